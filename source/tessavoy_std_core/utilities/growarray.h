@@ -55,7 +55,7 @@ public:
     void grow()
     {
         const int newCapacity = items ? capacity * 2 : 2;
-        T* block = new T[newCapacity];
+        T* block = new T[newCapacity](); // a plain slot skipped by setAt reads as zero
         for (int i = 0; i < count; ++i)
             block[i] = items[i];
         delete[] items;
@@ -71,7 +71,7 @@ public:
         ++count;
     }
 
-    // Slots skipped over keep their default value (a plain number is left unset).
+    // Slots skipped over keep their default value (zero for a plain number).
     void setAt(int i, T x)
     {
         while (i >= capacity)

@@ -18,8 +18,12 @@ TEST(NumberText, StaysPointDecimalUnderACommaLocale)
     QCoreApplication app(argc, argv);
     char probe[32];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    if (std::string(probe) != "0,5")
+    if (std::string(probe) != "0,5") {
+        // The test command installs the locale; elsewhere it may be missing.
+        if (std::getenv("CI"))
+            FAIL() << "de_DE.UTF-8 is not installed";
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
 
     EXPECT_EQ(formatC("%f", 0.5), "0.500000");
     EXPECT_EQ(formatC("%i;%f", -3, -1.25f), "-3;-1.250000");
