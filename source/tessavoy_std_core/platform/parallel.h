@@ -3,9 +3,13 @@
 // The one parallel-loop helper of the program. Every pixel kernel hands its row
 // or chunk body to these loops; nothing else in the core starts threads for pixels.
 
+// oneTBB names a function `emit`, which Qt defines as a keyword macro.
+#pragma push_macro("emit")
+#undef emit
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#pragma pop_macro("emit")
 
 #include <algorithm>
 #include <cstddef>
