@@ -1,0 +1,285 @@
+#include "platform/filesystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool pathIsFile(const std::string& path, std::int64_t* modificationTime)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    if (modificationTime)
+        *modificationTime = static_cast<std::int64_t>(info.st_mtime);
+    return true;
+}
+
+bool pathIsDirectory(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool createDirectories(const std::string& path)
+{
+    if (pathIsDirectory(path))
+        return true;
+    if (path.empty())
+        return false;
+    std::error_code ignored;
+    fs::create_directories(fs::path(path), ignored);
+    return pathIsDirectory(path);
+}
+
+std::vector<std::string> directoryEntryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
+namespace {
+
+// Copies the entries of one folder, descending into sub-folders; clears ok on any failure.
+void copyTree(const fs::path& from, const fs::path& to, bool& ok)
+{
+    std::error_code ec;
+    fs::directory_iterator it(from, ec);
+    if (ec) {
+        ok = false;
+        return;
+    }
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path source = it->path();
+        const fs::path target = to / source.filename();
+        std::error_code entryError;
+        const fs::file_status status = fs::symlink_status(source, entryError);
+        if (entryError) {
+            ok = false;
+        } else if (fs::is_symlink(status)) {
+            // Links are copied as links, so a link to a parent folder cannot loop.
+            const fs::file_status existing = fs::symlink_status(target, entryError);
+            if (fs::exists(existing) && !fs::is_directory(existing))
+                fs::remove(target, entryError);
+            entryError.clear();
+            fs::copy_symlink(source, target, entryError);
+            ok = ok && !entryError;
+        } else if (fs::is_directory(status)) {
+            if (!fs::is_directory(target, entryError))
+                fs::create_directory(target, source, entryError);
+            if (!fs::is_directory(target, entryError))
+                ok = false;
+            else
+                copyTree(source, target, ok);
+        } else if (fs::is_regular_file(status)) {
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing, entryError);
+            ok = ok && !entryError;
+        } else {
+            ok = false; // devices, sockets and pipes are not copied
+        }
+    }
+    if (ec)
+        ok = false;
+}
+
+bool isInside(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (const fs::path& part : outer) {
+        if (i == inner.end() || *i != part)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+bool copyDirectoryContents(const std::string& source, const std::string& destination)
+{
+    std::error_code ec;
+    const fs::path from = fs::canonical(fs::path(source), ec);
+    if (ec || !fs::is_directory(from, ec))
+        return false;
+    const fs::path to = fs::weakly_canonical(fs::path(destination), ec);
+    if (ec || !fs::is_directory(to, ec) || isInside(to, from))
+        return false;
+    bool ok = true;
+    copyTree(from, to, ok);
+    return ok;
+}
+
+namespace {
+
+// Creates prefix + six random characters + suffix exclusively; the open descriptor
+// or -1, with path set to the name.
+int createExclusive(const std::string& prefix, const std::string& suffix, std::string& path)
+{
+    std::string name = prefix + "XXXXXX" + suffix;
+    const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+    path = fd >= 0 ? name : std::string();
+    return fd;
+}
+
+// The permissions a new file gets from the process: 0666 less the umask.
+mode_t defaultFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(0666 & ~std::strtol(line.c_str() + 6, nullptr, 8));
+    return 0644;
+}
+
+} // namespace
+
+std::string createUniqueFile(const std::string& prefix, const std::string& suffix)
+{
+    std::string path;
+    const int fd = createExclusive(prefix, suffix, path);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
+}
+
+namespace {
+
+// A path without its trailing slashes; the root stays "/".
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The value of one "XDG_NAME_DIR=..." line of the user-dirs file, in the shell's
+// double-quote form: "$HOME/Folder" or "/absolute/folder". Empty when not usable.
+std::string xdgDirectoryValue(const std::string& line, const std::string& home)
+{
+    std::size_t i = line.find('=');
+    std::string value = line.substr(i + 1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+        value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    std::string unquoted;
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        if (value[k] == '\\' && k + 1 < value.size())
+            ++k;
+        unquoted += value[k];
+    }
+    if (unquoted == "$HOME" || unquoted.rfind("$HOME/", 0) == 0)
+        return home.empty() ? std::string() : home + unquoted.substr(5);
+    return unquoted.rfind("/", 0) == 0 ? unquoted : std::string();
+}
+
+} // namespace
+
+std::string userDocumentsFolder()
+{
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = withoutTrailingSlashes(homeVariable ? homeVariable : "");
+    const char* configVariable = std::getenv("XDG_CONFIG_HOME");
+    std::string config = configVariable && configVariable[0] == '/' ? configVariable : "";
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    if (!config.empty()) {
+        std::ifstream dirs(withoutTrailingSlashes(config) + "/user-dirs.dirs");
+        std::string line;
+        std::string found;
+        while (std::getline(dirs, line)) {
+            const std::size_t start = line.find_first_not_of(" \t");
+            if (start != std::string::npos && line.compare(start, 18, "XDG_DOCUMENTS_DIR=") == 0)
+                found = xdgDirectoryValue(line.substr(start), home); // the last line wins, as in the shell
+        }
+        if (!found.empty())
+            return withoutTrailingSlashes(found);
+    }
+    return home.empty() ? std::string() : home + "/Documents";
+}
+
+std::string userTempFolder()
+{
+    const char* variable = std::getenv("TMPDIR");
+    std::string folder = variable && variable[0] ? variable : "/tmp";
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+void sleepMicroseconds(std::int64_t microseconds)
+{
+    if (microseconds > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetPath)
+{
+    // Saving through a link replaces the file it points to, not the link.
+    struct stat link;
+    if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string stem = target.substr(folder.size());
+    std::string extension;
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        extension = stem.substr(dot);
+        stem.resize(dot);
+    }
+    stem.resize(std::min<std::size_t>(stem.size(), 200)); // room for the rest within a name's 255 bytes
+    const int fd = createExclusive(folder + "." + stem + "-", extension, temporary);
+    if (fd < 0)
+        return;
+    struct stat existing;
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : defaultFileMode();
+    ::fchmod(fd, mode);
+    stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (stream)
+        std::fclose(stream);
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+}
+
+bool ReplacementFile::commit()
+{
+    if (!stream)
+        return false;
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    // File systems that cannot sync (EINVAL) still get the file.
+    ok = (::fsync(::fileno(stream)) == 0 || errno == EINVAL) && ok;
+    ok = std::fclose(stream) == 0 && ok;
+    stream = nullptr;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (ok)
+        temporary.clear(); // it is the target now
+    return ok;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's one door to the file system. Paths are UTF-8 text with slashes and
+// are handed to the system unchanged; every failure is a return value.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// True when the path names an existing entry that is not a folder (links followed);
+// then stores its modification time (seconds since 1970, UTC) when asked.
+bool pathIsFile(const std::string& path, std::int64_t* modificationTime = nullptr);
+
+bool pathIsDirectory(const std::string& path);
+
+// Creates the folder and every missing parent; true when the path is a folder afterwards.
+bool createDirectories(const std::string& path);
+
+// Names of the folder's entries in the system's order, without "." and "..".
+// A folder that cannot be read gives an empty list.
+std::vector<std::string> directoryEntryNames(const std::string& folder);
+
+// Copies everything inside source into destination (which must exist), sub-folders
+// included, overwriting files and keeping their permissions. Goes on after a failed
+// entry; true only when every entry was copied. A destination inside the source is
+// refused, since the copy would feed on itself.
+bool copyDirectoryContents(const std::string& source, const std::string& destination);
+
+// Creates a new empty file exclusively (mode 0600) named prefix, six random
+// characters and suffix, and returns its path; the empty text when that fails.
+std::string createUniqueFile(const std::string& prefix, const std::string& suffix);
+
+// The user's Documents folder without a trailing slash: XDG_DOCUMENTS_DIR from the XDG
+// user-dirs file, else $HOME/Documents; empty when there is no home folder. Pure C++,
+// so it may run before main.
+std::string userDocumentsFolder();
+
+// TMPDIR, else /tmp, with every trailing slash removed.
+std::string userTempFolder();
+
+void sleepMicroseconds(std::int64_t microseconds);
+
+// Writes a file beside its target and puts it in place only when it is complete, so a
+// failed save never damages an existing file:
+//     ReplacementFile out(path);
+//     write to out.file() (or let a library write to out.path()), then out.commit().
+// Without a successful commit the partial file is removed and the target is untouched.
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile(const std::string& target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // The open temporary file (binary), or null when it could not be created.
+    std::FILE* file() const { return stream; }
+    // Path of the temporary file, keeping the target's extension for libraries that
+    // choose a format by name; empty when it could not be created.
+    const std::string& path() const { return temporary; }
+
+    // Flushes and closes the file (when still open), then renames it over the target.
+    // False, with the temporary removed, when anything failed or the file had a write error.
+    bool commit();
+
+private:
+    std::string target;
+    std::string temporary;
+    std::FILE* stream = nullptr;
+};

@@ -1,0 +1,321 @@
+#include "utilities/xmlelement.h"
+
+#include "platform/filesystem.h"
+#include "utilities/tsstring.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Deeper documents are read up to this depth; the elements below it are skipped, so a
+// hostile file cannot exhaust the stack of the recursive copy, write and destruction.
+constexpr std::size_t kMaxDepth = 256;
+
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+void appendEscaped(std::string& out, char c)
+{
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default: out += c;
+    }
+}
+
+std::string escapeValue(const GrowString& value)
+{
+    std::string out;
+    for (const char* p = value.c_str(); *p; ++p)
+        appendEscaped(out, *p);
+    return out;
+}
+
+// The reader skips blanks before a text, so blanks at either end are written as
+// character references.
+std::string escapeText(const GrowString& text)
+{
+    const char* p = text.c_str();
+    const int n = text.length();
+    int first = 0;
+    while (first < n && isXmlBlank(p[first]))
+        ++first;
+    int end = n;
+    while (end > first && isXmlBlank(p[end - 1]))
+        --end;
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        if (i < first || i >= end)
+            out += "&#" + std::to_string(static_cast<int>(p[i])) + ";";
+        else
+            appendEscaped(out, p[i]);
+    }
+    return out;
+}
+
+// The code point of a character reference body ("#38", "#x26"), or 0 when it is not one
+// that can stand in a text.
+char32_t characterReference(const char* body, std::size_t length)
+{
+    if (length < 2 || body[0] != '#')
+        return 0;
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    const std::size_t start = hex ? 2 : 1;
+    if (length <= start || length - start > 8)
+        return 0;
+    char32_t value = 0;
+    for (std::size_t i = start; i < length; ++i) {
+        const char c = body[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return value;
+}
+
+// Undoes the escapes; an ampersand that starts no known reference stays as it is.
+GrowString unescape(const char* p, std::size_t n)
+{
+    static const struct {
+        const char* name;
+        char c;
+    } entities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '&') {
+            const void* semicolon = std::memchr(p + i + 1, ';', std::min<std::size_t>(n - i - 1, 12));
+            if (semicolon) {
+                const char* body = p + i + 1;
+                const std::size_t length = static_cast<const char*>(semicolon) - body;
+                bool replaced = false;
+                for (const auto& entity : entities) {
+                    if (std::strlen(entity.name) == length && std::memcmp(body, entity.name, length) == 0) {
+                        out += entity.c;
+                        replaced = true;
+                    }
+                }
+                if (const char32_t c = replaced ? 0 : characterReference(body, length)) {
+                    out += utf32ToUtf8(std::u32string(1, c));
+                    replaced = true;
+                }
+                if (replaced) {
+                    i += length + 1;
+                    continue;
+                }
+            }
+        }
+        out += p[i];
+    }
+    return GrowString(out.c_str());
+}
+
+void writeIndent(std::FILE* file, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        std::fputs("  ", file);
+}
+
+} // namespace
+
+XmlElement::XmlElement(const GrowString& newTag, const GrowString& newText) : text(newText), tag(newTag) {}
+
+XmlElement* XmlElement::findChild(const GrowString& childTag)
+{
+    for (XmlElement& child : children)
+        if (child.tag == childTag)
+            return &child;
+    return nullptr;
+}
+
+XmlElement* XmlElement::childOrNew(const GrowString& childTag)
+{
+    XmlElement* child = findChild(childTag);
+    return child ? child : addChild(childTag, GrowString());
+}
+
+XmlElement* XmlElement::addChild(const GrowString& childTag, const GrowString& childText)
+{
+    children.append(XmlElement(childTag, childText));
+    return &children[children.count - 1];
+}
+
+bool XmlElement::hasAttribute(const GrowString& name) const
+{
+    return attributeNames.indexOf(name) >= 0;
+}
+
+GrowString XmlElement::attribute(const GrowString& name) const
+{
+    const int i = attributeNames.indexOf(name);
+    return i >= 0 ? attributeValues[i] : GrowString();
+}
+
+void XmlElement::setAttribute(const GrowString& name, const GrowString& value)
+{
+    const int i = attributeNames.indexOf(name);
+    if (i >= 0) {
+        attributeNames.removeAt(i);
+        attributeValues.removeAt(i);
+    }
+    attributeNames.append(name);
+    attributeValues.append(value);
+}
+
+void XmlElement::setText(const GrowString& newText)
+{
+    text = newText;
+}
+
+void XmlElement::write(std::FILE* file, int depth) const
+{
+    writeIndent(file, depth);
+    std::fprintf(file, "<%s", tag.c_str());
+    for (int i = 0; i < attributeNames.count; ++i)
+        std::fprintf(file, " %s=\"%s\"", attributeNames[i].c_str(), escapeValue(attributeValues[i]).c_str());
+    if (children.count == 0) {
+        std::fprintf(file, ">%s</%s>\n", escapeText(text).c_str(), tag.c_str());
+        return;
+    }
+    std::fputs(">\n", file);
+    for (const XmlElement& child : children)
+        child.write(file, depth + 1);
+    if (text.length() > 0) {
+        writeIndent(file, depth);
+        std::fprintf(file, "%s\n", escapeText(text).c_str());
+    }
+    writeIndent(file, depth);
+    std::fprintf(file, "</%s>\n", tag.c_str());
+}
+
+bool XmlElement::saveChildren(const GrowString& path) const
+{
+    ReplacementFile out(path.c_str());
+    if (!out.file())
+        return false;
+    for (const XmlElement& child : children)
+        child.write(out.file(), 0);
+    return out.commit();
+}
+
+void XmlElement::loadChildren(const GrowString& path)
+{
+    if (path.length() == 0)
+        return;
+    std::FILE* file = TSString(path.c_str()).openFile("rb");
+    if (!file)
+        return;
+    std::string bytes;
+    char block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+        bytes.append(block, n);
+    std::fclose(file);
+    parseChildren(bytes.data(), bytes.size());
+}
+
+void XmlElement::parseChildren(const char* bytes, std::size_t size)
+{
+    XmlElement* current = this;
+    std::vector<XmlElement*> open; // opened and not yet closed, innermost last
+    std::size_t skipped = 0;       // open elements below the depth limit
+    std::size_t pos = 0;
+
+    auto close = [&] {
+        if (skipped > 0) {
+            --skipped;
+            return;
+        }
+        if (!open.empty())
+            open.pop_back();
+        current = open.empty() ? this : open.back();
+    };
+
+    for (;;) {
+        while (pos < size && isXmlBlank(bytes[pos]))
+            ++pos;
+        if (pos >= size)
+            break;
+
+        if (size - pos >= 4 && std::memcmp(bytes + pos, "<!--", 4) == 0) {
+            // The comment ends at "-->"; the scan restarts after any mismatch.
+            pos += 4;
+            while (pos < size) {
+                if (bytes[pos++] != '-' || pos >= size)
+                    continue;
+                if (bytes[pos++] != '-' || pos >= size)
+                    continue;
+                if (bytes[pos++] == '>')
+                    break;
+            }
+            continue;
+        }
+
+        if (bytes[pos] != '<') {
+            // A text runs to the next "<"; a ">" in it survives only right before that "<".
+            std::string raw;
+            for (; pos < size && bytes[pos] != '<'; ++pos)
+                if (bytes[pos] != '>' || (pos + 1 < size && bytes[pos + 1] == '<'))
+                    raw += bytes[pos];
+            if (skipped == 0)
+                current->text = unescape(raw.data(), raw.size());
+            continue;
+        }
+
+        ++pos;
+        std::string tagText;
+        for (; pos < size && bytes[pos] != '>'; ++pos)
+            if (bytes[pos] != '<')
+                tagText += bytes[pos];
+        if (pos < size)
+            ++pos; // the ">"
+        const bool emptyElement = !tagText.empty() && tagText.back() == '/';
+        if (emptyElement)
+            tagText.pop_back();
+
+        GrowString rest(tagText.c_str());
+        const GrowString name = rest.takeToken(false);
+        const char first = name.c_str()[0];
+        if (first == 0 || first == '?')
+            continue; // nothing, or a processing instruction
+        if (first == '/') {
+            close(); // the name is not compared: a closing tag closes what is open
+            continue;
+        }
+        if (skipped > 0 || open.size() >= kMaxDepth) {
+            if (!emptyElement)
+                ++skipped;
+            continue;
+        }
+
+        XmlElement* element = current->addChild(name, GrowString());
+        while (rest.length() > 0) {
+            const GrowString token = rest.takeToken(false);
+            if (token.length() == 0)
+                continue;
+            // The value is one token; its first and last bytes are the writer's quotes.
+            const GrowString quoted = token.valueAfterEquals();
+            const int n = quoted.length();
+            element->setAttribute(token.keyBeforeEquals(),
+                n > 2 ? unescape(quoted.c_str() + 1, static_cast<std::size_t>(n - 2)) : GrowString());
+        }
+        open.push_back(element);
+        current = element;
+        if (emptyElement)
+            close();
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// XmlElement: the program's small XML tree, used for filter documents and the
+// preferences file. Children are held by value; copying an element copies its subtree.
+// A document is the list of children of a holder element whose own tag, text and
+// attributes are never written.
+//
+// Pointers returned by findChild, childOrNew and addChild point into the parent's
+// children block and stay valid only until a child is added to that parent or to any
+// element above it.
+//
+// Texts and attribute values are escaped when written (&amp; &lt; &gt; &quot;, and
+// character references for blanks at either end of a text) and unescaped when read;
+// files without escapes read as they always did.
+
+#include "utilities/growarray.h"
+#include "utilities/growstring.h"
+
+#include <cstddef>
+#include <cstdio>
+
+class XmlElement
+{
+public:
+    GrowArray<XmlElement> children;
+    GrowString text;
+    GrowString tag;
+    GrowArray<GrowString> attributeNames;  // parallel to attributeValues
+    GrowArray<GrowString> attributeValues;
+
+    XmlElement() = default;
+    XmlElement(const GrowString& newTag, const GrowString& newText);
+
+    XmlElement* findChild(const GrowString& childTag); // first child with that tag, or null
+    XmlElement* childOrNew(const GrowString& childTag);
+    XmlElement* addChild(const GrowString& childTag, const GrowString& childText);
+
+    bool hasAttribute(const GrowString& name) const;
+    GrowString attribute(const GrowString& name) const; // empty when missing
+    // Removes an attribute of that name, then appends the pair at the end.
+    void setAttribute(const GrowString& name, const GrowString& value);
+    void setText(const GrowString& newText);
+
+    // Writes this element and its subtree, indented two spaces per depth level.
+    void write(std::FILE* file, int depth) const;
+
+    // Writes every child at depth 0 to the file at the UTF-8 path. The file is written
+    // beside the target and put in place only when complete; false when that failed,
+    // and an existing file is then left as it was.
+    bool saveChildren(const GrowString& path) const;
+
+    // Appends the top-level elements of the file at the UTF-8 path to the children. An
+    // empty path or a file that cannot be read changes nothing.
+    void loadChildren(const GrowString& path);
+
+    // The same for XML text held in memory.
+    void parseChildren(const char* bytes, std::size_t size);
+};

@@ -1,0 +1,190 @@
+#include "platform/filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Keeps an environment variable and puts it back afterwards.
+class SavedVariable
+{
+public:
+    explicit SavedVariable(const char* variable) : name(variable)
+    {
+        const char* value = std::getenv(variable);
+        had = value != nullptr;
+        if (value)
+            saved = value;
+    }
+    ~SavedVariable()
+    {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::string saved;
+    bool had = false;
+};
+
+class FileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tl-fs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::size_t entryCount() const
+    {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(root), fs::directory_iterator()));
+    }
+
+    std::string root;
+};
+
+} // namespace
+
+TEST_F(FileSystemTest, ReplacementFileAppearsOnlyWhenCommitted)
+{
+    const std::string target = root + "/photo.jpg";
+    writeFile(target, "old photo");
+    {
+        ReplacementFile out(target);
+        ASSERT_NE(out.file(), nullptr);
+        EXPECT_EQ(fs::path(out.path()).parent_path(), fs::path(root)); // same folder, so rename is atomic
+        EXPECT_EQ(fs::path(out.path()).extension(), ".jpg");           // for libraries that go by name
+        std::fputs("half a photo", out.file());
+        std::fflush(out.file());
+        EXPECT_EQ(readFile(target), "old photo");
+    } // abandoned
+    EXPECT_EQ(readFile(target), "old photo");
+    EXPECT_EQ(entryCount(), 1u);
+
+    {
+        ReplacementFile out(target);
+        std::fputs("new", out.file());
+        EXPECT_TRUE(out.commit());
+        EXPECT_FALSE(out.commit()); // once only
+    }
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(entryCount(), 1u);
+}
+
+TEST_F(FileSystemTest, ReplacementFileWrittenByName)
+{
+    const std::string target = root + "/clip.mp4";
+    ReplacementFile out(target);
+    ASSERT_FALSE(out.path().empty());
+    writeFile(out.path(), "frames");
+    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(readFile(target), "frames");
+}
+
+TEST_F(FileSystemTest, ReplacementFileKeepsModeAndLinks)
+{
+    const std::string real = root + "/real.xml";
+    const std::string link = root + "/link.xml";
+    writeFile(real, "old");
+    fs::permissions(real, fs::perms(0604));
+    fs::create_symlink(real, link);
+    {
+        ReplacementFile out(link);
+        std::fputs("through the link", out.file());
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), "through the link");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0604));
+
+    // A new file gets the usual permissions, not the private ones of its temporary.
+    const mode_t mask = umask(022);
+    {
+        ReplacementFile out(root + "/new.xml");
+        ASSERT_TRUE(out.commit());
+    }
+    umask(mask);
+    EXPECT_EQ(fs::status(root + "/new.xml").permissions() & fs::perms::all, fs::perms(0644));
+}
+
+TEST_F(FileSystemTest, ReplacementFileFailsWithoutItsFolder)
+{
+    ReplacementFile out(root + "/missing/file.txt");
+    EXPECT_EQ(out.file(), nullptr);
+    EXPECT_TRUE(out.path().empty());
+    EXPECT_FALSE(out.commit());
+}
+
+TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)
+{
+    SavedVariable home("HOME"), config("XDG_CONFIG_HOME");
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/conf").c_str(), 1);
+    fs::create_directories(root + "/conf");
+
+    struct Case {
+        const char* file;
+        std::string documents;
+    };
+    const Case cases[] = {
+        {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+            root + "/Dokumente"},
+        {"XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Files\\\"\"\n", root + "/My \"Files\""},
+        {"  XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", root + "/B"},
+        {"XDG_DOCUMENTS_DIR=\"relative/path\"\n", root + "/Documents"},
+        {"#XDG_DOCUMENTS_DIR=\"$HOME/Commented\"\n", root + "/Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEWORK\"\n", root + "/Documents"},
+        {"", root + "/Documents"},
+    };
+    for (const Case& c : cases) {
+        writeFile(root + "/conf/user-dirs.dirs", c.file);
+        EXPECT_EQ(userDocumentsFolder(), c.documents) << c.file;
+    }
+
+    // Without XDG_CONFIG_HOME the file is looked for under ~/.config.
+    unsetenv("XDG_CONFIG_HOME");
+    fs::create_directories(root + "/.config");
+    writeFile(root + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(userDocumentsFolder(), root + "/Papiere");
+}
+
+TEST_F(FileSystemTest, TempFolderHasNoTrailingSlash)
+{
+    SavedVariable tmp("TMPDIR");
+    const std::pair<const char*, std::string> cases[] = {
+        {"/var/tmp/", "/var/tmp"}, {"/var/tmp", "/var/tmp"}, {"", "/tmp"}, {"/", ""},
+    };
+    for (const auto& [value, folder] : cases) {
+        setenv("TMPDIR", value, 1);
+        EXPECT_EQ(userTempFolder(), folder) << value;
+    }
+}
