@@ -1,0 +1,5 @@
+#include "media/imageloadersaver.h"
+
+ImageLoaderSaver* globalImageLoaderSaver = nullptr;
+
+ImageLoaderSaver::~ImageLoaderSaver() = default;

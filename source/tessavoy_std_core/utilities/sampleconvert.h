@@ -1,0 +1,44 @@
+#pragma once
+
+// Sample conversions shared by the image buffers. Float to integer stores truncate
+// toward zero and saturate to the target range, NaN giving 0.
+
+#include <cstdint>
+#include <type_traits>
+
+// v limited to [lo, hi]; NaN gives lo, so the result is always safe to truncate.
+inline float clampFloat(float v, float lo, float hi)
+{
+    if (!(v > lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+// A float position truncated to an index in [0, size - 1] (size > 0).
+inline int clampToIndex(float v, int size)
+{
+    return static_cast<int>(clampFloat(v, 0.0f, static_cast<float>(size - 1)));
+}
+
+inline uint8_t saturateToByte(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= 255.0 ? 255 : static_cast<uint8_t>(v);
+}
+
+inline uint16_t saturateToWord(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    return v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+}
+
+template <typename To, typename From>
+inline To convertSample(From v)
+{
+    if constexpr (std::is_same_v<To, uint8_t> && !std::is_same_v<From, uint8_t>)
+        return saturateToByte(static_cast<double>(v));
+    else
+        return static_cast<To>(v);
+}
