@@ -1,0 +1,197 @@
+#include "utilities/colormath.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr float kInv255 = 0.003921569f;
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+int truncSaturated(float v)
+{
+    if (v != v)
+        return 0;
+    if (!(v > -2147483648.0f))
+        return INT_MIN;
+    if (v >= 2147483648.0f)
+        return INT_MAX;
+    return static_cast<int>(v);
+}
+
+// Shared by both conversions; returns the hue before the range correction.
+float hueSaturationValue(const float* rgb, float& saturation, float& value)
+{
+    const float r = rgb[0] * kInv255;
+    const float g = rgb[1] * kInv255;
+    const float b = rgb[2] * kInv255;
+    float max = r;
+    if (g > max)
+        max = g;
+    if (b > max)
+        max = b;
+    float min = r;
+    if (g < min)
+        min = g;
+    if (b < min)
+        min = b;
+    value = max;
+    const float delta = max - min;
+    if (delta == 0.0f || std::isnan(delta)) {
+        saturation = 0.0f;
+        return 0.0f;
+    }
+    saturation = delta / max;
+    if (r == max)
+        return 60.0f * (g - b) / delta;
+    if (g == max)
+        return 120.0f + 60.0f * (b - r) / delta;
+    return 240.0f + 60.0f * (r - g) / delta;
+}
+
+// One correction each way, in this order: a tiny negative hue that the addition
+// rounds up to exactly 360 ends at 0.
+float wrapHue(float hue)
+{
+    if (!(hue >= 0.0f))
+        hue += 360.0f;
+    if (hue >= 360.0f)
+        hue -= 360.0f;
+    return hue;
+}
+
+// cos(pi * i / 1000) for the noise interpolation; built once, read-only afterwards.
+struct NoiseCosineTable
+{
+    float entries[1000];
+    NoiseCosineTable()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const float fraction = static_cast<float>(i) * 0.001f;
+            entries[i] = static_cast<float>(std::cos(static_cast<double>(3.1415927f) * static_cast<double>(fraction)));
+        }
+    }
+};
+
+const NoiseCosineTable& noiseCosineTable()
+{
+    static const NoiseCosineTable table;
+    return table;
+}
+
+// The lattice hash wraps in unsigned 32-bit arithmetic.
+float latticeValue(std::uint32_t i, std::uint32_t j)
+{
+    std::uint32_t n = i + 2939u * j;
+    n = (n << 13) ^ n;
+    const std::uint32_t m = (n * (n * n * 60493u + 19990303u) - 771171059u) & 0x7FFFFFFFu;
+    return 1.0f - static_cast<float>(m) * 9.313226e-10f;
+}
+
+// Interpolation weight of a fraction in 0..1: 0 at the lattice point, near 1 at the next.
+float noiseWeight(const NoiseCosineTable& table, float fraction)
+{
+    const int index = static_cast<int>(static_cast<double>(fraction) * 999.9);
+    return (1.0f - table.entries[index]) / 2.0f;
+}
+
+float clampUnit(float v)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+} // namespace
+
+float rgbToHsv(const float* rgb, float& hue, float& saturation, float& value)
+{
+    float h = hueSaturationValue(rgb, saturation, value);
+    if (!std::isfinite(h)) {
+        h = 0.0f;
+        saturation = 0.0f;
+    }
+    hue = wrapHue(h);
+    return hue;
+}
+
+void rgbToHsvUnchecked(const float* rgb, float& hue, float& saturation, float& value)
+{
+    hue = wrapHue(hueSaturationValue(rgb, saturation, value));
+}
+
+void hsvToRgb(float* rgb, float hue, float saturation, float value)
+{
+    // Whole turns are removed in float, so no integer conversion can overflow.
+    if (hue < 0.0f)
+        hue += 360.0f + 360.0f * std::trunc(hue * (-1.0f / 360.0f));
+    if (hue >= 360.0f)
+        hue -= 360.0f * std::trunc(hue * (1.0f / 360.0f));
+
+    float r, g, b;
+    if (saturation == 0.0f || std::isnan(saturation)) {
+        r = g = b = value;
+    } else {
+        const float h = hue * 0.016666668f;
+        const float sector = std::floor(h);
+        const float f = h - sector;
+        const float p = value * (1.0f - saturation);
+        const float q = value * (1.0f - f * saturation);
+        const float t = value * (1.0f - (1.0f - f) * saturation);
+        if (sector == 0.0f) {
+            r = value, g = t, b = p;
+        } else if (sector == 1.0f) {
+            r = q, g = value, b = p;
+        } else if (sector == 2.0f) {
+            r = p, g = value, b = t;
+        } else if (sector == 3.0f) {
+            r = p, g = q, b = value;
+        } else if (sector == 4.0f) {
+            r = t, g = p, b = value;
+        } else {
+            r = value, g = p, b = q;
+        }
+    }
+    rgb[0] = r * 255.0f;
+    rgb[1] = g * 255.0f;
+    rgb[2] = b * 255.0f;
+}
+
+float powerEaseInOut(float a, float p)
+{
+    if (!(a > 0.0f))
+        return 0.0f;
+    if (a < 0.5f)
+        return std::pow(2.0f * a, p) / 2.0f;
+    if (a >= 1.0f)
+        return 1.0f;
+    return 1.0f - std::pow(2.0f - 2.0f * a, p) / 2.0f;
+}
+
+float pivotPowerCurve(float a, float b, float p, float q)
+{
+    if (!(a > 0.0f))
+        return 0.0f;
+    if (a >= 1.0f)
+        return 1.0f;
+    if (a >= b)
+        return 1.0f - std::pow((1.0f - a) / (1.0f - b), q) * (1.0f - b);
+    return std::pow(a / b, p) * b;
+}
+
+float valueNoise2D(float x, float y)
+{
+    const NoiseCosineTable& table = noiseCosineTable();
+    const int x0 = truncSaturated(x);
+    const int y0 = truncSaturated(y);
+    const std::uint32_t x0u = static_cast<std::uint32_t>(x0);
+    const std::uint32_t y0u = static_cast<std::uint32_t>(y0);
+    const float wx = noiseWeight(table, clampUnit(x - static_cast<float>(x0)));
+    const float wy = noiseWeight(table, clampUnit(y - static_cast<float>(y0)));
+    const float v00 = latticeValue(x0u, y0u);
+    const float v10 = latticeValue(x0u + 1u, y0u);
+    const float v01 = latticeValue(x0u, y0u + 1u);
+    const float v11 = latticeValue(x0u + 1u, y0u + 1u);
+    return (1.0f - wy) * ((1.0f - wx) * v00 + wx * v10) + wy * ((1.0f - wx) * v01 + wx * v11);
+}

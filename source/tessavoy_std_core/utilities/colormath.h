@@ -1,0 +1,38 @@
+#pragma once
+
+// Colour conversions, shaping curves and value noise shared by the filters. All pure
+// and safe on any thread; single precision throughout.
+
+// A colour on the 0..255 scale of the kernels; the default is opaque black.
+struct ColorRGBA
+{
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float a = 255.0f;
+
+    constexpr ColorRGBA() = default;
+    constexpr ColorRGBA(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+};
+
+// rgb: three consecutive floats on 0..255. Hue in degrees 0 <= hue < 360, saturation
+// and value on 0..1. Returns the hue, which is also written to `hue`. A hue that
+// would not be a finite number becomes 0, and its saturation 0 with it.
+float rgbToHsv(const float* rgb, float& hue, float& saturation, float& value);
+
+// The same without the final check for a hue that is not a finite number.
+void rgbToHsvUnchecked(const float* rgb, float& hue, float& saturation, float& value);
+
+// Writes three floats on 0..255 to rgb. Any hue is brought into 0..360 first; a
+// saturation or value outside 0..1 gives channels outside 0..255 (nothing is clamped).
+void hsvToRgb(float* rgb, float hue, float saturation, float value);
+
+// Ease in and out on 0..1 with exponent p, symmetric about (0.5, 0.5).
+float powerEaseInOut(float a, float p);
+
+// Power curve on 0..1 through (b, b): exponent p below the pivot b, q above it.
+float pivotPowerCurve(float a, float b, float p, float q);
+
+// Two-dimensional value noise in [-1, 1], cosine-interpolated between integer lattice
+// points; deterministic for the same input on every thread.
+float valueNoise2D(float x, float y);
