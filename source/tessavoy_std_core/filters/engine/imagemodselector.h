@@ -1,0 +1,40 @@
+#pragma once
+
+// ImageModSelector: the base of the mask filters. A selector does not change the
+// image; after prepareMask it answers a weight per pixel (1: the filter after the run
+// of selectors applies fully, 0: the pixel stays) for the one filter, or compound,
+// that follows its run. The weight operations run concurrently on the parallel-loop
+// workers and must only read what the variables and prepareMask left.
+
+#include "filters/engine/imagemod.h"
+
+struct RenderRegion;
+
+class ImageModSelector : public ImageMod
+{
+public:
+    // The selector's "Preview Color" setting, one of its own variables; null for the
+    // selectors that have none.
+    ImageModVariable* previewColorVariable = nullptr;
+
+    ImageModSelector(GrowString name, GrowString title);
+
+    int kind() const override { return kKindSelector; }
+    bool supportsHoverPreview() const override { return false; }
+    // While the tile is selected: tints the image by the selector's own weights.
+    void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
+    // An 8-bit image is never tinted.
+    void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
+
+    virtual float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const;
+    virtual float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const;
+    // Called by the renderer at the selector's place in the stack, before any weight is
+    // asked, with the image in its state there.
+    virtual void prepareMask(const FloatImage& image, const FilterRenderContext& ctx);
+    virtual void prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx);
+
+protected:
+    // Adds the "Preview Color" choice (Red, Green, Blue, None; Red selected) as the next
+    // variable; concrete selectors call it after their other settings.
+    void addPreviewColorVariable();
+};

@@ -1,0 +1,32 @@
+#include "filters/engine/renderregion.h"
+
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+namespace {
+
+void centreOf(float& x, float& y, int width, int height, const RenderRegion* region)
+{
+    if (!region) {
+        x = static_cast<float>(width / 2);
+        y = static_cast<float>(height / 2);
+        return;
+    }
+    const RenderRegion& r = *region;
+    x = static_cast<float>(
+        static_cast<double>(r.fullWidth - r.frameRight - r.frameLeft) * 0.5 + r.frameLeft - r.offsetX);
+    y = static_cast<float>(
+        static_cast<double>(r.fullHeight - r.frameBottom - r.frameTop) * 0.5 + r.frameTop - r.offsetY);
+}
+
+} // namespace
+
+void visibleCenter(float& x, float& y, const FloatImage& image, const RenderRegion* region)
+{
+    centreOf(x, y, image.width, image.height, region);
+}
+
+void visibleCenter(float& x, float& y, const ByteImage& image, const RenderRegion* region)
+{
+    centreOf(x, y, image.width, image.height, region);
+}
