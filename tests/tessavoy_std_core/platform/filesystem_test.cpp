@@ -1,5 +1,7 @@
 #include "platform/filesystem.h"
 
+#include "tessavoy_std_core/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,41 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Keeps an environment variable and puts it back afterwards.
-class SavedVariable
-{
-public:
-    explicit SavedVariable(const char* variable) : name(variable)
-    {
-        const char* value = std::getenv(variable);
-        had = value != nullptr;
-        if (value)
-            saved = value;
-    }
-    ~SavedVariable()
-    {
-        if (had)
-            setenv(name, saved.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::string saved;
-    bool had = false;
-};
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::writeFile;
 
 class FileSystemTest : public ::testing::Test
 {
@@ -145,7 +115,7 @@ TEST_F(FileSystemTest, ReplacementFileFailsWithoutItsFolder)
 
 TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)
 {
-    SavedVariable home("HOME"), config("XDG_CONFIG_HOME");
+    ScopedEnv home("HOME"), config("XDG_CONFIG_HOME");
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/conf").c_str(), 1);
     fs::create_directories(root + "/conf");
@@ -179,7 +149,7 @@ TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)
 
 TEST_F(FileSystemTest, TempFolderHasNoTrailingSlash)
 {
-    SavedVariable tmp("TMPDIR");
+    ScopedEnv tmp("TMPDIR");
     const std::pair<const char*, std::string> cases[] = {
         {"/var/tmp/", "/var/tmp"}, {"/var/tmp", "/var/tmp"}, {"", "/tmp"}, {"/", ""},
     };

@@ -2,6 +2,8 @@
 
 #include "tessavoy_std_core/utilities/commalocale.h"
 
+#include "tessavoy_std_core/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A fresh folder per test, and TMPDIR pointed into it so temporary names land there.
 class FilesTest : public ::testing::Test

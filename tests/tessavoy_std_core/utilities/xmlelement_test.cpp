@@ -2,6 +2,8 @@
 
 #include "tessavoy_std_core/utilities/commalocale.h"
 
+#include "tessavoy_std_core/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,16 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // tag[name=value,...]"text"(children) — enough to compare whole trees in one line.
 std::string describe(const XmlElement& e)

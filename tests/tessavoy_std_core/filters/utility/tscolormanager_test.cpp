@@ -2,6 +2,8 @@
 #include "filters/utility/builtinprofiles.h"
 #include "platform/parallel.h"
 
+#include "tessavoy_std_core/testsupport.h"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -20,65 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::readFileBytes;
+using testsupport::ScopedEnv;
+using testsupport::writeFile;
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
 }
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Sets an environment variable for the scope of one test and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// A private folder for the files of one test.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string pattern = (fs::temp_directory_path() / "colourtestXXXXXX").string();
-        path = mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
 
 // The display is a profile file written by the test, never the real screen.
 class DisplayFixture : public ::testing::Test
@@ -93,7 +46,7 @@ protected:
     void useDisplaySetting(const std::string& setting) { display_.emplace("TINDRALUX_DISPLAY_PROFILE", setting); }
     void SetUp() override { ASSERT_FALSE(scratch_.path.empty()); }
 
-    Scratch scratch_;
+    testsupport::TempFolder scratch_;
     std::optional<ScopedEnv> display_;
 };
 
@@ -502,7 +455,7 @@ TEST_F(TempFile, WritesTheDecodedBytesIntoANewPrivateFile)
         if (!*c.suffix) {
             EXPECT_EQ(name.find('.'), std::string::npos) << name;
         }
-        EXPECT_EQ(readFile(p), bytesOf("ManMa"));
+        EXPECT_EQ(readFileBytes(p), bytesOf("ManMa"));
         struct stat st {};
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
@@ -513,7 +466,7 @@ TEST_F(TempFile, WritesTheDecodedBytesIntoANewPrivateFile)
     // A built-in text, as the texture pictures of the filters are written.
     const std::string profile = writeBase64ToTempFile(kSrgbIccBase64, "icc");
     ASSERT_FALSE(profile.empty());
-    EXPECT_EQ(readFile(profile), getSrgbIccProfile());
+    EXPECT_EQ(readFileBytes(profile), getSrgbIccProfile());
 }
 
 TEST_F(TempFile, GivesNoPathWhenTheTemporaryFolderIsUnusable)
