@@ -1,0 +1,134 @@
+// Render kernels on a 24-megapixel picture, each beside a plain memory copy of the same
+// image measured in the same run, so the figures read as ratios.
+
+#include "filters/engine/blur.h"
+#include "filters/engine/processedimagestate.h"
+#include "filters/tone/imagemodexposure.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+const FloatImage& floatPicture()
+{
+    static const FloatImage picture = [] {
+        FloatImage image(kWidth, kHeight, 3);
+        for (std::size_t i = 0; i < image.sampleCount(); ++i)
+            image.buffer[i] = static_cast<float>((i * 2654435761u >> 7) % 256);
+        return image;
+    }();
+    return picture;
+}
+
+const ByteImage& bytePicture()
+{
+    static const ByteImage picture = [] {
+        ByteImage image;
+        image.assignFromFloat(floatPicture());
+        return image;
+    }();
+    return picture;
+}
+
+template <typename Image>
+void copyInto(Image& to, const Image& from)
+{
+    std::memcpy(to.buffer, from.buffer, from.sampleCount() * sizeof(*from.buffer));
+}
+
+template <typename Image>
+void runCopy(benchmark::State& state, const Image& source)
+{
+    Image copy = source;
+    for (auto _ : state) {
+        copyInto(copy, source);
+        benchmark::DoNotOptimize(copy.buffer);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
+template <typename Image, typename Kernel>
+void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
+{
+    Image image = source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copyInto(image, source);
+        state.ResumeTiming();
+        kernel(image);
+        benchmark::DoNotOptimize(image.buffer);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CopyFloat24MP(benchmark::State& state) { runCopy(state, floatPicture()); }
+
+void BM_ExposureFloat24MP(benchmark::State& state)
+{
+    ImageModExposure exposure(0.6f);
+    runKernel(state, floatPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
+}
+
+void BM_CopyByte24MP(benchmark::State& state) { runCopy(state, bytePicture()); }
+
+void BM_ExposureByte24MP(benchmark::State& state)
+{
+    ImageModExposure exposure(0.6f);
+    runKernel(state, bytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
+}
+
+void BM_GaussianBlurRadius20Float24MP(benchmark::State& state)
+{
+    runKernel(state, floatPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
+}
+
+// A four-filter stack rendered into a target: every filter again (the first one
+// changes) or, with the cache, only the last one after a change to it.
+void renderStack(benchmark::State& state, bool changeFirst)
+{
+    std::unique_ptr<ImageMod> filters[4] = {std::make_unique<ImageModExposure>(0.9f),
+                                            std::make_unique<ImageModExposure>(1.2f),
+                                            std::make_unique<ImageModExposure>(0.8f),
+                                            std::make_unique<ImageModExposure>(1.1f)};
+    GrowArray<ImageMod*> list;
+    for (auto& f : filters)
+        list.append(f.get());
+    ProcessedImageState render(true, 256);
+    FloatImage source = floatPicture();
+    FloatImage target;
+    ImageMod* changing = changeFirst ? filters[0].get() : filters[3].get();
+    // Two renders with a change in between: the second one stores the cache.
+    render.start(list, &source, &target, 0, nullptr);
+    changing->variableAt(0)->ensureFloat()->value = 0.65f;
+    render.start(list, &source, &target, 0, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        changing->variableAt(0)->ensureFloat()->value = (n++ % 2) ? 0.7f : 0.75f;
+        render.start(list, &source, &target, 0, nullptr);
+        benchmark::DoNotOptimize(target.buffer);
+    }
+}
+
+void BM_StackFullRerender24MP(benchmark::State& state) { renderStack(state, true); }
+void BM_StackCachedRerender24MP(benchmark::State& state) { renderStack(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StackFullRerender24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StackCachedRerender24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,384 @@
+#include "filters/engine/blur.h"
+
+#include "platform/parallel.h"
+#include "utilities/colormath.h"
+#include "utilities/sampleconvert.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// Scratch rows of the pass bodies, kept per worker thread so that a pass does not
+// allocate once per row.
+struct PassScratch
+{
+    std::vector<float> padded;
+    std::vector<float> sums;
+    std::vector<float> rowSums;
+};
+
+PassScratch& passScratch()
+{
+    thread_local PassScratch scratch;
+    return scratch;
+}
+
+float* sized(std::vector<float>& v, std::size_t n)
+{
+    if (v.size() < n)
+        v.resize(n);
+    return v.data();
+}
+
+// The normalised taps sum to 1 only up to rounding, so a sum that should be a whole
+// level can fall a hair short of it; truncating that would darken a constant 8-bit
+// image by one level. Byte stores absorb that much before truncating.
+constexpr float kByteSumSlack = 1.0f / 256.0f;
+
+template <typename Sample>
+inline Sample storeSum(float v)
+{
+    if constexpr (std::is_same_v<Sample, uint8_t>)
+        return saturateToByte(static_cast<double>(v + kByteSumSlack));
+    else
+        return v;
+}
+
+inline int clampIndex(int i, int size) { return i < 0 ? 0 : i >= size ? size - 1 : i; }
+
+// h = ceil(radius - 1), or 0 when that is not a usable positive tap count.
+int blurHalfWidth(float radius)
+{
+    const float h = std::ceil(radius - 1.0f);
+    if (!(h > 0.0f) || h > static_cast<float>(INT_MAX / 4))
+        return 0;
+    return static_cast<int>(h);
+}
+
+template <typename Image>
+bool hasPixels(const Image& image)
+{
+    return image.buffer && image.width > 0 && image.height > 0;
+}
+
+// Row pass: each row, padded with copies of its edge pixels, is summed over the taps.
+template <typename Sample>
+void rowPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
+{
+    const int ch = image.channels;
+    const std::size_t rowSamples = image.rowLength();
+    const int taps2 = taps.count;
+    parallelFor(0, image.height, [&](int y) {
+        PassScratch& s = passScratch();
+        float* padded = sized(s.padded, (static_cast<std::size_t>(image.width) + 2 * h) * ch);
+        float* sums = sized(s.sums, rowSamples);
+        Sample* row = image.row(y);
+        for (int px = -h; px < image.width + h; ++px) {
+            const Sample* from = row + static_cast<std::size_t>(clampIndex(px, image.width)) * ch;
+            float* to = padded + static_cast<std::size_t>(px + h) * ch;
+            for (int c = 0; c < ch; ++c)
+                to[c] = from[c];
+        }
+        for (std::size_t i = 0; i < rowSamples; ++i)
+            sums[i] = 0.0f;
+        for (int k = 0; k < taps2; ++k) {
+            const float w = taps[k];
+            const float* in = padded + static_cast<std::size_t>(k) * ch;
+            for (std::size_t i = 0; i < rowSamples; ++i)
+                sums[i] += w * in[i];
+        }
+        for (std::size_t i = 0; i < rowSamples; ++i)
+            row[i] = storeSum<Sample>(sums[i]);
+    });
+}
+
+// Column pass over strips of columns: each strip is copied once with h edge rows above
+// and below, then every output row sums its taps down the strip and is clamped.
+template <typename Sample>
+void columnPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
+{
+    constexpr int kStripPixels = 16;
+    const int ch = image.channels;
+    const int strips = (image.width + kStripPixels - 1) / kStripPixels;
+    const int taps2 = taps.count;
+    parallelFor(0, strips, [&](int strip) {
+        const int x0 = strip * kStripPixels;
+        const int x1 = std::min(image.width, x0 + kStripPixels);
+        const std::size_t sw = static_cast<std::size_t>(x1 - x0) * ch;
+        PassScratch& s = passScratch();
+        float* padded = sized(s.padded, (static_cast<std::size_t>(image.height) + 2 * h) * sw);
+        float* sums = sized(s.sums, sw);
+        for (int py = -h; py < image.height + h; ++py) {
+            const Sample* from = image.row(clampIndex(py, image.height)) + static_cast<std::size_t>(x0) * ch;
+            float* to = padded + static_cast<std::size_t>(py + h) * sw;
+            for (std::size_t j = 0; j < sw; ++j)
+                to[j] = from[j];
+        }
+        for (int y = 0; y < image.height; ++y) {
+            for (std::size_t j = 0; j < sw; ++j)
+                sums[j] = 0.0f;
+            for (int k = 0; k < taps2; ++k) {
+                const float w = taps[k];
+                const float* in = padded + static_cast<std::size_t>(y + k) * sw;
+                for (std::size_t j = 0; j < sw; ++j)
+                    sums[j] += w * in[j];
+            }
+            Sample* out = image.row(y) + static_cast<std::size_t>(x0) * ch;
+            for (std::size_t j = 0; j < sw; ++j)
+                out[j] = storeSum<Sample>(clampFloat(sums[j], 0.0f, 255.0f));
+        }
+    });
+}
+
+// image = clamp(blurred * mix + input * (1 - mix), 0, 255), rows in parallel.
+template <typename Sample>
+void mixWithInput(ImageBuffer<Sample>& image, const ImageBuffer<Sample>& blurred, const ImageBuffer<Sample>& input,
+                  float mix)
+{
+    const std::size_t rowSamples = image.rowLength();
+    parallelFor(0, image.height, [&](int y) {
+        const Sample* b = blurred.row(y);
+        const Sample* in = input.row(y);
+        Sample* out = image.row(y);
+        for (std::size_t i = 0; i < rowSamples; ++i)
+            out[i] = storeSum<Sample>(clampFloat(static_cast<float>(b[i]) * mix + static_cast<float>(in[i]) * (1.0f - mix),
+                                                 0.0f, 255.0f));
+    });
+}
+
+template <typename Image>
+void blurImage(Image& image, int method, float radius, float mix)
+{
+    if (method < BlurGaussian || method > BlurCircle || !hasPixels(image))
+        return;
+    const int h = blurHalfWidth(radius);
+    if (h == 0 || mix == 0.0f)
+        return;
+    if (method == BlurCircle) {
+        FloatImage kernel;
+        if (!discBlurKernel(radius, kernel))
+            return;
+        Image convolved(image.width, image.height, image.channels);
+        if (!convolved.buffer)
+            return;
+        convolveImage(image, kernel.buffer, kernel.width, kernel.height, convolved);
+        mixWithInput(image, convolved, image, mix);
+        return;
+    }
+    const GrowArray<float> taps = separableBlurKernel(method, radius);
+    Image input;
+    if (mix < 1.0f && !input.assign(image))
+        return;
+    rowPass(image, taps, h);
+    columnPass(image, taps, h);
+    if (mix < 1.0f)
+        mixWithInput(image, image, input, mix);
+}
+
+template <typename Image>
+void convolve(const Image& source, const float* kernel, int kw, int kh, Image& destination)
+{
+    using Sample = std::remove_reference_t<decltype(*source.buffer)>;
+    if (&source == &destination) {
+        Image copy;
+        if (copy.assign(source))
+            convolve(copy, kernel, kw, kh, destination);
+        return;
+    }
+    if (!destination.resize(source.width, source.height) || !hasPixels(source) || kw < 1 || kh < 1)
+        return;
+    const int sc = source.channels;
+    const int nc = std::min(sc, destination.channels);
+    const int dc = destination.channels;
+    const int left = kw / 2;
+    const std::size_t sums = static_cast<std::size_t>(source.width) * nc;
+    parallelFor(0, source.height, [&](int y) {
+        PassScratch& s = passScratch();
+        float* padded = sized(s.padded, (static_cast<std::size_t>(source.width) + kw) * nc);
+        float* acc = sized(s.sums, sums);
+        for (std::size_t i = 0; i < sums; ++i)
+            acc[i] = 0.0f;
+        float* partial = sized(s.rowSums, sums);
+        for (int j = 0; j < kh; ++j) {
+            const Sample* row = source.row(clampIndex(y - kh / 2 + j, source.height));
+            for (int px = -left; px < source.width + kw - left; ++px) {
+                const Sample* from = row + static_cast<std::size_t>(clampIndex(px, source.width)) * sc;
+                float* to = padded + static_cast<std::size_t>(px + left) * nc;
+                for (int c = 0; c < nc; ++c)
+                    to[c] = from[c];
+            }
+            for (std::size_t k = 0; k < sums; ++k)
+                partial[k] = 0.0f;
+            for (int i = 0; i < kw; ++i) {
+                const float w = kernel[i + j * kw];
+                if (w == 0.0f)
+                    continue;
+                const float* in = padded + static_cast<std::size_t>(i) * nc;
+                for (std::size_t k = 0; k < sums; ++k)
+                    partial[k] += w * in[k];
+            }
+            for (std::size_t k = 0; k < sums; ++k)
+                acc[k] += partial[k];
+        }
+        auto* out = destination.row(y);
+        for (int x = 0; x < source.width; ++x)
+            for (int c = 0; c < nc; ++c)
+                out[static_cast<std::size_t>(x) * dc + c] =
+                    storeSum<Sample>(acc[static_cast<std::size_t>(x) * nc + c]);
+    });
+}
+
+// Same tap order as convolve, so a pixel and the whole image agree bit for bit. Both
+// sum each kernel row first: one running sum over thousands of disc taps drifts.
+template <typename Image, typename Out>
+void convolvePixel(const Image& source, int x, int y, const float* kernel, int kw, int kh, Out* out)
+{
+    using Sample = std::remove_reference_t<decltype(*source.buffer)>;
+    if (!hasPixels(source))
+        return;
+    const int nc = std::min(source.channels, 3);
+    float acc[3] = {0.0f, 0.0f, 0.0f};
+    for (int j = 0; j < kh; ++j) {
+        const Sample* row = source.row(clampIndex(y - kh / 2 + j, source.height));
+        float partial[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < kw; ++i) {
+            const float w = kernel[i + j * kw];
+            if (w == 0.0f)
+                continue;
+            const Sample* p = row + static_cast<std::size_t>(clampIndex(x - kw / 2 + i, source.width)) * source.channels;
+            for (int c = 0; c < nc; ++c)
+                partial[c] += w * p[c];
+        }
+        for (int c = 0; c < nc; ++c)
+            acc[c] += partial[c];
+    }
+    for (int c = 0; c < nc; ++c)
+        out[c] = storeSum<Out>(acc[c]);
+}
+
+template <typename Image>
+void convolvePixelAlong(const Image& source, int x, int y, Image& destination, const GrowArray<float>& kernel,
+                        bool alongRow)
+{
+    using Sample = std::remove_reference_t<decltype(*source.buffer)>;
+    if (!hasPixels(source) || !hasPixels(destination) || x < 0 || y < 0 || x >= destination.width ||
+        y >= destination.height)
+        return;
+    const int n = kernel.count;
+    const int nc = std::min(source.channels, destination.channels);
+    float acc[kMaxSampleChannels] = {};
+    for (int k = 0; k < n; ++k) {
+        const int sx = alongRow ? clampIndex(x - n / 2 + k, source.width) : clampIndex(x, source.width);
+        const int sy = alongRow ? clampIndex(y, source.height) : clampIndex(y - n / 2 + k, source.height);
+        const Sample* p = source.row(sy) + static_cast<std::size_t>(sx) * source.channels;
+        for (int c = 0; c < nc; ++c)
+            acc[c] += kernel[k] * p[c];
+    }
+    Sample* out = destination.row(y) + static_cast<std::size_t>(x) * destination.channels;
+    for (int c = 0; c < nc; ++c)
+        out[c] = storeSum<Sample>(acc[c]);
+}
+
+} // namespace
+
+GrowArray<float> separableBlurKernel(int method, float radius)
+{
+    GrowArray<float> taps;
+    const int h = blurHalfWidth(radius);
+    if (h == 0 || (method != BlurGaussian && method != BlurBox))
+        return taps;
+    float sum = 0.0f;
+    for (int k = 0; k <= 2 * h; ++k) {
+        const float o = static_cast<float>(std::abs(k - h));
+        float w;
+        if (method == BlurGaussian) {
+            const float u = o / radius;
+            w = u > 1.0f ? 0.0f : powerEaseInOut(1.0f - u, 2.0f);
+        } else {
+            w = o < radius - 1.0f ? 1.0f : o < radius ? radius - o : 0.0f;
+        }
+        taps.append(w);
+        sum += w;
+    }
+    const float inverse = 1.0f / sum;
+    for (float& w : taps)
+        w *= inverse;
+    return taps;
+}
+
+bool discBlurKernel(float radius, FloatImage& kernel)
+{
+    const int h = blurHalfWidth(radius);
+    const int n = 2 * h + 1;
+    if (h == 0 || !kernel.resize(n, n, 1))
+        return false;
+    float sum = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        float rowSum = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const float dx = static_cast<float>(i - h);
+            const float dy = static_cast<float>(j - h);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float w = d < radius - 1.0f ? 1.0f : d < radius ? radius - d : 0.0f;
+            kernel.buffer[i + j * n] = w;
+            rowSum += w;
+        }
+        sum += rowSum;
+    }
+    const float inverse = 1.0f / sum;
+    for (int i = 0; i < n * n; ++i)
+        kernel.buffer[i] *= inverse;
+    return true;
+}
+
+void blurImageFloat(FloatImage& image, int method, float radius, float mix) { blurImage(image, method, radius, mix); }
+
+void blurImageByte(ByteImage& image, int method, float radius, float mix) { blurImage(image, method, radius, mix); }
+
+void convolveImage(const FloatImage& source, const float* kernel, int kw, int kh, FloatImage& destination)
+{
+    convolve(source, kernel, kw, kh, destination);
+}
+
+void convolveImage(const ByteImage& source, const float* kernel, int kw, int kh, ByteImage& destination)
+{
+    convolve(source, kernel, kw, kh, destination);
+}
+
+void convolvePixelFloat(const FloatImage& source, int x, int y, const float* kernel, int kw, int kh, float* out)
+{
+    convolvePixel(source, x, y, kernel, kw, kh, out);
+}
+
+void convolvePixelByte(const ByteImage& source, int x, int y, const float* kernel, int kw, int kh, uint8_t* out)
+{
+    convolvePixel(source, x, y, kernel, kw, kh, out);
+}
+
+void convolvePixelAlongRowFloat(const FloatImage& source, int x, int y, FloatImage& destination,
+                                const GrowArray<float>& kernel)
+{
+    convolvePixelAlong(source, x, y, destination, kernel, true);
+}
+
+void convolvePixelAlongColumnFloat(const FloatImage& source, int x, int y, FloatImage& destination,
+                                   const GrowArray<float>& kernel)
+{
+    convolvePixelAlong(source, x, y, destination, kernel, false);
+}
+
+void convolvePixelAlongRowByte(const ByteImage& source, int x, int y, ByteImage& destination,
+                               const GrowArray<float>& kernel)
+{
+    convolvePixelAlong(source, x, y, destination, kernel, true);
+}
+
+void convolvePixelAlongColumnByte(const ByteImage& source, int x, int y, ByteImage& destination,
+                                  const GrowArray<float>& kernel)
+{
+    convolvePixelAlong(source, x, y, destination, kernel, false);
+}

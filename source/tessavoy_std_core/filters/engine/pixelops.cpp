@@ -1,0 +1,612 @@
+#include "filters/engine/pixelops.h"
+
+#include "filters/engine/blur.h"
+#include "utilities/curve.h"
+#include "utilities/intimage.h"
+#include "utilities/sampleconvert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float kInv255 = 0.003921569f;
+
+inline uint8_t toByte(float v) { return saturateToByte(static_cast<double>(v)); }
+
+inline float colorChannel(const ColorRGBA& c, int k)
+{
+    switch (k) {
+    case 0: return c.r;
+    case 1: return c.g;
+    case 2: return c.b;
+    default: return c.a;
+    }
+}
+
+// P = P (1 - x) + N x over the colour channels.
+inline void mixInto(float* p, const float* n, int colorChannels, float x)
+{
+    for (int k = 0; k < std::min(colorChannels, 3); ++k)
+        p[k] = p[k] * (1.0f - x) + n[k] * x;
+}
+
+inline void mixInto(uint8_t* p, const float* n, int colorChannels, float x)
+{
+    for (int k = 0; k < std::min(colorChannels, 3); ++k)
+        p[k] = toByte(static_cast<float>(p[k]) * (1.0f - x) + n[k] * x);
+}
+
+// Hue, saturation and value of a colour without the non-finite check.
+inline void colorHsv(const ColorRGBA& c, float& h, float& s, float& v)
+{
+    const float rgb[3] = {c.r, c.g, c.b};
+    rgbToHsvUnchecked(rgb, h, s, v);
+}
+
+template <typename Sample>
+void loadRgb(const Sample* p, float* rgb)
+{
+    rgb[0] = p[0];
+    rgb[1] = p[1];
+    rgb[2] = p[2];
+}
+
+// The pixel's colour; a grey image's one sample stands for all three, so nothing is
+// read past the pixel.
+template <typename Sample>
+void loadRgb(const Sample* p, int channels, float* rgb)
+{
+    if (channels >= 3)
+        loadRgb(p, rgb);
+    else
+        rgb[0] = rgb[1] = rgb[2] = p[0];
+}
+
+template <typename Sample>
+void luminanceHistogram(const ImageBuffer<Sample>& image, GrowArray<int>& histogram)
+{
+    histogram.clear();
+    for (int i = 0; i < 256; ++i)
+        histogram.append(0);
+    if (!image.buffer)
+        return;
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const std::size_t ch = static_cast<std::size_t>(image.channels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const float l = pixelLuminance(image.buffer + i * ch, image.channels);
+        if (l > -1.0f && l < 256.0f)
+            ++histogram[static_cast<int>(l)];
+    }
+}
+
+// The six sectors of HSV without the hue wrap; out on 0..1.
+void hsvSectors(float hue, float s, float v, float* out)
+{
+    if (!(s > 0.0f || s < 0.0f)) {
+        out[0] = out[1] = out[2] = v;
+        return;
+    }
+    if (v == 0.0f) {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    const float h = hue * 0.016666668f;
+    const float i = std::floor(h);
+    const float f = h - i;
+    const float p = v * (1.0f - s);
+    const float q = v * (1.0f - f * s);
+    const float t = v * (1.0f - (1.0f - f) * s);
+    float r, g, b;
+    // Sectors outside 0..4 (and hues that are no number) take the last formula.
+    switch (i >= 0.0f && i <= 4.0f ? static_cast<int>(i) : 5) {
+    case 0: r = v; g = t; b = p; break;
+    case 1: r = q; g = v; b = p; break;
+    case 2: r = p; g = v; b = t; break;
+    case 3: r = p; g = q; b = v; break;
+    case 4: r = t; g = p; b = v; break;
+    default: r = v; g = p; b = q; break;
+    }
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+}
+
+void rgbToHsl(const float* rgb, float& hue, float& saturation, float& lightness)
+{
+    const float r = rgb[0] * kInv255;
+    const float g = rgb[1] * kInv255;
+    const float b = rgb[2] * kInv255;
+    const float mn = std::min(r, std::min(g, b));
+    const float mx = std::max(r, std::max(g, b));
+    lightness = (mn + mx) * 0.5f;
+    hue = 0.0f;
+    saturation = 0.0f;
+    if (!(lightness > 0.0f))
+        return;
+    const float d = mx - mn;
+    if (!(d > 0.0f))
+        return;
+    saturation = lightness <= 0.5f ? static_cast<float>(static_cast<double>(d) / (static_cast<double>(mx) + mn))
+                                   : static_cast<float>(static_cast<double>(d) / (2.0 - mx - mn));
+    const float rr = (mx - r) / d;
+    const float gg = (mx - g) / d;
+    const float bb = (mx - b) / d;
+    float h;
+    if (r == mx)
+        h = g == mn ? 5.0f + bb : 1.0f - gg;
+    else if (g == mx)
+        h = b == mn ? 1.0f + rr : 3.0f - bb;
+    else
+        h = r == mn ? 3.0f + gg : 5.0f - rr;
+    hue = h * 60.0f;
+}
+
+// HSL to three channels on 0..255.
+void hslToRgb(float hue, float s, float l, float* out)
+{
+    const float v = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
+    if (!(v > 0.0f)) {
+        out[0] = out[1] = out[2] = l * 255.0f;
+        return;
+    }
+    const float m = 2.0f * l - v;
+    const float h6 = hue * 0.016666668f;
+    const int sextant = h6 >= 0.0f && h6 < 7.0f ? static_cast<int>(h6) : -1;
+    const float fraction = h6 - static_cast<float>(sextant);
+    const float k = v * ((v - m) / v) * fraction;
+    const float mid1 = m + k;
+    const float mid2 = v - k;
+    float r, g, b;
+    switch (sextant) {
+    case 0:
+    case 6: r = v; g = mid1; b = m; break;
+    case 1: r = mid2; g = v; b = m; break;
+    case 2: r = m; g = v; b = mid1; break;
+    case 3: r = m; g = mid2; b = v; break;
+    case 4: r = mid1; g = m; b = v; break;
+    case 5: r = v; g = m; b = mid2; break;
+    default: r = g = b = l; break;
+    }
+    out[0] = r * 255.0f;
+    out[1] = g * 255.0f;
+    out[2] = b * 255.0f;
+}
+
+// The colourise blend result N for a pixel of the given luminance.
+void colorizeTarget(float luminance, const ColorRGBA& color, float* n)
+{
+    float hC, sC, vC;
+    colorHsv(color, hC, sC, vC);
+    const float v = luminance * kInv255 * vC;
+    hsvToRgb(n, hC, (1.0f - v) * sC, v);
+}
+
+inline float overlayChannel(float p, float c, float x)
+{
+    float r;
+    if (c > 127.5f)
+        r = p + (c - 127.5f) * 0.007843138f * x * (255.0f - p);
+    else
+        r = p - (127.5f - c) * 0.007843138f * x * p;
+    return clampFloat(r, 0.0f, 255.0f);
+}
+
+// The power step on one sample; b / 255 is the exact quotient so that 255 stays 255
+// even when the exponent is infinite (Amount 0).
+inline float exposurePowerSample(float p, float e)
+{
+    if (e > 1.0f) {
+        const float b = clampFloat(255.0f - p, 0.0f, 255.0f);
+        return 255.0f - 255.0f * std::pow(b / 255.0f, 1.0f / (2.0f - e));
+    }
+    const float b = clampFloat(p, 0.0f, 255.0f);
+    return 255.0f * std::pow(b / 255.0f, 1.0f / e);
+}
+
+// The new value of one channel p for luminance l moved to t (l not 0 or 255).
+inline float luminanceMove(float p, float l, float t)
+{
+    if (t > l)
+        return p + (t - l) / (255.0f - l) * (255.0f - p);
+    return p - (l - t) / l * p;
+}
+
+inline bool luminanceIsFlat(float l) { return l == 0.0f || l == 255.0f || std::isnan(l); }
+
+inline void alphaOver(const FloatImage& image, float* p, const ColorRGBA& c) { alphaOverColorFloat(image, p, c); }
+inline void alphaOver(const ByteImage& image, uint8_t* p, const ColorRGBA& c) { alphaOverColorByte(image, p, c); }
+inline void storeSample(float& to, float v) { to = v; }
+inline void storeSample(uint8_t& to, float v) { to = toByte(v); }
+
+template <typename Image>
+void stuckPixelRow(int row, const StuckPixelDab& dab, Image& image)
+{
+    const int y = row + dab.rowOffset;
+    if (y < 0 || y >= image.height || !image.buffer)
+        return;
+    const int first = std::max(dab.firstColumn, 0);
+    const int last = std::min(dab.lastColumn, image.width - 1);
+    const bool hasAlpha = image.channels >= 4;
+    const float inner = static_cast<float>(dab.innerSquared);
+    const float outer = static_cast<float>(dab.outerSquared);
+    const float dy = static_cast<float>(dab.centerY - y);
+    auto* line = image.row(y);
+    for (int i = first; i <= last; ++i) {
+        auto* p = line + static_cast<std::size_t>(i) * image.channels;
+        const float dx = static_cast<float>(dab.centerX - i);
+        const float d2 = dy * dy + dx * dx;
+        const float falloff = std::max(0.0f, 1.0f - (d2 - inner) / (outer - inner));
+        if (dab.mode == 1) {
+            if (!hasAlpha || d2 > outer)
+                continue;
+            storeSample(p[3], d2 <= inner ? dab.strength : falloff * dab.strength + (1.0f - falloff) * p[3]);
+            continue;
+        }
+        // Images without alpha count as opaque for mode 2.
+        if (dab.mode == 2 && hasAlpha && !(p[3] > 0))
+            continue;
+        const float o = d2 <= inner ? dab.strength : falloff * dab.strength;
+        alphaOver(image, p, ColorRGBA(dab.color.r, dab.color.g, dab.color.b, o));
+    }
+}
+
+// The n x n disc kernel of the disc-blur sample, normalised.
+std::vector<float> discSampleKernel(float r, int& n)
+{
+    // A radius that is no number or absurdly large must not size the allocation.
+    r = clampFloat(r, 0.0f, 1024.0f);
+    const int big = static_cast<int>(std::ceil(r));
+    n = 2 * big + 1;
+    std::vector<float> kernel(static_cast<std::size_t>(n) * n);
+    const float r1 = r + 1.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < n * n; ++i) {
+        const float dy = static_cast<float>(i / n - big);
+        const float dx = static_cast<float>(i % n - big);
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float w = d < r1 - 1.0f ? 1.0f : d < r1 ? r1 - d : 0.0f;
+        kernel[i] = w;
+        sum += w;
+    }
+    for (float& w : kernel)
+        w /= sum;
+    return kernel;
+}
+
+} // namespace
+
+void luminanceHistogramFloat(const FloatImage& image, GrowArray<int>& histogram) { luminanceHistogram(image, histogram); }
+
+void luminanceHistogramByte(const ByteImage& image, GrowArray<int>& histogram) { luminanceHistogram(image, histogram); }
+
+void hsvToRgbFloat(float hue, float saturation, float value, float* out)
+{
+    hsvSectors(hue, saturation, value, out);
+    for (int k = 0; k < 3; ++k)
+        out[k] *= 255.0f;
+}
+
+void hsvToRgbByte(float hue, float saturation, float value, uint8_t* out)
+{
+    float rgb[3];
+    hsvToRgbFloat(hue, saturation, value, rgb);
+    for (int k = 0; k < 3; ++k)
+        out[k] = toByte(rgb[k]);
+}
+
+float rgbToHsvByte(const uint8_t* pixel, float& hue, float& saturation, float& value)
+{
+    float rgb[3];
+    loadRgb(pixel, rgb);
+    return rgbToHsv(rgb, hue, saturation, value);
+}
+
+void rgbToHslFloat(const float* pixel, float& hue, float& saturation, float& lightness)
+{
+    rgbToHsl(pixel, hue, saturation, lightness);
+}
+
+void rgbToHslByte(const uint8_t* pixel, float& hue, float& saturation, float& lightness)
+{
+    float rgb[3];
+    loadRgb(pixel, rgb);
+    rgbToHsl(rgb, hue, saturation, lightness);
+}
+
+void hslToRgbFloat(float hue, float saturation, float lightness, float* out) { hslToRgb(hue, saturation, lightness, out); }
+
+void hslToRgbByte(float hue, float saturation, float lightness, uint8_t* out)
+{
+    float rgb[3];
+    hslToRgb(hue, saturation, lightness, rgb);
+    for (int k = 0; k < 3; ++k)
+        out[k] = toByte(rgb[k]);
+}
+
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    float n[3];
+    colorizeTarget(pixelLuminance(pixel, image.channels), color, n);
+    mixInto(pixel, n, image.colorChannels, amount);
+}
+
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    float n[3];
+    colorizeTarget(pixelLuminance(pixel, image.channels), color, n);
+    mixInto(pixel, n, image.colorChannels, amount);
+}
+
+void colorBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsv(rgb, hP, sP, vP);
+    float n[3];
+    hsvToRgbFloat(hC, sC, vP * vC, n);
+    mixInto(pixel, n, image.colorChannels, amount);
+}
+
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsv(rgb, hP, sP, vP);
+    uint8_t nb[3];
+    hsvToRgbByte(hC, sC, vP * vC, nb);
+    const float n[3] = {static_cast<float>(nb[0]), static_cast<float>(nb[1]), static_cast<float>(nb[2])};
+    mixInto(pixel, n, image.colorChannels, amount);
+}
+
+void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = overlayChannel(pixel[k], colorChannel(color, k), amount);
+}
+
+void overlayBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = toByte(overlayChannel(pixel[k], colorChannel(color, k), amount));
+}
+
+void screenBlendFloat(float* pixel, const ColorRGBA& color, float amount)
+{
+    constexpr float kInv255Squared = 1.0f / (255.0f * 255.0f);
+    for (int k = 0; k < 3; ++k) {
+        const float p = pixel[k];
+        const float c = colorChannel(color, k);
+        pixel[k] = (p * kInv255 + c * kInv255 - p * c * kInv255Squared) * 255.0f * amount + p * (1.0f - amount);
+    }
+}
+
+void screenBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    // The expanded form: (1 - (1 - p/255)(1 - c/255)) * 255 gives 99.999... for p = 100,
+    // c = 0, which would truncate a pixel screened with black one level down.
+    const double x = amount;
+    for (int k = 0; k < 3; ++k) {
+        const double p = pixel[k];
+        const double c = colorChannel(color, k);
+        pixel[k] = saturateToByte(x * (p + c - p * c / 255.0) + (1.0 - x) * p);
+    }
+}
+
+void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsvUnchecked(rgb, hP, sP, vP);
+    float n[3];
+    hsvToRgb(n, hC, sP, vP);
+    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+}
+
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsvUnchecked(rgb, hP, sP, vP);
+    float n[3];
+    hsvToRgb(n, hC, sP, vP);
+    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+}
+
+void shiftByColorDeltaByte(uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    const float mean = (color.r + color.g + color.b) * 0.33333334f;
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = toByte(clampFloat(pixel[k] + (colorChannel(color, k) - mean) * amount, 0.0f, 255.0f));
+}
+
+void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    for (int k = 0; k < 3; ++k) {
+        const float p = pixel[k];
+        pixel[k] = toByte(clampFloat(p * colorChannel(color, k) * kInv255 * amount + p * (1.0f - amount), 0.0f, 255.0f));
+    }
+}
+
+void exposurePowerFloat(const FloatImage& image, float* pixel, float e)
+{
+    if (!(e > 1.0f || e < 1.0f))
+        return;
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = exposurePowerSample(pixel[k], e);
+}
+
+void exposurePowerByte(const ByteImage& image, uint8_t* pixel, float e)
+{
+    if (e > 1.0f) {
+        const float exponent = 1.0f / (2.0f - e);
+        for (int k = 0; k < image.colorChannels; ++k)
+            pixel[k] = static_cast<uint8_t>(255 - toByte(255.0f * std::pow((255 - pixel[k]) / 255.0f, exponent)));
+    } else if (e < 1.0f) {
+        const float exponent = 1.0f / e;
+        for (int k = 0; k < image.colorChannels; ++k)
+            pixel[k] = toByte(255.0f * std::pow(pixel[k] / 255.0f, exponent));
+    }
+}
+
+float exposureSaturationFactor(float e)
+{
+    return e >= 1.0f ? 1.0f : std::pow(1.0f - std::fabs(e - 1.0f), 0.4f);
+}
+
+void exposureShiftFloat(const FloatImage& image, float* pixel, float e)
+{
+    exposurePowerFloat(image, pixel, e);
+    if (e < 1.0f)
+        saturationMixFloat(image, pixel, exposureSaturationFactor(e));
+}
+
+void exposureShiftByte(const ByteImage& image, uint8_t* pixel, float e)
+{
+    exposurePowerByte(image, pixel, e);
+    if (e < 1.0f)
+        saturationMixByte(image, pixel, exposureSaturationFactor(e));
+}
+
+// A one-channel pixel is its own luminance: the mix leaves it exactly as it is.
+void saturationMixFloat(const FloatImage& image, float* pixel, float f)
+{
+    if (image.colorChannels < 3)
+        return;
+    const float l = pixelLuminance(pixel, image.channels);
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = clampFloat(f * pixel[k] + (1.0f - f) * l, 0.0f, 255.0f);
+}
+
+void saturationMixByte(const ByteImage& image, uint8_t* pixel, float f)
+{
+    if (image.colorChannels < 3)
+        return;
+    const float l = pixelLuminance(pixel, image.channels);
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = toByte(clampFloat(f * pixel[k] + (1.0f - f) * l, 0.0f, 255.0f));
+}
+
+void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount)
+{
+    const float l = pixelLuminance(pixel, image.channels);
+    const float c = curve.lookup(l * kInv255);
+    setLuminanceFloat(image, pixel, 255.0f * c * amount + (1.0f - amount) * l);
+}
+
+void applyLuminanceCurveByte(const ByteImage& image, uint8_t* pixel, const Curve& curve, float amount)
+{
+    const float l = pixelLuminance(pixel, image.channels);
+    const float c = curve.lookup(l * kInv255);
+    setLuminanceByte(image, pixel, 255.0f * c * amount + (1.0f - amount) * l);
+}
+
+void setLuminanceFloat(const FloatImage& image, float* pixel, float target)
+{
+    const float l = pixelLuminance(pixel, image.channels);
+    const bool flat = luminanceIsFlat(l);
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = flat ? target : luminanceMove(pixel[k], l, target);
+}
+
+void setLuminanceByte(const ByteImage& image, uint8_t* pixel, float target)
+{
+    const float l = pixelLuminance(pixel, image.channels);
+    const bool flat = luminanceIsFlat(l);
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = toByte(flat ? target : luminanceMove(pixel[k], l, target));
+}
+
+void alphaOverColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color)
+{
+    const float a = color.a / 255.0f;
+    if (image.channels == 4) {
+        const float pa = pixel[3] / 255.0f;
+        const float total = pa * (1.0f - a) + a;
+        if (total == 0.0f)
+            return;
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = (pa * pixel[k] * (1.0f - a) + a * colorChannel(color, k)) / total;
+        pixel[3] = total * 255.0f;
+        return;
+    }
+    for (int k = 0; k < image.channels; ++k)
+        pixel[k] = (1.0f - a) * pixel[k] + a * colorChannel(color, k);
+}
+
+void alphaOverColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color)
+{
+    const float a = color.a / 255.0f;
+    if (image.channels == 4) {
+        const float pa = pixel[3] / 255.0f;
+        const float total = pa * (1.0f - a) + a;
+        if (total == 0.0f)
+            return;
+        const float inverse = 1.0f / total;
+        for (int k = 0; k < 3; ++k)
+            pixel[k] = toByte((pa * pixel[k] * (1.0f - a) + a * colorChannel(color, k)) * inverse);
+        pixel[3] = toByte(total * 255.0f);
+        return;
+    }
+    for (int k = 0; k < image.channels; ++k)
+        pixel[k] = toByte((1.0f - a) * pixel[k] + a * colorChannel(color, k));
+}
+
+void stuckPixelRowFloat(int row, const StuckPixelDab& dab, FloatImage& image) { stuckPixelRow(row, dab, image); }
+
+void stuckPixelRowByte(int row, const StuckPixelDab& dab, ByteImage& image) { stuckPixelRow(row, dab, image); }
+
+void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out)
+{
+    int n = 0;
+    const std::vector<float> kernel = discSampleKernel(radius, n);
+    convolvePixelFloat(image, x, y, kernel.data(), n, n, out);
+    for (int k = 0; k < image.colorChannels; ++k)
+        out[k] = clampFloat(out[k], 0.0f, 255.0f);
+}
+
+void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out)
+{
+    int n = 0;
+    const std::vector<float> kernel = discSampleKernel(radius, n);
+    convolvePixelByte(image, x, y, kernel.data(), n, n, out);
+}
+
+bool byteImageToIntImage(const ByteImage& image, IntImage& target)
+{
+    const int layout = image.channels == 4 ? IntImage::RGBA : image.channels == 1 ? IntImage::Grey : IntImage::RGB;
+    if (!target.resize(image.width, image.height, layout))
+        return false;
+    if (!image.buffer || !target.data)
+        return true;
+    const int n = std::min(image.channels, 4);
+    const std::size_t sc = static_cast<std::size_t>(image.channels);
+    const std::size_t tc = static_cast<std::size_t>(target.channels);
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const bool sixteen = target.depth == IntImage::Depth16;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        const uint8_t* in = image.buffer + p * sc;
+        float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (int k = 0; k < n; ++k)
+            value[k] = in[k] * kInv255;
+        if (sixteen) {
+            uint16_t* o = target.data16() + p * tc;
+            for (std::size_t k = 0; k < tc; ++k)
+                o[k] = saturateToWord(static_cast<double>(value[k]) * 65535.0);
+        } else {
+            uint8_t* o = target.data8() + p * tc;
+            for (std::size_t k = 0; k < tc; ++k)
+                o[k] = saturateToByte(static_cast<double>(value[k]) * 255.0);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// The small per-pixel routines the filter kernels share. A pixel is a pointer to its
+// first sample inside a FloatImage (0..255 floats) or a ByteImage; routines that need
+// the channel count take the image too. They keep no state and take no lock, so the
+// kernels call them from their parallel row bodies. The 8-bit twins compute like the
+// float routines and store results truncated toward zero, saturated to 0..255.
+
+#include "utilities/byteimage.h"
+#include "utilities/colormath.h"
+#include "utilities/floatimage.h"
+#include "utilities/growarray.h"
+
+#include <cstdint>
+
+class Curve;
+class IntImage;
+
+// Rec.601 luminance: weights and sum in double precision, stored as single; an image
+// with fewer than three channels uses its first sample.
+inline float pixelLuminance(const float* p, int channels)
+{
+    if (channels < 3)
+        return p[0];
+    return static_cast<float>(0.299 * static_cast<double>(p[0]) + 0.587 * static_cast<double>(p[1]) +
+                              0.114 * static_cast<double>(p[2]));
+}
+
+inline float pixelLuminance(const uint8_t* p, int channels)
+{
+    if (channels < 3)
+        return p[0];
+    return static_cast<float>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+}
+
+// 256-bin histogram of the luminance, rebuilt from empty. Luminances truncate to their
+// bin; values outside -1 < L < 256 are not counted.
+void luminanceHistogramFloat(const FloatImage& image, GrowArray<int>& histogram);
+void luminanceHistogramByte(const ByteImage& image, GrowArray<int>& histogram);
+
+// HSV (hue in degrees, saturation and value 0..1) to three samples, without wrapping the
+// hue: callers pass hues that came from the RGB-to-HSV conversions.
+void hsvToRgbFloat(float hue, float saturation, float value, float* out);
+void hsvToRgbByte(float hue, float saturation, float value, uint8_t* out);
+// rgbToHsv on the bytes as fractions; returns the hue.
+float rgbToHsvByte(const uint8_t* pixel, float& hue, float& saturation, float& value);
+
+// HSL with hue in degrees (pure red is 360, not 0), saturation and lightness 0..1.
+void rgbToHslFloat(const float* pixel, float& hue, float& saturation, float& lightness);
+void rgbToHslByte(const uint8_t* pixel, float& hue, float& saturation, float& lightness);
+void hslToRgbFloat(float hue, float saturation, float lightness, float* out);
+void hslToRgbByte(float hue, float saturation, float lightness, uint8_t* out);
+
+// Colour blends of the colour channels, mixed into the pixel by amount (0 keeps it).
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount);
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
+void colorBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount);
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
+void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount);
+void overlayBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
+void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount);
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
+// These three always work on three channels.
+void screenBlendFloat(float* pixel, const ColorRGBA& color, float amount);
+void screenBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount);
+void shiftByColorDeltaByte(uint8_t* pixel, const ColorRGBA& color, float amount);
+void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount);
+
+// Tone steps on the colour channels; alpha is never touched.
+// e < 1 darkens by the power 1/e, e > 1 brightens by the inverted power 1/(2 - e).
+void exposurePowerFloat(const FloatImage& image, float* pixel, float e);
+void exposurePowerByte(const ByteImage& image, uint8_t* pixel, float e);
+// The power step, then for e < 1 a pull toward grey by saturationMix with
+// exposureSaturationFactor(e) = (1 - |e - 1|)^0.4 (1 for e >= 1).
+float exposureSaturationFactor(float e);
+void exposureShiftFloat(const FloatImage& image, float* pixel, float e);
+void exposureShiftByte(const ByteImage& image, uint8_t* pixel, float e);
+// f * pixel + (1 - f) * luminance, clamped: 0 gives grey, 1 keeps the pixel.
+void saturationMixFloat(const FloatImage& image, float* pixel, float f);
+void saturationMixByte(const ByteImage& image, uint8_t* pixel, float f);
+// The luminance through the curve's table, mixed by amount, colour kept.
+void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount);
+void applyLuminanceCurveByte(const ByteImage& image, uint8_t* pixel, const Curve& curve, float amount);
+// Moves the pixel to the target luminance: channels scale toward black or move the same
+// fraction of their distance toward white. Not clamped.
+void setLuminanceFloat(const FloatImage& image, float* pixel, float target);
+void setLuminanceByte(const ByteImage& image, uint8_t* pixel, float target);
+
+// Lays the colour, with its alpha on 0..255, over the pixel.
+void alphaOverColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color);
+void alphaOverColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color);
+
+// A soft circular dab for the dead-pixel repair, painted one row per call.
+struct StuckPixelDab
+{
+    ColorRGBA color;     // r, g, b are used; the opacity comes from the falloff
+    int rowOffset = 0;   // image row = loop index + rowOffset
+    int firstColumn = 0; // inclusive
+    int lastColumn = 0;  // inclusive
+    int centerX = 0;
+    int centerY = 0;
+    int mode = 0;          // 0 paint, 1 alpha only, 2 paint where alpha > 0
+    int innerSquared = 0;  // full strength inside
+    int outerSquared = 0;  // nothing beyond
+    float strength = 255;  // on the alpha scale 0..255
+};
+
+void stuckPixelRowFloat(int row, const StuckPixelDab& dab, FloatImage& image);
+void stuckPixelRowByte(int row, const StuckPixelDab& dab, ByteImage& image);
+
+// Disc-blur sample at (x, y) with a one-pixel linear rim; writes min(channels, 3)
+// samples clamped to 0..255. Radius 0 gives the pixel itself.
+void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out);
+void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out);
+
+// The byte image into an integer image: the target keeps its depth and takes the layout
+// of the channel count (RGBA, grey or RGB). False when the target cannot be allocated.
+bool byteImageToIntImage(const ByteImage& image, IntImage& target);

@@ -1,0 +1,295 @@
+#include "filters/tone/imagemodexposure.h"
+
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
+#include "filters/engine/pixelops.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A mask of one weight everywhere.
+class ConstantMask : public ImageModSelector
+{
+public:
+    explicit ConstantMask(float w) : ImageModSelector(GrowString("Constant Mask"), GrowString("")), weight(w) {}
+    ImageMod* clone() const override { return new ConstantMask(weight); }
+    float maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const override { return weight; }
+    float maskWeightByte(const ByteImage&, int, int, const RenderRegion*) const override { return weight; }
+    float weight;
+};
+
+// A mask that lets only the left half of the image through.
+class LeftHalfMask : public ImageModSelector
+{
+public:
+    LeftHalfMask() : ImageModSelector(GrowString("Left Half"), GrowString("")) {}
+    ImageMod* clone() const override { return new LeftHalfMask; }
+    float maskWeightFloat(const FloatImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+    float maskWeightByte(const ByteImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+};
+
+template <typename Image>
+Image picture(int channels)
+{
+    Image image(13, 7, channels);
+    for (std::size_t i = 0; i < image.sampleCount(); ++i)
+        image.buffer[i] = static_cast<uint8_t>((i * 53 + 7) % 256);
+    return image;
+}
+
+template <typename Image>
+bool identical(const Image& a, const Image& b)
+{
+    return a.sampleCount() == b.sampleCount() &&
+           std::memcmp(a.buffer, b.buffer, a.sampleCount() * sizeof(*a.buffer)) == 0;
+}
+
+FilterRenderContext masked(ImageModSelector* mask)
+{
+    FilterRenderContext ctx;
+    ctx.mask = mask;
+    return ctx;
+}
+
+} // namespace
+
+TEST(ImageModExposure, SettingsIdentityAndClone)
+{
+    ImageModExposure exposure(0.7f);
+    EXPECT_EQ(exposure.name, GrowString("Exposure"));
+    EXPECT_EQ(exposure.displayTitle, GrowString("Exposure"));
+    EXPECT_EQ(exposure.description, GrowString("Adjust exposure, which affects the brightness of an image."));
+    ASSERT_EQ(exposure.variables.count, 1);
+    const ImageModVariableDataFloat* amount = exposure.variableAt(0)->floatData();
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(exposure.variableAt(0)->name, GrowString("Amount"));
+    EXPECT_EQ(amount->value, 0.7f);
+    EXPECT_EQ(exposure.amountVariable(), exposure.variableAt(0));
+    EXPECT_EQ(exposure.animators.count, 1);
+    EXPECT_EQ(exposure.version, 1);
+
+    std::unique_ptr<ImageMod> copy(exposure.clone());
+    EXPECT_EQ(copy->floatAt(0), 1.0f);
+    copy->copySettingsFrom(exposure);
+    EXPECT_EQ(copy->floatAt(0), 0.7f);
+    EXPECT_TRUE(copy->equals(exposure));
+
+    ImageModGammaLegacy gamma(0.4f);
+    EXPECT_EQ(gamma.name, GrowString("Gamma"));
+    EXPECT_EQ(gamma.displayTitle, GrowString("Exposure"));
+    EXPECT_EQ(gamma.version, 2);
+    EXPECT_EQ(gamma.animators.count, 0);
+    EXPECT_EQ(gamma.floatAt(0), 0.4f);
+    std::unique_ptr<ImageMod> gammaCopy(gamma.clone());
+    EXPECT_EQ(gammaCopy->version, 2);
+    EXPECT_EQ(gammaCopy->floatAt(0), 1.0f);
+}
+
+TEST(ImageModExposure, AmountOneIsBitIdenticalWithOrWithoutMask)
+{
+    ConstantMask mask(0.3f);
+    const FilterRenderContext ctx = masked(&mask);
+    for (int channels : {1, 3, 4}) {
+        ImageModExposure exposure(1.0f);
+        const FloatImage before = picture<FloatImage>(channels);
+        FloatImage plain = before, withMask = before;
+        exposure.processFloat(plain, nullptr);
+        exposure.processFloat(withMask, &ctx);
+        EXPECT_TRUE(identical(plain, before));
+        EXPECT_TRUE(identical(withMask, before));
+        const ByteImage bytesBefore = picture<ByteImage>(channels);
+        ByteImage bytes = bytesBefore;
+        exposure.processByte(bytes, &ctx);
+        EXPECT_TRUE(identical(bytes, bytesBefore));
+    }
+}
+
+TEST(ImageModExposure, MaskScalesTheStrength)
+{
+    for (float amount : {0.0f, 0.3f, 0.6f, 1.5f, 2.0f}) {
+        ImageModExposure exposure(amount);
+        const FloatImage before = picture<FloatImage>(4);
+        FloatImage unmasked = before;
+        exposure.processFloat(unmasked, nullptr);
+
+        ConstantMask none(0.0f), full(1.0f);
+        FloatImage zero = before, one = before;
+        const FilterRenderContext zeroCtx = masked(&none), oneCtx = masked(&full);
+        exposure.processFloat(zero, &zeroCtx);
+        exposure.processFloat(one, &oneCtx);
+        EXPECT_TRUE(identical(zero, before)) << amount;
+        EXPECT_TRUE(identical(one, unmasked)) << amount;
+
+        const ByteImage bytesBefore = picture<ByteImage>(3);
+        ByteImage bytesUnmasked = bytesBefore, bytesZero = bytesBefore, bytesOne = bytesBefore;
+        exposure.processByte(bytesUnmasked, nullptr);
+        exposure.processByte(bytesZero, &zeroCtx);
+        exposure.processByte(bytesOne, &oneCtx);
+        EXPECT_TRUE(identical(bytesZero, bytesBefore)) << amount;
+        EXPECT_TRUE(identical(bytesOne, bytesUnmasked)) << amount;
+        if (amount != 1.0f) {
+            EXPECT_FALSE(identical(bytesUnmasked, bytesBefore)) << amount;
+        }
+    }
+    // Half strength: Amount 0.5 behind weight 0.5 is Amount 0.75.
+    ImageModExposure half(0.5f), direct(0.75f);
+    ConstantMask mid(0.5f);
+    const FilterRenderContext midCtx = masked(&mid);
+    FloatImage a = picture<FloatImage>(3), b = picture<FloatImage>(3);
+    half.processFloat(a, &midCtx);
+    direct.processFloat(b, nullptr);
+    EXPECT_TRUE(identical(a, b));
+}
+
+TEST(ImageModExposure, AmountZeroGivesTheGreyOfThePoweredPixel)
+{
+    FloatImage image(4, 1, 4);
+    const float samples[16] = {255, 100, 50, 9, 100, 100, 100, 80, 255, 255, 255, 255, 254.9f, 0, 255, 1};
+    std::copy(samples, samples + 16, image.buffer);
+    ImageModExposure exposure(0.0f);
+    exposure.processFloat(image, nullptr);
+    const float redGrey = static_cast<float>(0.299 * 255.0);       // (255, 0, 0) after the power step
+    const float purpleGrey = static_cast<float>((0.299 * 0.0 + 0.587 * 0.0) + 0.114 * 255.0); // (0, 0, 255)
+    const float expected[16] = {redGrey, redGrey, redGrey, 9, 0, 0, 0, 80, 255, 255, 255, 255,
+                                purpleGrey, purpleGrey, purpleGrey, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(image.buffer[i], expected[i]) << i;
+
+    ByteImage bytes(2, 1, 3);
+    const uint8_t byteSamples[6] = {255, 255, 255, 254, 128, 255};
+    std::copy(byteSamples, byteSamples + 6, bytes.buffer);
+    exposure.processByte(bytes, nullptr);
+    EXPECT_EQ(bytes.buffer[0], 255);
+    EXPECT_EQ(bytes.buffer[2], 255);
+    EXPECT_EQ(bytes.buffer[3], 29); // 0.114 * 255 = 29.07
+    EXPECT_EQ(bytes.buffer[4], 29);
+}
+
+TEST(ImageModExposure, PowerStepAndColourPull)
+{
+    // A grey pixel has nothing to pull: the power step alone, 255 (64/255)^2 at 0.5.
+    FloatImage grey(1, 1, 3);
+    grey.buffer[0] = grey.buffer[1] = grey.buffer[2] = 64.0f;
+    ImageModExposure darker(0.5f);
+    darker.processFloat(grey, nullptr);
+    EXPECT_NEAR(grey.buffer[0], 16.0627f, 1e-4);
+    EXPECT_EQ(grey.buffer[0], grey.buffer[2]);
+
+    ByteImage byteGrey(1, 1, 3);
+    std::memset(byteGrey.buffer, 128, 3);
+    darker.processByte(byteGrey, nullptr);
+    EXPECT_EQ(byteGrey.buffer[0], 64);
+    ImageModExposure brighter(1.5f);
+    std::memset(byteGrey.buffer, 127, 3);
+    brighter.processByte(byteGrey, nullptr);
+    EXPECT_EQ(byteGrey.buffer[1], 191);
+
+    // A colour pixel keeps 0.5^0.4 of its difference from the powered grey.
+    FloatImage colour(1, 1, 3);
+    colour.buffer[0] = 200;
+    colour.buffer[1] = 100;
+    colour.buffer[2] = 50;
+    FloatImage powered = colour;
+    exposurePowerFloat(powered, powered.buffer, 0.5f);
+    const float lum = pixelLuminance(powered.buffer, 3);
+    darker.processFloat(colour, nullptr);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(colour.buffer[k] - lum, std::pow(0.5f, 0.4f) * (powered.buffer[k] - lum), 1e-4);
+}
+
+TEST(ImageModGammaLegacy, VersionsAtTheEnds)
+{
+    struct Case
+    {
+        int version;
+        float amount;
+        float in, out;
+    };
+    const Case cases[] = {
+        {2, 2.0f, 0.0f, 0.0f},     {2, 2.0f, 1.0f, 255.0f}, {2, 2.0f, 254.0f, 255.0f}, {1, 2.0f, 0.0f, 255.0f},
+        {1, 2.0f, 128.0f, 255.0f}, {2, 0.0f, 255.0f, 255.0f}, {2, 0.0f, 254.0f, 0.0f}, {1, 0.0f, 255.0f, 255.0f},
+        {2, 1.0f, 77.0f, 77.0f},
+    };
+    for (const Case& c : cases) {
+        ImageModGammaLegacy gamma(c.amount);
+        gamma.setVersion(c.version);
+        FloatImage image(1, 1, 4);
+        image.buffer[0] = image.buffer[1] = image.buffer[2] = c.in;
+        image.buffer[3] = 33.0f;
+        gamma.processFloat(image, nullptr);
+        EXPECT_EQ(image.buffer[0], c.out) << c.version << " " << c.amount << " " << c.in;
+        EXPECT_EQ(image.buffer[3], 33.0f);
+        ByteImage bytes(1, 1, 4);
+        bytes.buffer[0] = bytes.buffer[1] = bytes.buffer[2] = static_cast<uint8_t>(c.in);
+        bytes.buffer[3] = 33;
+        gamma.processByte(bytes, nullptr);
+        EXPECT_EQ(bytes.buffer[1], static_cast<uint8_t>(c.out)) << c.version << " " << c.amount << " " << c.in;
+        EXPECT_EQ(bytes.buffer[3], 33);
+    }
+}
+
+TEST(ImageModGammaLegacy, CurvesByVersionAndNoColourPull)
+{
+    ImageModGammaLegacy gamma(0.5f);
+    for (int version : {1, 2}) {
+        gamma.setVersion(version);
+        FloatImage image(1, 1, 3);
+        image.buffer[0] = 64.0f;
+        image.buffer[1] = 200.0f;
+        image.buffer[2] = 0.0f;
+        gamma.processFloat(image, nullptr);
+        EXPECT_NEAR(image.buffer[0], 16.0627f, 1e-3) << version;
+        EXPECT_NEAR(image.buffer[1], 255.0f * std::pow(200.0f / 255.0f, 2.0f), 1e-3) << version;
+        EXPECT_EQ(image.buffer[2], 0.0f);
+    }
+    // Brightening: version 1 raises to 2 - a, version 2 inverts with 1 / (2 - a).
+    ImageModGammaLegacy bright(1.5f);
+    bright.setVersion(1);
+    ByteImage v1(1, 1, 3);
+    std::memset(v1.buffer, 64, 3);
+    bright.processByte(v1, nullptr);
+    EXPECT_EQ(v1.buffer[0], 127); // 255 * sqrt(64/255) = 127.75
+    bright.setVersion(2);
+    ByteImage v2(1, 1, 3);
+    std::memset(v2.buffer, 127, 3);
+    bright.processByte(v2, nullptr);
+    EXPECT_EQ(v2.buffer[0], 191);
+}
+
+TEST(ImageModGammaLegacy, IgnoresTheMask)
+{
+    ImageModGammaLegacy gamma(0.5f);
+    LeftHalfMask mask;
+    const FilterRenderContext ctx = masked(&mask);
+    FloatImage image = picture<FloatImage>(3), plain = picture<FloatImage>(3);
+    gamma.processFloat(image, &ctx);
+    gamma.processFloat(plain, nullptr);
+    EXPECT_TRUE(identical(image, plain));
+
+    // The exposure filter honours the same mask: the right half stays.
+    ImageModExposure exposure(0.5f);
+    const FloatImage before = picture<FloatImage>(3);
+    FloatImage half = before;
+    exposure.processFloat(half, &ctx);
+    for (int x = 0; x < half.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(3 * half.width + x) * 3 + 1;
+        if (x < half.width / 2) {
+            EXPECT_NE(half.buffer[i], before.buffer[i]) << x;
+        } else {
+            EXPECT_EQ(half.buffer[i], before.buffer[i]) << x;
+        }
+    }
+}
