@@ -38,25 +38,18 @@ std::string escapeValue(const GrowString& value)
     return out;
 }
 
-// The reader skips blanks before a text, so blanks at either end are written as
-// character references.
+// The reader skips blanks before a text, so leading blanks are written as character
+// references; trailing ones read back as they are and stay plain, as older files have them.
 std::string escapeText(const GrowString& text)
 {
     const char* p = text.c_str();
     const int n = text.length();
-    int first = 0;
-    while (first < n && isXmlBlank(p[first]))
-        ++first;
-    int end = n;
-    while (end > first && isXmlBlank(p[end - 1]))
-        --end;
     std::string out;
-    for (int i = 0; i < n; ++i) {
-        if (i < first || i >= end)
-            out += "&#" + std::to_string(static_cast<int>(p[i])) + ";";
-        else
-            appendEscaped(out, p[i]);
-    }
+    int i = 0;
+    for (; i < n && isXmlBlank(p[i]); ++i)
+        out += "&#" + std::to_string(static_cast<int>(p[i])) + ";";
+    for (; i < n; ++i)
+        appendEscaped(out, p[i]);
     return out;
 }
 

@@ -157,7 +157,7 @@ TEST_F(XmlFileTest, EscapesWhatTheMarkupUses)
     leaf->setAttribute("v", " <&\"> ");
     ASSERT_TRUE(holder.saveChildren(path("e.xml")));
     EXPECT_EQ(readFile(root + "/e.xml"),
-        "<t v=\" &lt;&amp;&quot;&gt; \">&#32;a&lt;b&gt;&amp;&quot;c&quot;&#32;</t>\n");
+        "<t v=\" &lt;&amp;&quot;&gt; \">&#32;a&lt;b&gt;&amp;&quot;c&quot; </t>\n");
 }
 
 TEST_F(XmlFileTest, WritesParentsTextsAndAttributeOrder)

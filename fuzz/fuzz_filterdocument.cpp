@@ -1,0 +1,158 @@
+// Filter documents come from presets, archives and anywhere a user found them. Whatever
+// the bytes, the reader must not crash or hang, must leave every setting of the kind its
+// filter declared, must stay inside its bounds on nesting and copies, and what it read
+// must write out and read back to the same document.
+
+#include "filters/engine/filterdocument.h"
+#include "filters/engine/filterregistry.h"
+#include "filters/engine/imagemodcompound.h"
+#include "utilities/xmlelement.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// One setting of every kind the document knows, and a tag it does not.
+class KindsFilter : public ImageMod
+{
+public:
+    KindsFilter()
+        : ImageMod("Kinds", "")
+    {
+        addVariable(ImageModVariable("Amount").setFloat(0.5f, 0.0f, 1.0f, true, true));
+        ImageModVariable hue("Hue");
+        hue.setCurve(Curve(GrowString("0 .5 .5 .5 1 .5")));
+        hue.controlStyle = 11;
+        hue.curve()->cyclic = true;
+        hue.curve()->smooth();
+        addVariable(hue);
+        addVariable(ImageModVariable("Tone").setCurve(Curve()));
+        addVariable(ImageModVariable("Tint").setColorValue(10.0f, 20.0f, 30.0f, 255.0f));
+        addVariable(ImageModVariable("Text").setButton(7));
+        ImageModVariable* mode = addVariable(
+            ImageModVariable("Mode").setChoice({ GrowString("Soft"), GrowString("Hard"), GrowString("Vivid") }, 0));
+        mode->choiceData()->nameLists.append({ GrowString("Gentle"), GrowString("Strong"), GrowString("Bright"),
+            GrowString("Extra") });
+        ImageModVariable* channels = addVariable(ImageModVariable("Channels"));
+        channels->ensureMultiChoice()->names = { GrowString("Red"), GrowString("Green"), GrowString("Blue") };
+        addVariable(ImageModVariable("Image").setFile(""));
+        addVariable(ImageModVariable("Points"))->value = new ImageModVariableDataPixel();
+        addVariable(ImageModVariable("Box").setBoundary(0.05f, 0.05f, 0.05f, 0.05f));
+        addVariable(ImageModVariable("Tag").setTag("tag"));
+    }
+    ImageMod* clone() const override { return new KindsFilter(); }
+};
+
+class PlainFilter : public ImageMod
+{
+public:
+    PlainFilter()
+        : ImageMod("Plain", "")
+    {
+        addVariable(ImageModVariable("Amount").setFloat(1.0f, 0.0f, 2.0f, true, true));
+    }
+    ImageMod* clone() const override { return new PlainFilter(); }
+};
+
+// The program's registry, filled once as the catalogue would fill it.
+const GrowArray<ImageMod*>& prototypes()
+{
+    static const GrowArray<ImageMod*> list = [] {
+        filterRegistry().add(new KindsFilter());
+        filterRegistry().add(new PlainFilter());
+        return filterRegistry().prototypes();
+    }();
+    return list;
+}
+
+const ImageModCompound* asCompound(const ImageMod* f)
+{
+    return f->kind() == kKindCompound ? dynamic_cast<const ImageModCompound*>(f) : nullptr;
+}
+
+// Traps on a null filter or a setting whose kind differs from its prototype's; returns
+// the number of filters and the deepest compound nesting.
+void check(const GrowArray<ImageMod*>& list, int depth, int& filters, int& deepest)
+{
+    deepest = std::max(deepest, depth);
+    for (const ImageMod* f : list) {
+        if (!f)
+            __builtin_trap();
+        ++filters;
+        if (const ImageModCompound* c = asCompound(f)) {
+            check(c->subFilters, depth + 1, filters, deepest);
+            continue;
+        }
+        const ImageMod* prototype = nullptr;
+        for (const ImageMod* p : prototypes())
+            if (p->name == f->name)
+                prototype = p;
+        if (!prototype || prototype->variables.count != f->variables.count)
+            __builtin_trap();
+        for (int i = 0; i < f->variables.count; ++i)
+            if (f->variables[i]->typeId() != prototype->variables[i]->typeId())
+                __builtin_trap();
+    }
+}
+
+std::string documentText(const GrowArray<ImageMod*>& list)
+{
+    XmlElement holder;
+    XmlElement* root = holder.addChild("filter", "");
+    root->setAttribute("version", "4");
+    for (const ImageMod* f : list)
+        writeFilterElement(*f, *root);
+    char* bytes = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&bytes, &length);
+    if (!out)
+        return std::string();
+    holder.children[0].write(out, 0);
+    std::fclose(out);
+    std::string text(bytes, length);
+    std::free(bytes);
+    return text;
+}
+
+void deleteAll(GrowArray<ImageMod*>& list)
+{
+    for (ImageMod* f : list)
+        delete f;
+    list.clear();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    int status = -1;
+    GrowArray<ImageMod*> first
+        = readFilterDocumentText(reinterpret_cast<const char*>(data), size, prototypes(), &status);
+    if (status < 0 || status > 2 || first.count != first.capacity)
+        __builtin_trap();
+    int filters = 0;
+    int depth = 0;
+    check(first, 0, filters, depth);
+    if (filters > kMaxDocumentFilters || depth > kMaxCompoundDepth)
+        __builtin_trap();
+
+    const std::string written = documentText(first);
+    int againStatus = -1;
+    GrowArray<ImageMod*> again = readFilterDocumentText(written.data(), written.size(), prototypes(), &againStatus);
+    // Reading a compound back makes its sub-filters once for the submod and once more
+    // for each compound around it, so only a large deep stack may hit the bound.
+    if (againStatus == 2) {
+        if (filters * (depth + 2) <= kMaxDocumentFilters)
+            __builtin_trap();
+    } else if (againStatus != 0 || again.count != first.count || documentText(again) != written) {
+        __builtin_trap();
+    }
+    deleteAll(first);
+    deleteAll(again);
+    return 0;
+}
