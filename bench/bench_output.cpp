@@ -1,0 +1,79 @@
+// The output render of a 24-megapixel photo as a save makes it: crop, straighten by 3
+// degrees, Exposure and a maximum size of 2048, into a 16-bit output image. A memory
+// copy of the source runs beside it so that the figure reads as a ratio.
+
+#include "filters/engine/outputrender.h"
+#include "filters/tone/imagemodexposure.h"
+#include "filters/utility/imagemodconstrainsize.h"
+#include "filters/utility/imagemodcrop.h"
+#include "utilities/floatimage.h"
+#include "utilities/intimage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+const FloatImage& photo()
+{
+    static const FloatImage image = [] {
+        FloatImage p(kWidth, kHeight, 3);
+        for (int y = 0; y < kHeight; ++y) {
+            float* row = p.row(y);
+            for (int x = 0; x < kWidth * 3; ++x)
+                row[x] = static_cast<float>((x * 7 + y * 13) % 256);
+        }
+        return p;
+    }();
+    return image;
+}
+
+void BM_MemoryCopy(benchmark::State& state)
+{
+    const FloatImage& source = photo();
+    FloatImage copy(kWidth, kHeight, 3);
+    const std::size_t bytes = source.sampleCount() * sizeof(float);
+    for (auto _ : state) {
+        std::memcpy(copy.buffer, source.buffer, bytes);
+        benchmark::DoNotOptimize(copy.buffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void BM_OutputRender(benchmark::State& state)
+{
+    const FloatImage& source = photo();
+    ImageModCrop crop;
+    const float settings[5] = {3.0f, 0.05f, 0.05f, 0.1f, 0.0f}; // straighten, left, right, top, bottom
+    for (int i = 0; i < 5; ++i)
+        crop.variableAt(i)->ensureFloat()->value = settings[i];
+    ImageModExposure exposure(1.3f);
+    ImageModConstrainSize size(2);
+    size.variableAt(2)->ensureFloat()->value = 2048.0f;
+    size.variableChanged(2);
+    GrowArray<ImageMod*> tray;
+    tray.append(&crop);
+    tray.append(&exposure);
+    tray.append(&size);
+    IntImage output(0, 0, IntImage::RGB, IntImage::Depth16);
+    for (auto _ : state) {
+        renderToOutputImage(source, output, 0, 0, tray, false, nullptr);
+        benchmark::DoNotOptimize(output.data);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(source.sampleCount() * sizeof(float)));
+    state.counters["width"] = output.width;
+    state.counters["height"] = output.height;
+}
+
+} // namespace
+
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputRender)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

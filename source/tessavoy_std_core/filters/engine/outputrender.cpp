@@ -1,0 +1,136 @@
+#include "filters/engine/outputrender.h"
+
+#include "filters/engine/imagemodcompound.h"
+#include "filters/engine/processedimagestate.h"
+#include "filters/engine/processingqueue.h"
+#include "filters/engine/renderregion.h"
+#include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/outputgeometry.h"
+#include "media/mediainfo.h"
+#include "platform/parallel.h"
+#include "utilities/floatimage.h"
+#include "utilities/intimage.h"
+#include "utilities/intimageops.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool hasTransparency(const FloatImage& image)
+{
+    if (image.channels != 4 || !image.buffer)
+        return false;
+    const std::size_t count = image.sampleCount();
+    for (std::size_t i = 3; i < count; i += 4)
+        if (image.buffer[i] < 255.0f)
+            return true;
+    return false;
+}
+
+// trunc(257 f), saturated to 16 bits (NaN gives 0).
+inline uint16_t toWord(float f)
+{
+    return saturateToWord(static_cast<double>(f) * 257.0);
+}
+
+// 16-bit outputs keep v = trunc(257 f), 8-bit outputs its high byte.
+template <typename Sample>
+void convertRows(const FloatImage& image, IntImage& output, Sample* data, int width, int rows)
+{
+    const int n = output.channels;
+    const int last = image.channels - 1;
+    parallelFor(0, rows, [&](int y) {
+        const float* in = image.row(y);
+        Sample* out = data + static_cast<std::size_t>(y) * output.width * n;
+        for (int x = 0; x < width; ++x, in += image.channels, out += n)
+            for (int k = 0; k < n; ++k) {
+                const uint16_t v = toWord(in[std::min(k, last)]);
+                out[k] = static_cast<Sample>(sizeof(Sample) == 1 ? v >> 8 : v);
+            }
+    });
+}
+
+void convertToOutput(const FloatImage& image, IntImage& output)
+{
+    const int width = std::min(image.width, output.width);
+    const int rows = std::min(image.height, output.height);
+    if (!image.buffer || !output.data || width <= 0)
+        return;
+    if (output.depth == IntImage::Depth16)
+        convertRows(image, output, output.data16(), width, rows);
+    else
+        convertRows(image, output, output.data8(), width, rows);
+}
+
+// From the working space of the colour-profile filter (none: the display's) to sRGB.
+void convertOutputToSrgb(IntImage& output, const ImageModColorProfile* profile)
+{
+    const TSColorManager* held = profile ? profile->manager.get() : nullptr;
+    const int id = held ? held->profileKind : kColorSpaceNone;
+    if (id != kColorSpaceNone && id != kColorSpaceSrgb) {
+        TSColorManager working;
+        if (id == kColorSpaceCustom)
+            working.setProfile(kColorSpaceCustom, held->imageProfile);
+        else
+            working.setProfileType(id);
+        if (id != kColorSpaceDisplay)
+            applyColorTransform(output, working);
+    }
+    TSColorManager srgb;
+    srgb.setProfileType(kColorSpaceSrgb);
+    applyReverseColorTransform(output, srgb);
+}
+
+} // namespace
+
+void renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
+                         GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+{
+    auto state = std::make_unique<ProcessedImageState>(false, 256);
+    if (width < 1 || height < 1)
+        computeOutputGeometry(&width, &height, nullptr, nullptr, source.width, source.height, list, 0, 0);
+
+    auto geometry = std::make_unique<FloatImage>();
+    RenderRegion region;
+    applyGeometryFilters(source, *geometry, list, width, height, true, &region);
+    state->start(list, geometry.get(), nullptr, 0, &region);
+    state.reset();
+
+    auto* profile = dynamic_cast<ImageModColorProfile*>(findFilterByTag(list, kTagColorProfile));
+    if (profile && profile->enabled && profile->manager && info) {
+        info->fIccProfile = profile->manager->imageProfile;
+        info->fProfileKind = profile->manager->profileKind;
+    }
+
+    const bool opaque = !hasTransparency(source);
+    output.resize(width, height, opaque ? IntImage::RGB : IntImage::RGBA);
+    if (info)
+        info->fBitDepth = output.depth == IntImage::Depth16 ? 16 : 8;
+    convertToOutput(*geometry, output);
+    geometry.reset();
+
+    if (!convertToSrgb)
+        return;
+    // A profile filter set to sRGB, enabled or not: the pixels are sRGB already.
+    if (profile && profile->manager && profile->manager->profileKind == kColorSpaceSrgb)
+        return;
+    convertOutputToSrgb(output, profile);
+    if (info) {
+        info->fIccProfile = getSrgbIccProfile();
+        info->fProfileKind = kColorSpaceSrgb;
+    }
+}
+
+bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,
+                                         int height, GrowArray<ImageMod*> list, int quality, bool convertToSrgb)
+{
+    setStatusName(path.fileName());
+    IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
+    MediaInfo rendered;
+    renderToOutputImage(source, output, width, height, list, convertToSrgb, &rendered);
+    info.fIccProfile = rendered.fIccProfile;
+    info.fProfileKind = rendered.fProfileKind;
+    // The photo properties belong to the caller's record, which shares them: not freed here.
+    return saver(std::string(path.c_str()), output, static_cast<float>(quality), &info);
+}

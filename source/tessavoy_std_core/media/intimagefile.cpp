@@ -1,0 +1,321 @@
+#include "media/intimagefile.h"
+
+#include "filters/utility/tscolormanager.h"
+#include "media/mediainfo.h"
+#include "media/multiimageloadersavermetadata.h"
+#include "media/rawimagefile.h"
+#include "platform/imagecodecs.h"
+#include "platform/parallel.h"
+#include "utilities/intimage.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+const char kSaveFailed[] = "SORRY - bad format for this format";
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= path.size())
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+bool fail(std::string* errorMessage, const char* text)
+{
+    if (errorMessage)
+        *errorMessage = text;
+    return false;
+}
+
+int sourceBitsPerChannel(CodecPixelFormat format)
+{
+    switch (format) {
+    case CodecPixelFormat::Bgr48:
+    case CodecPixelFormat::Rgb48:
+    case CodecPixelFormat::Bgra64:
+    case CodecPixelFormat::Rgba64:
+        return 16;
+    case CodecPixelFormat::Rgb96Fixed:
+    case CodecPixelFormat::Rgba128Fixed:
+        return 32;
+    default:
+        return 8;
+    }
+}
+
+// How orientation tag values 1..8 put the stored pixels upright.
+struct Upright
+{
+    bool quarterTurn = false; // clockwise
+    bool flip = false;        // top to bottom, after the turn
+    bool mirror = false;      // left to right, last
+};
+
+Upright uprightFor(unsigned orientation)
+{
+    switch (orientation) {
+    case 2:
+        return {false, false, true};
+    case 3:
+        return {false, true, true};
+    case 4:
+        return {false, true, false};
+    case 5:
+        return {true, false, true};
+    case 6:
+        return {true, false, false};
+    case 7:
+        return {true, true, false};
+    case 8:
+        return {true, true, true};
+    default:
+        return {};
+    }
+}
+
+// Whether some pixel of the 16-bit RGBA frame is not opaque; each chunk stops at its
+// first such pixel, and the others stop once one has found it.
+bool anyTranslucent(const std::uint16_t* frame, std::size_t pixels)
+{
+    std::atomic<bool> found{false};
+    parallelForPixelChunks(pixels, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (frame[4 * i + 3] < 65535) {
+                found = true;
+                return;
+            }
+            if ((i & 4095) == 0 && found.load(std::memory_order_relaxed))
+                return;
+        }
+    });
+    return found;
+}
+
+// Stores one source row of the 16-bit RGBA frame, pixel after pixel `step` samples
+// apart in the image.
+template <int Channels, typename Out>
+void storeRow(const std::uint16_t* in, int width, Out* out, std::ptrdiff_t step)
+{
+    for (int x = 0; x < width; ++x, out += step)
+        for (int k = 0; k < Channels; ++k) {
+            if constexpr (sizeof(Out) == 1) // exactly trunc(v * 255 / 65535)
+                out[k] = static_cast<Out>(static_cast<std::uint32_t>(in[4 * x + k]) * 255u / 65535u);
+            else
+                out[k] = in[4 * x + k];
+        }
+}
+
+// Copies the 16-bit RGBA frame into the image, turned, flipped and mirrored in the
+// same pass: each source row becomes a row or a column of the image.
+void copyFrame(const std::uint16_t* frame, int w, int h, const Upright& u, IntImage& image)
+{
+    const std::ptrdiff_t outW = image.width;
+    const std::ptrdiff_t outH = image.height;
+    const std::ptrdiff_t c = image.channels;
+    parallelFor(0, h, [&](int y) {
+        std::ptrdiff_t row, column, step;
+        if (u.quarterTurn) {
+            column = u.mirror ? outW - 1 - (h - 1 - y) : h - 1 - y;
+            row = u.flip ? outH - 1 : 0;
+            step = (u.flip ? -outW : outW) * c;
+        } else {
+            row = u.flip ? outH - 1 - y : y;
+            column = u.mirror ? outW - 1 : 0;
+            step = u.mirror ? -c : c;
+        }
+        const std::ptrdiff_t at = (row * outW + column) * c;
+        const std::uint16_t* in = frame + static_cast<std::size_t>(y) * w * 4;
+        if (image.depth == IntImage::Depth16)
+            c == 4 ? storeRow<4>(in, w, image.data16() + at, step) : storeRow<3>(in, w, image.data16() + at, step);
+        else
+            c == 4 ? storeRow<4>(in, w, image.data8() + at, step) : storeRow<3>(in, w, image.data8() + at, step);
+    });
+}
+
+// Converts the colour samples of every pixel through the manager's image-to-display
+// transform, rows in parallel; alpha stays.
+void convertToDisplayProfile(IntImage& image, const TSColorManager& manager)
+{
+    if (!manager.convertsPixels() || image.colorChannels != 3)
+        return;
+    const bool sixteen = image.depth == IntImage::Depth16;
+    const cmsHTRANSFORM transform = sixteen ? manager.forward16 : manager.forward8;
+    const std::size_t sampleBytes = sixteen ? 2 : 1;
+    const std::size_t rowSamples = static_cast<std::size_t>(image.width) * image.channels;
+    parallelFor(0, image.height, [&](int y) {
+        std::uint8_t* row = static_cast<std::uint8_t*>(image.data) + rowSamples * sampleBytes * y;
+        if (image.channels == 3) {
+            cmsDoTransform(transform, row, row, static_cast<cmsUInt32Number>(image.width));
+            return;
+        }
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width) * 3 * sampleBytes);
+        for (int x = 0; x < image.width; ++x)
+            std::memcpy(rgb.data() + 3 * sampleBytes * x, row + 4 * sampleBytes * x, 3 * sampleBytes);
+        cmsDoTransform(transform, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(image.width));
+        for (int x = 0; x < image.width; ++x)
+            std::memcpy(row + 4 * sampleBytes * x, rgb.data() + 3 * sampleBytes * x, 3 * sampleBytes);
+    });
+}
+
+struct ProfileFound
+{
+    std::vector<std::uint8_t> bytes;
+    int kind = 0;
+};
+
+// The embedded profile first; an Exif colour space of 1 or 2 names the kind and, when
+// nothing is embedded, supplies the built-in profile.
+ProfileFound findProfile(ImageDecoder& decoder)
+{
+    ProfileFound found;
+    const std::vector<CodecColorContext> contexts = decoder.colorContexts();
+    for (const CodecColorContext& c : contexts)
+        if (c.type == CodecColorContext::Type::Profile) {
+            found.bytes = c.profile;
+            break;
+        }
+    bool first = true;
+    for (const CodecColorContext& c : contexts) {
+        if (c.type != CodecColorContext::Type::ExifColorSpace)
+            continue;
+        if (c.exifColorSpace != 1 && c.exifColorSpace != 2)
+            continue;
+        found.kind = c.exifColorSpace == 1 ? kColorSpaceSrgb : kColorSpaceAdobeRgb;
+        if (first && found.bytes.empty())
+            found.bytes = c.exifColorSpace == 1 ? getSrgbIccProfile() : getAdobeRgbIccProfile();
+        first = false;
+    }
+    if (found.kind == 0)
+        found.kind = found.bytes.empty() ? kColorSpaceNone : kColorSpaceCustom;
+    return found;
+}
+
+} // namespace
+
+bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
+                      std::string* errorMessage)
+{
+    if (errorMessage)
+        errorMessage->clear();
+    if (lowerExtension(path) == "tli")
+        return readRawImageFile(path, image);
+
+    std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
+    if (!decoder)
+        return fail(errorMessage, "Cannot decode file 002.");
+
+    const MetadataQueryReader* reader = decoder->metadataQueryReader();
+    Upright upright;
+    PropValue orientation;
+    if (reader && reader->getMetadataByName("System.Photo.Orientation", orientation))
+        upright = uprightFor(orientation.asUInt16());
+
+    const int w = decoder->width();
+    const int h = decoder->height();
+    const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    // Not zeroed: the decoder writes every sample, and a failed decode touches little.
+    std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
+    if (!frame || !decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8))
+        return fail(errorMessage, "Cannot decode file 002.");
+
+    const int bits = sourceBitsPerChannel(decoder->pixelFormat());
+    const bool alpha = anyTranslucent(frame.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (!image.resize(upright.quarterTurn ? h : w, upright.quarterTurn ? w : h, alpha ? IntImage::RGBA : IntImage::RGB,
+                      bits > 8 ? IntImage::Depth16 : IntImage::Depth8))
+        return fail(errorMessage, "Cannot load format 004.");
+    copyFrame(frame.get(), w, h, upright, image);
+    frame.reset();
+
+    ProfileFound profile = findProfile(*decoder);
+    if (convertToDisplay && !profile.bytes.empty()) {
+        const TSColorManager manager(profile.bytes.data(), profile.bytes.size());
+        convertToDisplayProfile(image, manager);
+    }
+    if (mediaInfo) {
+        mediaInfo->fIccProfile = std::move(profile.bytes);
+        mediaInfo->fLabel.clear();
+        mediaInfo->fBitDepth = bits;
+        mediaInfo->fProfileKind = profile.kind;
+        if (reader)
+            readPhotoProperties(*reader, *mediaInfo);
+    }
+    return true;
+}
+
+bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
+                      std::string* errorMessage)
+{
+    if (errorMessage)
+        errorMessage->clear();
+    const std::string ext = lowerExtension(path);
+    if (ext == "tli")
+        return writeRawImageFile(path, image);
+
+    const bool sixteen = mediaInfo && mediaInfo->fBitDepth > 8;
+    const ContainerFormat container = ext == "png"                    ? ContainerFormat::Png
+                                      : ext == "tif" || ext == "tiff" ? ContainerFormat::Tiff
+                                                                      : ContainerFormat::Jpeg;
+    const int d = container != ContainerFormat::Jpeg && image.channels == 4 ? 4 : 3;
+    CodecPixelFormat format = d == 4 ? (sixteen ? CodecPixelFormat::Bgra64 : CodecPixelFormat::Bgra32)
+                                     : (sixteen ? CodecPixelFormat::Bgr48 : CodecPixelFormat::Bgr24);
+
+    std::unique_ptr<ImageEncoder> encoder = ImageEncoder::create(container, path);
+    bool ok = encoder != nullptr;
+    if (ok && container == ContainerFormat::Tiff)
+        ok = encoder->frameOptions().write("TiffCompressionMethod", PropValue::fromUInt8(6));
+    if (ok && container == ContainerFormat::Jpeg)
+        ok = encoder->frameOptions().write("ImageQuality", PropValue::fromFloat(quality * 0.01f));
+    ok = ok && encoder->setSize(image.width, image.height) && encoder->setPixelFormat(format) && image.data;
+    if (!ok)
+        return fail(errorMessage, kSaveFailed);
+
+    if (mediaInfo) {
+        MetadataQueryWriter* writer = mediaInfo->fPhotoProperties ? encoder->metadataQueryWriter() : nullptr;
+        if (writer)
+            writePhotoProperties(*mediaInfo, *writer);
+        if (!mediaInfo->fIccProfile.empty()) {
+            const int kind = mediaInfo->fProfileKind;
+            if (container == ContainerFormat::Jpeg && (kind == kColorSpaceSrgb || kind == kColorSpaceAdobeRgb)) {
+                const std::uint16_t space = kind == kColorSpaceSrgb ? 1 : 2;
+                encoder->setColorContext(CodecColorContext::fromExifColorSpace(space));
+                if (writer)
+                    writer->setMetadataByName("System.Image.ColorSpace", PropValue::fromUInt16(space));
+            } else {
+                encoder->setColorContext(CodecColorContext::fromProfile(mediaInfo->fIccProfile));
+            }
+        }
+    }
+
+    const int bytes = codecBytesPerSample(format);
+    const int samples = codecSamplesPerPixel(format);
+    const bool blueFirst = codecIsBlueFirst(format);
+    const std::size_t stride = static_cast<std::size_t>(image.width) * samples * bytes;
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[stride * image.height]);
+    if (!buffer)
+        return false;
+    parallelFor(0, image.height, [&](int y) {
+        std::uint8_t* row = buffer.get() + stride * y;
+        for (int x = 0; x < image.width; ++x) {
+            std::uint16_t p[4];
+            image.pixel16(x, y, p);
+            if (blueFirst)
+                std::swap(p[0], p[2]);
+            if (bytes == 2) {
+                std::memcpy(row + static_cast<std::size_t>(x) * samples * 2, p, 2 * samples);
+            } else {
+                for (int k = 0; k < samples; ++k)
+                    row[static_cast<std::size_t>(x) * samples + k] = static_cast<std::uint8_t>(p[k] >> 8);
+            }
+        }
+    });
+    return encoder->writePixels(image.height, stride, stride * image.height, buffer.get()) && encoder->commit();
+}

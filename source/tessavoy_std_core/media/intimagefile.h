@@ -1,0 +1,26 @@
+#pragma once
+
+// Still files to and from an IntImage: the road of thumbnails, batch and render output
+// and overlay pictures. Files named ".tli" (any case) are the raw RGBA8 format; all
+// others go through the imaging codecs. Loading turns the pixels upright by the
+// orientation tag, keeps 16-bit samples and keeps alpha only when some pixel uses it,
+// and fills a MediaInfo; saving writes the MediaInfo's properties and colour profile.
+//
+// Failures return false and, when errorMessage is given, the text to show the user
+// ("Cannot decode file 002."); failures without a message leave it empty. A failed
+// load leaves the image as it was; a failed save leaves an existing file untouched.
+
+#include <string>
+
+class IntImage;
+class MediaInfo;
+
+// convertToDisplay: convert the pixels from the file's profile to the display's.
+// mediaInfo may be null; when given it must hold no property list yet.
+bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
+                      std::string* errorMessage = nullptr);
+
+// quality 0..100 (JPEG only). Without a MediaInfo the file is 8-bit with no
+// properties and no profile; with one, 16-bit when its fBitDepth is above 8.
+bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
+                      std::string* errorMessage = nullptr);

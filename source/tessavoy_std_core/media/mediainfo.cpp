@@ -1,0 +1,7 @@
+#include "media/mediainfo.h"
+
+void MediaInfo::freeProperties()
+{
+    delete fPhotoProperties;
+    fPhotoProperties = nullptr;
+}

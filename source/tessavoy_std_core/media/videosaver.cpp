@@ -1,0 +1,3 @@
+#include "media/videosaver.h"
+
+VideoSaver::~VideoSaver() = default;

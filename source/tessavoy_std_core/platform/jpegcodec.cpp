@@ -1,0 +1,196 @@
+#include "platform/codecbackends.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// libjpeg reports errors by longjmp; nothing with a destructor lives between the
+// setjmp and the calls that can jump.
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    bool truncated = false;
+};
+
+void onError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void onMessage(j_common_ptr info, int level)
+{
+    // A file that ends before its pixels is damaged, not a picture with grey rows.
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(info->err)->truncated = true;
+}
+
+void setUpErrors(ErrorManager& errors)
+{
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = onError;
+    errors.base.emit_message = onMessage;
+}
+
+class JpegDecoder : public ImageDecoder
+{
+public:
+    explicit JpegDecoder(std::vector<std::uint8_t> bytes) : ImageDecoder(std::move(bytes), true) {}
+
+    bool readHeader(std::string& error)
+    {
+        ErrorManager errors;
+        jpeg_decompress_struct info;
+        setUpErrors(errors);
+        info.err = &errors.base;
+        jpeg_create_decompress(&info);
+        JOCTET* volatile icc = nullptr;
+        unsigned int iccSize = 0;
+        volatile bool ok = false;
+        if (setjmp(errors.jump) == 0) {
+            jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+            jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+            jpeg_read_header(&info, TRUE);
+            CodecPixelFormat f = CodecPixelFormat::Bgr24;
+            if (info.jpeg_color_space == JCS_GRAYSCALE)
+                f = CodecPixelFormat::Gray8;
+            else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+                f = CodecPixelFormat::Cmyk32;
+            ok = setFrame(info.image_width, info.image_height, f);
+            JOCTET* bytes = nullptr;
+            if (ok && jpeg_read_icc_profile(&info, &bytes, &iccSize)) {
+                icc = bytes;
+                profile.assign(bytes, bytes + iccSize);
+            }
+        }
+        std::free(icc);
+        jpeg_destroy_decompress(&info);
+        if (!ok)
+            error = "not a readable JPEG picture";
+        return ok;
+    }
+
+    bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
+    {
+        // Rows are decoded into a byte row and widened forward, which vectorises. It is
+        // made out here, so a jump out of libjpeg skips no destructor.
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(frameWidth) * 4);
+        return decodeRows(buffer, stride, row.data());
+    }
+
+private:
+    bool decodeRows(std::uint16_t* buffer, std::size_t stride, std::uint8_t* bytes)
+    {
+        const std::size_t rowBytes = static_cast<std::size_t>(frameWidth) * 4;
+        ErrorManager errors;
+        jpeg_decompress_struct info;
+        setUpErrors(errors);
+        info.err = &errors.base;
+        jpeg_create_decompress(&info);
+        volatile bool ok = false;
+        if (setjmp(errors.jump) == 0) {
+            jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+            jpeg_read_header(&info, TRUE);
+            const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+            info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+            jpeg_start_decompress(&info);
+            if (static_cast<int>(info.output_width) == frameWidth && static_cast<int>(info.output_height) == frameHeight) {
+                // Adobe's CMYK files store the inks inverted.
+                const bool inverted = cmyk && info.saw_Adobe_marker;
+                while (info.output_scanline < info.output_height && !errors.truncated) {
+                    std::uint16_t* row = reinterpret_cast<std::uint16_t*>(
+                        reinterpret_cast<std::uint8_t*>(buffer) + stride * info.output_scanline);
+                    JSAMPROW rows[1] = {bytes};
+                    jpeg_read_scanlines(&info, rows, 1);
+                    if (cmyk) {
+                        for (int x = 0; x < frameWidth; ++x) {
+                            std::uint8_t* p = bytes + 4 * x;
+                            int c = p[0], m = p[1], y = p[2], k = p[3];
+                            if (!inverted) {
+                                c = 255 - c;
+                                m = 255 - m;
+                                y = 255 - y;
+                                k = 255 - k;
+                            }
+                            p[0] = static_cast<std::uint8_t>(c * k / 255);
+                            p[1] = static_cast<std::uint8_t>(m * k / 255);
+                            p[2] = static_cast<std::uint8_t>(y * k / 255);
+                            p[3] = 255;
+                        }
+                    }
+                    for (std::size_t i = 0; i < rowBytes; ++i)
+                        row[i] = static_cast<std::uint16_t>(bytes[i] * 257);
+                }
+                if (!errors.truncated) {
+                    jpeg_finish_decompress(&info);
+                    ok = !errors.truncated;
+                }
+            }
+        }
+        jpeg_destroy_decompress(&info);
+        return ok;
+    }
+};
+
+} // namespace
+
+bool isJpegFile(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+std::unique_ptr<ImageDecoder> openJpegDecoder(std::vector<std::uint8_t>& file, std::string& error)
+{
+    auto decoder = std::make_unique<JpegDecoder>(std::move(file));
+    if (!decoder->readHeader(error))
+        return nullptr;
+    return decoder;
+}
+
+CodecPixelFormat jpegAcceptedFormat(CodecPixelFormat offered)
+{
+    return offered == CodecPixelFormat::Rgb24 || offered == CodecPixelFormat::Rgb48 ? CodecPixelFormat::Rgb24
+                                                                                   : CodecPixelFormat::Bgr24;
+}
+
+bool encodeJpeg(const EncodeJob& job, std::vector<std::uint8_t>& out)
+{
+    ErrorManager errors;
+    jpeg_compress_struct info;
+    setUpErrors(errors);
+    info.err = &errors.base;
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr; // libjpeg updates it through the pointer it was given
+    unsigned long memorySize = 0;
+    volatile bool ok = false;
+    if (setjmp(errors.jump) == 0) {
+        jpeg_mem_dest(&info, &memory, &memorySize);
+        info.image_width = static_cast<JDIMENSION>(job.width);
+        info.image_height = static_cast<JDIMENSION>(job.height);
+        info.input_components = 3;
+        info.in_color_space = job.format == CodecPixelFormat::Rgb24 ? JCS_EXT_RGB : JCS_EXT_BGR;
+        jpeg_set_defaults(&info);
+        float q = job.options->imageQuality * 100.0f;
+        q = q > 0.0f ? (q < 100.0f ? q : 100.0f) : 0.0f;
+        jpeg_set_quality(&info, static_cast<int>(q + 0.5f), TRUE);
+        jpeg_start_compress(&info, TRUE);
+        if (job.iccProfile && !job.iccProfile->empty())
+            jpeg_write_icc_profile(&info, job.iccProfile->data(), static_cast<unsigned int>(job.iccProfile->size()));
+        while (info.next_scanline < info.image_height) {
+            JSAMPROW rows[1] = {const_cast<JSAMPROW>(job.pixels + job.stride * info.next_scanline)};
+            jpeg_write_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_compress(&info);
+        out.assign(memory, memory + memorySize);
+        ok = true;
+    }
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return ok;
+}

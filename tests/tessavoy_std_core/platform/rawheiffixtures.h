@@ -1,0 +1,110 @@
+#pragma once
+
+// Camera-raw and HEIF fixtures, written by libtiff and libheif: a small linear DNG, and
+// HEIF pictures stored turned with the turn in the container.
+
+#include "stillfixtures.h"
+
+#include <libheif/heif.h>
+
+#include <array>
+
+namespace stills {
+
+// The pixel values of the DNG fixture, repeated along its rows: black, white, the three
+// primaries and three greys.
+inline const std::vector<std::array<std::uint16_t, 3>>& dngPattern()
+{
+    static const std::vector<std::array<std::uint16_t, 3>> pattern
+        = { { 0, 0, 0 }, { 65535, 65535, 65535 }, { 65535, 0, 0 }, { 0, 65535, 0 }, { 0, 0, 65535 },
+              { 32768, 32768, 32768 }, { 16384, 16384, 16384 }, { 1000, 1000, 1000 } };
+    return pattern;
+}
+
+// A linear (already demosaiced) DNG of 16-bit RGB: pixel i holds dngPattern()[i % 8].
+// LibRaw takes nothing smaller than 22 pixels a side. With rows given, only that many
+// rows are written, into one strip meant for the whole picture: a file whose pixels
+// end early.
+inline void writeLinearDng(const std::string& path, int width, int height, int orientation, int rows = -1)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows < 0 ? 1 : height);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_MAKE, "Tindra");
+    TIFFSetField(tif, TIFFTAG_MODEL, "Test Body");
+    const std::uint8_t version[4] = { 1, 4, 0, 0 };
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tindra Test Body");
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < (rows < 0 ? height : rows); ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = dngPattern()[(y * width + x) % 8][c];
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
+// The Exif block of a camera that also states the turn.
+inline std::vector<std::uint8_t> exifWithOrientation(const std::string& make, std::uint16_t orientation)
+{
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = make;
+    exif["Exif.Image.Orientation"] = orientation;
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    return std::vector<std::uint8_t>(blob.begin(), blob.end());
+}
+
+// A width x height picture, red on the left half and blue on the right, stored with the
+// container's instruction to show it turned a quarter clockwise, and with the Exif
+// block. False when libheif has no encoder for the compression here.
+inline bool writeTurnedHeif(const std::string& path, heif_compression_format compression, int width, int height,
+    const std::vector<std::uint8_t>& exif)
+{
+    if (!heif_have_encoder_for_format(compression))
+        return false;
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, compression, &encoder).code == heif_error_Ok;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    heif_image_handle* handle = nullptr;
+    if (ok) {
+        heif_encoder_set_lossy_quality(encoder, 95);
+        heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = plane + y * stride + 3 * x;
+                p[0] = x < width / 2 ? 220 : 20;
+                p[1] = 20;
+                p[2] = x < width / 2 ? 20 : 220;
+            }
+        options->image_orientation = heif_orientation_rotate_90_cw;
+        ok = heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok;
+    }
+    if (ok && !exif.empty())
+        ok = heif_context_add_exif_metadata(context, handle, exif.data(), static_cast<int>(exif.size())).code
+            == heif_error_Ok;
+    if (ok)
+        ok = heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    heif_image_handle_release(handle);
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+} // namespace stills

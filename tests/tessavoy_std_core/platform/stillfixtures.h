@@ -1,0 +1,245 @@
+#pragma once
+
+// Still-image fixtures for the codec and file tests, written straight through
+// libjpeg, libpng, libtiff and Exiv2 into a temporary folder, and read back the same
+// way, so the code under test is checked by readers of its own.
+
+// Exiv2 0.27 still hands out std::auto_ptr.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace stills {
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/stills-test-XXXXXX";
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::size_t entryCount() const
+    {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+private:
+    std::string folder;
+};
+
+inline std::vector<std::uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// samples: width * height * channels values of the bit depth (8-bit ones below 256).
+inline void writePng(const std::string& path, int width, int height, int colorType, int bitDepth,
+                     const std::vector<std::uint16_t>& samples, const std::vector<std::uint8_t>& icc = {},
+                     const std::vector<png_color>& palette = {}, const std::vector<png_byte>& transparency = {})
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!icc.empty())
+        png_set_iCCP(png, info, "test", 0, icc.data(), static_cast<png_uint_32>(icc.size()));
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!transparency.empty())
+        png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const std::size_t perRow = static_cast<std::size_t>(width) * channels;
+    for (int y = 0; y < height; ++y) {
+        std::vector<std::uint8_t> row;
+        for (std::size_t i = 0; i < perRow; ++i) {
+            const std::uint16_t v = samples[y * perRow + i];
+            if (bitDepth == 16) {
+                row.push_back(static_cast<std::uint8_t>(v >> 8));
+                row.push_back(static_cast<std::uint8_t>(v));
+            } else {
+                row.push_back(static_cast<std::uint8_t>(v));
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+struct PngContent
+{
+    int width = 0, height = 0, bitDepth = 0, colorType = 0;
+    std::vector<std::uint16_t> samples;
+    std::vector<std::uint8_t> icc;
+};
+
+inline PngContent readPng(const std::string& path)
+{
+    PngContent c;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return c;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_read_info(png, info);
+    c.width = static_cast<int>(png_get_image_width(png, info));
+    c.height = static_cast<int>(png_get_image_height(png, info));
+    c.bitDepth = png_get_bit_depth(png, info);
+    c.colorType = png_get_color_type(png, info);
+    png_charp name;
+    int compression;
+    png_bytep icc;
+    png_uint_32 iccSize;
+    if (png_get_iCCP(png, info, &name, &compression, &icc, &iccSize))
+        c.icc.assign(icc, icc + iccSize);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<std::uint8_t> row(rowBytes);
+    for (int y = 0; y < c.height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (std::size_t i = 0; i < rowBytes; i += c.bitDepth == 16 ? 2 : 1)
+            c.samples.push_back(c.bitDepth == 16 ? static_cast<std::uint16_t>(row[i] << 8 | row[i + 1]) : row[i]);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return c;
+}
+
+inline void writeJpeg(const std::string& path, int width, int height, int components,
+                      const std::vector<std::uint8_t>& samples, const std::vector<std::uint8_t>& icc = {})
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (!icc.empty())
+        jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned>(icc.size()));
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<std::size_t>(y) * width * components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+}
+
+// The ICC profile of a JPEG file, read by libjpeg; empty when there is none.
+inline std::vector<std::uint8_t> readJpegIcc(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    JOCTET* icc = nullptr;
+    unsigned size = 0;
+    std::vector<std::uint8_t> out;
+    if (jpeg_read_icc_profile(&info, &icc, &size))
+        out.assign(icc, icc + size);
+    std::free(icc);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return out;
+}
+
+// Interleaved contiguous samples; bits 8, 16 or 32 (float when sampleFormat says so).
+inline void writeTiff(const std::string& path, int width, int height, int samplesPerPixel, int bits,
+                      const void* data, int photometric = PHOTOMETRIC_RGB, int sampleFormat = SAMPLEFORMAT_UINT,
+                      const std::vector<std::uint8_t>& icc = {})
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    if (samplesPerPixel == 4 || samplesPerPixel == 2) {
+        const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (!icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * samplesPerPixel * bits / 8;
+    for (int y = 0; y < height; ++y)
+        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(data) + y * rowBytes), y, 0);
+    TIFFClose(tif);
+}
+
+// Adds Exif entries ("Exif.Photo.FNumber" = "28/10") to an existing file.
+inline void addExif(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    for (const auto& [key, value] : entries)
+        image->exifData()[key] = value;
+    image->writeMetadata();
+}
+
+inline Exiv2::ExifData readExif(const std::string& path)
+{
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    return image->exifData();
+}
+
+inline bool hasExif(const Exiv2::ExifData& exif, const std::string& key)
+{
+    return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
+}
+
+inline std::string exifText(const Exiv2::ExifData& exif, const std::string& key)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    return it == exif.end() ? std::string("<missing>") : it->toString();
+}
+
+} // namespace stills
