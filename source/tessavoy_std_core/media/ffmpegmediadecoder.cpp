@@ -216,7 +216,7 @@ bool FFmpegMediaDecoder::configureScaler(
     case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P; break;
     case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P; break;
     case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P; break;
-    default: fullRange = colourRange == AVCOL_RANGE_JPEG; break;
+    default: fullRange = false; break;
     }
     fScalerSource[0] = fScalerSource[1] = 0;
     fScalerSource[2] = fScalerSource[3] = fScalerSource[4] = -1;
@@ -240,7 +240,7 @@ bool FFmpegMediaDecoder::configureScaler(
         // the scaler's own range.
         const bool yuv = isYuv(format);
         const int matrix = yuv ? yuvMatrix(colourSpace, sourceWidth, sourceHeight) : 0;
-        const int range = fullRange ? 1 : yuv ? 0 : sourceRange;
+        const int range = fullRange || (yuv && colourRange == AVCOL_RANGE_JPEG) ? 1 : yuv ? 0 : sourceRange;
         sws_setColorspaceDetails(fScaler, sws_getCoefficients(matrix), range, table, destinationRange, brightness,
             contrast, saturation);
     }

@@ -5,16 +5,12 @@
 // key frame and decode forward to the target. Times are in ticks of the video stream's
 // time-base denominator (audio chunk times in the audio stream's).
 
+#include "media/ffmpegmediadecoder.h"
 #include "media/videoloader.h"
 
 #include <cstdint>
 
-struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVPacket;
-struct SwrContext;
-struct SwsContext;
 
 class VideoLoaderWindows : public VideoLoader
 {
@@ -46,23 +42,8 @@ public:
     void* getFormatInformation() override;
 
 private:
-    // A decoder fed by send and drained by receive.
-    struct StreamDecoder
-    {
-        AVCodecContext* context = nullptr;
-        bool mayHaveOutput = false; // a packet went in since the last empty receive
-        bool draining = false;      // the end of the file was signalled
-    };
-    enum class Decoded { Video, Audio, End };
-
     void releaseClip();
     void resetDecoding();
-    bool openAudio(int streamIndex);
-    bool configureScaler(int sourceWidth, int sourceHeight, int sourceFormat);
-    bool configureResampler(const AVFrame* frame);
-    bool receive(StreamDecoder& decoder);
-    // Decodes until a frame of a wanted stream is in fDecodedFrame, or the end.
-    Decoded decodeNext(bool wantVideo, bool wantAudio);
     int read(FloatImage* image, GrowArray<int>* audio, VideoLoaderSaverTime* time);
     // The decoded picture into the image: a read result, or -1 when the picture cannot
     // be converted and is skipped.
@@ -74,29 +55,12 @@ private:
     VideoLoaderSaverTime fLastFrameTime;
     int fFrameCount = 0;
     float fFramesPerSecond = 0.0f;
-    int fAudioSampleRate = 0;
     VideoLoaderSaverTime fPosition;
     VideoLoaderSaverTime fFrameDuration;
-    VideoLoaderSaverTime fVideoTimeBase;
-    VideoLoaderSaverTime fAudioTimeBase;
     bool fHoldsFrame = false; // fHeldFrame is the picture a seek stopped at
-    int fWidth = 0;
-    int fHeight = 0;
-    StreamDecoder fVideo;
-    AVFormatContext* fDemuxer = nullptr;
-    StreamDecoder fAudio;
-    int fVideoStream = -1;
-    int fAudioStream = -1;
-    bool fHasAudio = false;
-    bool fOpened = false;       // the last open succeeded
-    bool fDemuxerEnded = false; // av_read_frame found the end of the file
-    AVPacket* fPacket = nullptr;
-    AVFrame* fDecodedFrame = nullptr;
+    bool fOpened = false;     // the last open succeeded
+    FFmpegMediaDecoder fDecoder;
     AVFrame* fHeldFrame = nullptr;
     AVFrame* fConvertedFrame = nullptr;
     std::uint8_t* fConversionBuffer = nullptr;
-    SwsContext* fScaler = nullptr;
-    int fScalerSource[3] = {0, 0, -1}; // width, height and pixel format the scaler reads
-    SwrContext* fResampler = nullptr;
-    int fResamplerSource[3] = {0, 0, -1}; // channels, sample rate and format it reads
 };

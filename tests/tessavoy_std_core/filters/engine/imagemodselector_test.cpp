@@ -12,19 +12,7 @@
 
 namespace {
 
-// A filter list that owns its filters, as a tray would.
-struct Stack
-{
-    std::vector<std::unique_ptr<ImageMod>> owned;
-    GrowArray<ImageMod*> list;
-
-    template <typename T> T* add(T* filter)
-    {
-        owned.emplace_back(filter);
-        list.append(filter);
-        return filter;
-    }
-};
+using Stack = OwnedFilterList;
 
 TEST(Masks, PointerArrayMultipliesItsMembers)
 {

@@ -32,18 +32,7 @@ FloatImage makePhoto(int width, int height, int channels)
     return image;
 }
 
-struct Tray
-{
-    std::vector<std::unique_ptr<ImageMod>> owned;
-    GrowArray<ImageMod*> list;
-
-    template <typename T> T* add(T* filter)
-    {
-        owned.emplace_back(filter);
-        list.append(filter);
-        return filter;
-    }
-};
+using Tray = OwnedFilterList;
 
 std::vector<uint8_t> bytesOf(const IntImage& image)
 {

@@ -10,10 +10,27 @@
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
+#include "utilities/growarray.h"
+
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <vector>
+
+// A filter list that owns its filters, as a tray would.
+struct OwnedFilterList
+{
+    std::vector<std::unique_ptr<ImageMod>> owned;
+    GrowArray<ImageMod*> list;
+
+    template <typename T> T* add(T* filter)
+    {
+        owned.emplace_back(filter);
+        list.append(filter);
+        return filter;
+    }
+};
 
 // Adds "Offset" x mask weight to every colour sample and records each call.
 class OffsetFilter : public ImageMod

@@ -7,6 +7,7 @@
 #include "filters/utility/imagemodconstrainsize.h"
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodexactsize.h"
+#include "tessavoy_std_core/filters/engine/testfilters.h"
 #include "utilities/floatimage.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,8 @@ struct Geometry
 };
 
 // Owns the filters of a list for one test.
-struct FilterList
+struct FilterList : OwnedFilterList
 {
-    std::vector<std::unique_ptr<ImageMod>> owned;
-    GrowArray<ImageMod*> list;
-
-    template <typename T> T* add(T* filter)
-    {
-        owned.emplace_back(filter);
-        list.append(filter);
-        return filter;
-    }
     Geometry compute(int w, int h, int maxW = 0, int maxH = 0) const
     {
         Geometry g;
