@@ -9,45 +9,21 @@
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-const FloatImage& photo()
-{
-    static const FloatImage image = [] {
-        FloatImage p(kWidth, kHeight, 3);
-        for (int y = 0; y < kHeight; ++y) {
-            float* row = p.row(y);
-            for (int x = 0; x < kWidth * 3; ++x)
-                row[x] = static_cast<float>((x * 7 + y * 13) % 256);
-        }
-        return p;
-    }();
-    return image;
-}
-
 void BM_MemoryCopy(benchmark::State& state)
 {
-    const FloatImage& source = photo();
-    FloatImage copy(kWidth, kHeight, 3);
-    const std::size_t bytes = source.sampleCount() * sizeof(float);
-    for (auto _ : state) {
-        std::memcpy(copy.buffer, source.buffer, bytes);
-        benchmark::DoNotOptimize(copy.buffer);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    runMemoryCopy(state, benchPicture());
 }
 
 void BM_OutputRender(benchmark::State& state)
 {
-    const FloatImage& source = photo();
+    const FloatImage& source = benchPicture();
     ImageModCrop crop;
     const float settings[5] = {3.0f, 0.05f, 0.05f, 0.1f, 0.0f}; // straighten, left, right, top, bottom
     for (int i = 0; i < 5; ++i)

@@ -7,6 +7,8 @@
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,45 +16,14 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-const FloatImage& floatPicture()
-{
-    static const FloatImage picture = [] {
-        FloatImage image(kWidth, kHeight, 3);
-        for (std::size_t i = 0; i < image.sampleCount(); ++i)
-            image.buffer[i] = static_cast<float>((i * 2654435761u >> 7) % 256);
-        return image;
-    }();
-    return picture;
-}
-
 const ByteImage& bytePicture()
 {
     static const ByteImage picture = [] {
         ByteImage image;
-        image.assignFromFloat(floatPicture());
+        image.assignFromFloat(benchPicture());
         return image;
     }();
     return picture;
-}
-
-template <typename Image>
-void copyInto(Image& to, const Image& from)
-{
-    std::memcpy(to.buffer, from.buffer, from.sampleCount() * sizeof(*from.buffer));
-}
-
-template <typename Image>
-void runCopy(benchmark::State& state, const Image& source)
-{
-    Image copy = source;
-    for (auto _ : state) {
-        copyInto(copy, source);
-        benchmark::DoNotOptimize(copy.buffer);
-        benchmark::ClobberMemory();
-    }
 }
 
 // Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
@@ -62,7 +33,7 @@ void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
     Image image = source;
     for (auto _ : state) {
         state.PauseTiming();
-        copyInto(image, source);
+        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
         state.ResumeTiming();
         kernel(image);
         benchmark::DoNotOptimize(image.buffer);
@@ -70,15 +41,15 @@ void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
     }
 }
 
-void BM_CopyFloat24MP(benchmark::State& state) { runCopy(state, floatPicture()); }
+void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
 
 void BM_ExposureFloat24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
-    runKernel(state, floatPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
+    runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
 }
 
-void BM_CopyByte24MP(benchmark::State& state) { runCopy(state, bytePicture()); }
+void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, bytePicture()); }
 
 void BM_ExposureByte24MP(benchmark::State& state)
 {
@@ -88,7 +59,7 @@ void BM_ExposureByte24MP(benchmark::State& state)
 
 void BM_GaussianBlurRadius20Float24MP(benchmark::State& state)
 {
-    runKernel(state, floatPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
+    runKernel(state, benchPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
 }
 
 // A four-filter stack rendered into a target: every filter again (the first one
@@ -103,7 +74,7 @@ void renderStack(benchmark::State& state, bool changeFirst)
     for (auto& f : filters)
         list.append(f.get());
     ProcessedImageState render(true, 256);
-    FloatImage source = floatPicture();
+    FloatImage source = benchPicture();
     FloatImage target;
     ImageMod* changing = changeFirst ? filters[0].get() : filters[3].get();
     // Two renders with a change in between: the second one stores the cache.

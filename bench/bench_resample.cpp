@@ -6,48 +6,24 @@
 #include "utilities/floatimage.h"
 #include "utilities/imagetransforms.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-const FloatImage& picture()
-{
-    static const FloatImage image = [] {
-        FloatImage p(kWidth, kHeight, 3);
-        for (int y = 0; y < kHeight; ++y) {
-            float* row = p.row(y);
-            for (int x = 0; x < kWidth * 3; ++x)
-                row[x] = static_cast<float>((x * 7 + y * 13) % 256);
-        }
-        return p;
-    }();
-    return image;
-}
-
 void BM_MemoryCopy(benchmark::State& state)
 {
-    const FloatImage& source = picture();
-    FloatImage copy(kWidth, kHeight, 3);
-    const std::size_t bytes = source.sampleCount() * sizeof(float);
-    for (auto _ : state) {
-        std::memcpy(copy.buffer, source.buffer, bytes);
-        benchmark::DoNotOptimize(copy.buffer);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    runMemoryCopy(state, benchPicture());
 }
 
 void BM_ProxyDownscale(benchmark::State& state)
 {
-    const FloatImage& source = picture();
+    const FloatImage& source = benchPicture();
     FloatImage proxy;
-    const int w = static_cast<int>(kWidth / 1.4f);
-    const int h = static_cast<int>(kHeight / 1.4f);
+    const int w = static_cast<int>(kBenchWidth / 1.4f);
+    const int h = static_cast<int>(kBenchHeight / 1.4f);
     for (auto _ : state) {
         transformImage(source, w, h, nullptr, 0.0f, nullptr, &proxy);
         benchmark::DoNotOptimize(proxy.buffer);
@@ -58,8 +34,8 @@ void BM_ProxyDownscale(benchmark::State& state)
 
 void BM_AnalysisCopy(benchmark::State& state)
 {
-    const FloatImage& source = picture();
-    FloatImage analysis(200, 200 * kHeight / kWidth, 3);
+    const FloatImage& source = benchPicture();
+    FloatImage analysis(200, 200 * kBenchHeight / kBenchWidth, 3);
     for (auto _ : state) {
         analysis.sampleNearest(source);
         benchmark::DoNotOptimize(analysis.buffer);
