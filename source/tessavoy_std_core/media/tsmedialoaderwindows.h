@@ -37,6 +37,7 @@ private:
 
     bool fIsOpen = false;
     VideoLoaderSaverTime fDuration;
+    int fAudioSampleRate = 0; // kept by close
     bool fSkipVideo = false;
     IntImage fQueuedFrame{0, 0, IntImage::RGB, IntImage::Depth16};
     bool fFrameQueued = false;
