@@ -236,7 +236,7 @@ bool FFmpegMediaDecoder::configureScaler(
     if (sws_getColorspaceDetails(fScaler, &inverseTable, &sourceRange, &table, &destinationRange, &brightness,
             &contrast, &saturation)
         != -1) {
-        // YUV is read with the matrix and range it was written with; other formats keep
+        // YUV is read with the matrix and range it was written with; RGB and grey keep
         // the scaler's own range.
         const bool yuv = isYuv(format);
         const int matrix = yuv ? yuvMatrix(colourSpace, sourceWidth, sourceHeight) : 0;
