@@ -27,7 +27,12 @@ Image* fitImage(const Image& source, Image* destination, float W, float H, const
         else
             width = static_cast<float>(static_cast<int>(clampFloat(s * H + 0.5f, 0.0f, 1.0e9f)));
     }
-    return transform(source, wholePixels(width), wholePixels(height), crop, degrees, nullptr, destination, false);
+    Image* fitted = transform(source, wholePixels(width), wholePixels(height), crop, degrees, nullptr, destination, false);
+    // The base leaves no frame; neither a reused destination's frame nor the source's
+    // own margins (which the unscaled copy takes over) may pass for one.
+    if (fitted)
+        fitted->marginLeft = fitted->marginRight = fitted->marginTop = fitted->marginBottom = 0;
+    return fitted;
 }
 
 } // namespace

@@ -125,8 +125,11 @@ void applyGeometryFilters(const FloatImage& source, FloatImage& destination, Gro
     if (filters.border)
         filters.border->fitImageFloat(source, &destination, static_cast<float>(width), static_cast<float>(height), m,
                                       angle, true);
-    else
+    else {
         transformImage(source, width, height, m, angle, nullptr, &destination);
+        // No border, no frame: stale margins would reach the region as frame widths.
+        destination.marginLeft = destination.marginRight = destination.marginTop = destination.marginBottom = 0;
+    }
 
     const float pixelScale = scale * source.scale;
     if (info) {

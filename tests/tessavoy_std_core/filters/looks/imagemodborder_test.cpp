@@ -75,6 +75,20 @@ TEST(ImageModBorderTest, FitStretchesOrKeepsTheAspect)
         EXPECT_EQ(destination.width, c.outWidth) << c.width << " x " << c.height;
         EXPECT_EQ(destination.height, c.outHeight) << c.width << " x " << c.height;
     }
+    // The base leaves no frame, whatever the destination or the source carried.
+    for (const bool stretch : {true, false}) {
+        BareBorder border;
+        FloatImage framed(300, 200, 3);
+        framed.clear();
+        framed.marginLeft = framed.marginBottom = 6;
+        FloatImage destination(300, 200, 3);
+        destination.marginLeft = destination.marginRight = destination.marginTop = destination.marginBottom = 12;
+        border.fitImageFloat(framed, &destination, 300, 200, nullptr, 0.0f, stretch);
+        EXPECT_EQ(destination.marginLeft, 0) << stretch;
+        EXPECT_EQ(destination.marginRight, 0) << stretch;
+        EXPECT_EQ(destination.marginTop, 0) << stretch;
+        EXPECT_EQ(destination.marginBottom, 0) << stretch;
+    }
     BareBorder border;
     std::unique_ptr<FloatImage> made(border.fitImageFloat(source, nullptr, 40, 40, nullptr, 0.0f, true));
     ASSERT_NE(made, nullptr);

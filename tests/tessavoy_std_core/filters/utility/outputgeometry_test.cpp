@@ -174,6 +174,39 @@ TEST(ApplyGeometryFiltersTest, DrawsAtTheComputedSizeAndFillsTheRegion)
     EXPECT_EQ(oneMaximum.height, 100);
 }
 
+TEST(ApplyGeometryFiltersTest, WithoutABorderTheOutputHasNoFrame)
+{
+    // Neither the frame of a reused destination nor margins carried by the source may
+    // reach the filters that follow as frame widths.
+    FloatImage framedSource(300, 200, 3);
+    framedSource.clear();
+    framedSource.marginLeft = framedSource.marginTop = 4;
+    FloatImage plainSource(300, 200, 3);
+    plainSource.clear();
+    struct Case {
+        const char* what;
+        const FloatImage* source;
+        float cropLeft;
+    };
+    for (const Case c : {Case{"reused destination, resampled", &plainSource, 0.25f},
+                         Case{"reused destination, same size", &plainSource, 0.0f},
+                         Case{"source with margins, same size", &framedSource, 0.0f}}) {
+        FilterList filters;
+        filters.add(makeCrop("None", c.cropLeft));
+        FloatImage destination(10, 10, 3);
+        destination.marginLeft = destination.marginRight = destination.marginTop = destination.marginBottom = 10;
+        RenderRegion region;
+        applyGeometryFilters(*c.source, destination, filters.list, 0, 0, false, &region);
+        EXPECT_EQ(destination.marginLeft, 0) << c.what;
+        EXPECT_EQ(destination.marginRight, 0) << c.what;
+        EXPECT_EQ(destination.marginTop, 0) << c.what;
+        EXPECT_EQ(destination.marginBottom, 0) << c.what;
+        EXPECT_EQ(region.frameLeft, 0) << c.what;
+        EXPECT_EQ(region.frameTop, 0) << c.what;
+        EXPECT_EQ(region.frameBottom, 0) << c.what;
+    }
+}
+
 TEST(ApplyGeometryFiltersTest, BorderDrawsAndItsFrameReachesTheRegion)
 {
     FloatImage source(300, 200, 3);
