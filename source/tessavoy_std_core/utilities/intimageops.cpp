@@ -290,17 +290,19 @@ void paintSoftEllipse(IntImage& image, int cx, int cy, const BlendColor& color, 
 {
     if (!image.data)
         return;
-    const int extent = static_cast<int>(rx);
-    const int left = cx - extent;
-    const int right = cx + extent;
-    const int top = cy - extent;
-    const int bottom = cy + extent;
+    // The box is the integer parts of the centre +- rx, rows included: with ry above rx
+    // the ellipse is cut at that height.
+    const auto integerPart = [](float v) { return static_cast<long long>(clampFloat(v, -1e9f, 1e9f)); };
+    const long long left = integerPart(static_cast<float>(cx) - rx);
+    const long long right = integerPart(static_cast<float>(cx) + rx);
+    const long long top = integerPart(static_cast<float>(cy) - rx);
+    const long long bottom = integerPart(static_cast<float>(cy) + rx);
     if (right < 0 || bottom < 0 || left >= image.width || top >= image.height)
         return;
-    const int firstRow = std::max(0, top);
-    const int lastRow = std::min(image.height - 1, bottom);
-    const int firstColumn = std::max(0, left);
-    const int lastColumn = std::min(image.width - 1, right);
+    const int firstRow = static_cast<int>(std::max(0LL, top));
+    const int lastRow = static_cast<int>(std::min<long long>(image.height - 1, bottom));
+    const int firstColumn = static_cast<int>(std::max(0LL, left));
+    const int lastColumn = static_cast<int>(std::min<long long>(image.width - 1, right));
     const float stretch = (rx / ry) * (rx / ry);
     const float inner = rx * innerFraction;
     const float ca = static_cast<float>(color.opacity);

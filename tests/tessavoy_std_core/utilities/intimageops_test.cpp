@@ -172,6 +172,24 @@ TEST(PaintSoftEllipseTest, FullCoreLinearFallOffAndNothingOutside)
         ASSERT_EQ(untouched.data8()[i], 0);
 }
 
+TEST(PaintSoftEllipseTest, RowsStopAtTheIntegerPartsOfTheCentrePlusMinusRx)
+{
+    // rx 2.5 with ry 5: the rows visited are trunc(5 - 2.5) = 2 to trunc(5 + 2.5) = 7,
+    // so the tall ellipse reaches row 2 but is cut before row 8. Strengths are single
+    // precision: at distance 2 of 2.5, 1 - 0.8f falls just short of 0.2.
+    IntImage image(11, 11, IntImage::RGBA, IntImage::Depth16);
+    fillWith(image, {0, 0, 0, 65535});
+    paintSoftEllipse(image, 5, 5, {1.0, 1.0, 1.0, 1.0}, 2.5f, 5.0f, 0.0f);
+    struct Case {
+        int x, y;
+        uint16_t red;
+    };
+    for (const Case c : {Case{5, 1, 0}, Case{5, 2, 26213}, Case{5, 7, 39321}, Case{5, 8, 0}, Case{5, 5, 65535},
+                         Case{2, 5, 0}, Case{7, 5, 13106}}) {
+        EXPECT_EQ(read16(image, c.x, c.y)[0], c.red) << c.x << "," << c.y;
+    }
+}
+
 TEST(RetouchSpotTest, HealsASpotFromItsSurroundings)
 {
     IntImage region(60, 60, IntImage::RGBA, IntImage::Depth16);
