@@ -169,8 +169,12 @@ void Curve::removePoint(int index)
 
 void Curve::setPoint(int index, CurvePoint p)
 {
-    if (index >= 0)
+    if (index >= 0) {
+        // Slots past the count may still hold removed points; the gap reads as (0, 0).
+        while (points.count < index)
+            points.append(CurvePoint());
         points.setAt(index, p);
+    }
     smooth();
 }
 

@@ -1,6 +1,7 @@
 #include "utilities/growstring.h"
 
 #include "platform/numbertext.h"
+#include "utilities/tsstring.h"
 
 #include <cstring>
 
@@ -215,6 +216,11 @@ int GrowString::length() const
 double GrowString::toDouble() const
 {
     return parseDoubleC(c_str());
+}
+
+char16_t* GrowString::toWide() const
+{
+    return TSString(c_str()).toWide();
 }
 
 bool GrowString::operator==(const GrowString& other) const

@@ -37,6 +37,8 @@ public:
     const char* c_str() const; // never null
     int length() const;        // characters before the first NUL
     double toDouble() const;   // strtod of the text, point decimal
+    // The text as a NUL-terminated UTF-16 array allocated with new[]; the caller deletes it.
+    char16_t* toWide() const;
     bool operator==(const GrowString& other) const;
     int find(const GrowString& pattern) const;
 

@@ -342,6 +342,13 @@ TEST(CurveEditing, SetPointExtendsWithZeroPoints)
 
     c.setPoint(-1, {9.0f, 9.0f});
     EXPECT_EQ(c.points.count, 5);
+
+    // Storage left behind by removed points must not bring them back.
+    Curve shrunk{GrowString("0 0 .25 .3 .5 .6 .75 .8 1 1")};
+    shrunk.removePoint(4);
+    shrunk.removePoint(3);
+    shrunk.setPoint(4, {1.0f, 1.0f});
+    expectPoints(shrunk, {{0, 0}, {0.25f, 0.3f}, {0.5f, 0.6f}, {0, 0}, {1, 1}});
 }
 
 TEST(CurveEditing, EmptyPointListKeepsAFullTable)

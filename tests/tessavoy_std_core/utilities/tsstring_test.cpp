@@ -190,6 +190,13 @@ TEST(TSStringText, Utf16ConversionsRoundTrip)
     const std::unique_ptr<char16_t[]> empty(TSString().toWide());
     EXPECT_EQ(empty[0], 0);
 
+    // A GrowString converts the same way, up to its first NUL; the unallocated one is empty.
+    const std::unique_ptr<char16_t[]> grown(GrowString(text.c_str()).toWide());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(grown[i], expected[i]) << i;
+    const std::unique_ptr<char16_t[]> unallocated(GrowString(nullptr).toWide());
+    EXPECT_EQ(unallocated[0], 0);
+
     const char16_t lone[] = {u'x', 0xDC00, 0xD800, 0};
     EXPECT_EQ(toUtf8(lone), "x\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(toUtf8(nullptr), "");
