@@ -75,36 +75,17 @@ bool ImageModAspectRatio::takeLayoutChanged()
     return changed;
 }
 
-void ImageModAspectRatio::compute(float w, float h, float& resultWidth, float& resultHeight) const
+void ImageModAspectRatio::outputSize(float w, float h, float& resultWidth, float& resultHeight) const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    outWidth = w;
-    outHeight = h;
+    resultWidth = w;
+    resultHeight = h;
     float r = selectedRatio();
     if (r > 0.0f) {
         if (h > w)
             r = 1.0f / r;
         if (w / r < h)
-            outHeight = w / r;
+            resultHeight = w / r;
         else if (h * r < w)
-            outWidth = h * r;
+            resultWidth = h * r;
     }
-    resultWidth = outWidth;
-    resultHeight = outHeight;
-}
-
-float ImageModAspectRatio::outputHeight(float width, float height) const
-{
-    float w;
-    float h;
-    compute(width, height, w, h);
-    return h;
-}
-
-float ImageModAspectRatio::outputWidth(float width, float height) const
-{
-    float w;
-    float h;
-    compute(width, height, w, h);
-    return w;
 }

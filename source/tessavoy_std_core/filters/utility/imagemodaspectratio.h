@@ -6,7 +6,6 @@
 
 #include "filters/utility/imagemodsize2.h"
 
-#include <mutex>
 
 class ImageModAspectRatio : public ImageModSize2
 {
@@ -31,16 +30,9 @@ public:
     ImageMod* clone() const override { return new ImageModAspectRatio(); }
     void variableChanged(int index) override;
     bool takeLayoutChanged() override;
-    float outputHeight(float width, float height) const override;
-    float outputWidth(float width, float height) const override;
     bool fixesAspect() const override { return true; }
     bool aspectFollowsOrientation() const override { return true; }
 
 private:
-    // The result of the last computation, written and read under the mutex.
-    mutable float outWidth = 1200.0f;
-    mutable float outHeight = 1200.0f;
-    mutable std::mutex mutex;
-
-    void compute(float width, float height, float& resultWidth, float& resultHeight) const;
+    void outputSize(float width, float height, float& resultWidth, float& resultHeight) const override;
 };

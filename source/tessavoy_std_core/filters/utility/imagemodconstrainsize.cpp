@@ -50,9 +50,8 @@ void ImageModConstrainSize::variableChanged(int index)
     }
 }
 
-void ImageModConstrainSize::compute(float w, float h, float& resultWidth, float& resultHeight) const
+void ImageModConstrainSize::outputSize(float w, float h, float& resultWidth, float& resultHeight) const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
     const float boxWidth = floatAt(0);
     const float boxHeight = floatAt(1);
     const float side = floatAt(kMaximumSide);
@@ -68,24 +67,6 @@ void ImageModConstrainSize::compute(float w, float h, float& resultWidth, float&
     else
         mw = std::trunc(a * mh + 0.5f);
     // Also catches NaN from an empty input: a size is always at least one pixel.
-    outWidth = mw >= 1.0f ? mw : 1.0f;
-    outHeight = mh >= 1.0f ? mh : 1.0f;
-    resultWidth = outWidth;
-    resultHeight = outHeight;
-}
-
-float ImageModConstrainSize::outputHeight(float width, float height) const
-{
-    float w;
-    float h;
-    compute(width, height, w, h);
-    return h;
-}
-
-float ImageModConstrainSize::outputWidth(float width, float height) const
-{
-    float w;
-    float h;
-    compute(width, height, w, h);
-    return w;
+    resultWidth = mw >= 1.0f ? mw : 1.0f;
+    resultHeight = mh >= 1.0f ? mh : 1.0f;
 }

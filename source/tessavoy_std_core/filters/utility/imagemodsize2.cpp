@@ -6,12 +6,24 @@ ImageModSize2::ImageModSize2(GrowString name, GrowString title)
     tags.append(kTagOutputSize);
 }
 
-float ImageModSize2::outputHeight(float, float height) const
+float ImageModSize2::outputHeight(float width, float height) const
 {
-    return height;
+    float w;
+    float h;
+    outputSize(width, height, w, h);
+    return h;
 }
 
-float ImageModSize2::outputWidth(float width, float) const
+float ImageModSize2::outputWidth(float width, float height) const
 {
-    return width;
+    float w;
+    float h;
+    outputSize(width, height, w, h);
+    return w;
+}
+
+void ImageModSize2::outputSize(float width, float height, float& resultWidth, float& resultHeight) const
+{
+    resultWidth = width;
+    resultHeight = height;
 }

@@ -14,11 +14,16 @@ public:
     int stage() const override { return kStageOutput; }
     bool supportsHoverPreview() const override { return false; }
 
-    // The output size for an input of width x height; the base keeps the input.
+    // The output size for an input of width x height, through outputSize.
     virtual float outputHeight(float width, float height) const;
     virtual float outputWidth(float width, float height) const;
     // Whether the filter imposes a width/height ratio on the crop tool, and whether that
     // ratio may be turned over to match a portrait or landscape crop.
     virtual bool fixesAspect() const = 0;
     virtual bool aspectFollowsOrientation() const = 0;
+
+protected:
+    // Both sides at once, for the filters whose sides depend on each other; the base
+    // keeps the input.
+    virtual void outputSize(float width, float height, float& resultWidth, float& resultHeight) const;
 };
