@@ -153,7 +153,9 @@ void hslToRgb(float hue, float s, float l, float* out)
     }
     const float m = 2.0f * l - v;
     const float h6 = hue * 0.016666668f;
-    const int sextant = h6 >= 0.0f && h6 < 7.0f ? static_cast<int>(h6) : -1;
+    // Truncation toward zero: a hue just below 0 is still sextant 0. Far-off hues and
+    // NaN take the grey of the last case without an out-of-range integer conversion.
+    const int sextant = h6 > -1.0f && h6 < 7.0f ? static_cast<int>(h6) : -1;
     const float fraction = h6 - static_cast<float>(sextant);
     const float k = v * ((v - m) / v) * fraction;
     const float mid1 = m + k;
@@ -376,13 +378,15 @@ void overlayBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& c
         pixel[k] = toByte(overlayChannel(pixel[k], colorChannel(color, k), amount));
 }
 
+// x (P + C - P C / 255) + (1 - x) P: screening with black keeps every pixel exactly and
+// screening with white gives exactly 255, which the fraction form (P/255 + C/255 - ...)
+// x 255 misses by a rounding step for many levels.
 void screenBlendFloat(float* pixel, const ColorRGBA& color, float amount)
 {
-    constexpr float kInv255Squared = 1.0f / (255.0f * 255.0f);
     for (int k = 0; k < 3; ++k) {
         const float p = pixel[k];
         const float c = colorChannel(color, k);
-        pixel[k] = (p * kInv255 + c * kInv255 - p * c * kInv255Squared) * 255.0f * amount + p * (1.0f - amount);
+        pixel[k] = amount * (p + c - p * c / 255.0f) + (1.0f - amount) * p;
     }
 }
 
@@ -526,9 +530,13 @@ void setLuminanceByte(const ByteImage& image, uint8_t* pixel, float target)
         pixel[k] = toByte(flat ? target : luminanceMove(pixel[k], l, target));
 }
 
+// A transparent colour leaves the pixel as it is: (pa P) / pa is not always P again in
+// floating point, and the 8-bit twin would lose a level on some translucent pixels.
 void alphaOverColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color)
 {
     const float a = color.a / 255.0f;
+    if (a == 0.0f)
+        return;
     if (image.channels == 4) {
         const float pa = pixel[3] / 255.0f;
         const float total = pa * (1.0f - a) + a;
@@ -546,6 +554,8 @@ void alphaOverColorFloat(const FloatImage& image, float* pixel, const ColorRGBA&
 void alphaOverColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color)
 {
     const float a = color.a / 255.0f;
+    if (a == 0.0f)
+        return;
     if (image.channels == 4) {
         const float pa = pixel[3] / 255.0f;
         const float total = pa * (1.0f - a) + a;

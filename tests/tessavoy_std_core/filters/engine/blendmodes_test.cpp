@@ -33,6 +33,12 @@ TEST(BlendModesTest, ByteOperatorsGiveTheWorkedResults)
         {"standard at half averages", kBlendStandard, {1.0, 0.0, 0.0, 0.5}, {100, 100, 100, 255}, {177, 50, 50, 255}},
         {"screen with white gives white", kBlendScreen, {1.0, 1.0, 1.0, 1.0}, {10, 120, 250, 255}, {255, 255, 255, 255}},
         {"multiply with black gives black", kBlendMultiply, {0.0, 0.0, 0.0, 1.0}, {10, 120, 250, 255}, {0, 0, 0, 255}},
+        // Overlay switches on the pixel, hard light on the colour: a dark pixel under a
+        // light colour tells them apart.
+        {"overlay lifts a light pixel", kBlendOverlay, {0.75, 0.75, 0.75, 1.0}, {200, 200, 200, 255}, {227, 227, 227, 255}},
+        {"overlay keeps a dark pixel dark", kBlendOverlay, {0.75, 0.75, 0.75, 1.0}, {50, 50, 50, 255}, {75, 75, 75, 255}},
+        {"hard light lifts a dark pixel", kBlendHardLight, {0.75, 0.75, 0.75, 1.0}, {50, 50, 50, 255}, {152, 152, 152, 255}},
+        {"overlay at half opacity over half alpha", kBlendOverlay, {0.25, 0.25, 0.25, 0.5}, {100, 100, 100, 128}, {71, 71, 71, 191}},
         {"add clamps each channel", kBlendAdd, {0.5, 0.5, 0.0, 1.0}, {200, 100, 40, 255}, {255, 227, 40, 255}},
         {"erase keeps the rest of the alpha", kBlendErase, {0.3, 0.3, 0.3, 0.25}, {1, 2, 3, 255}, {1, 2, 3, 191}},
         {"opacity mask of white falls just short", kBlendOpacityMask, {1.0, 1.0, 1.0, 1.0}, {1, 2, 3, 255}, {1, 2, 3, 254}},

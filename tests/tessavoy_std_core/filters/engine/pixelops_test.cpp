@@ -81,11 +81,20 @@ TEST(HslConversion, RedGreyAndRoundTrips)
     EXPECT_EQ(back[2], 0);
 
     // Hues outside every sextant give the lightness grey.
-    for (float hue : {-30.0f, 500.0f, NAN}) {
+    for (float hue : {-90.0f, 500.0f, NAN}) {
         float out[3];
         hslToRgbFloat(hue, 1.0f, 0.4f, out);
         EXPECT_EQ(out[0], 0.4f * 255.0f);
         EXPECT_EQ(out[2], 0.4f * 255.0f);
+    }
+    // The sextant is truncated toward zero: a hue just below 0 is sextant 0 with a
+    // negative fraction, (v, m + k, m) with v = 0.8, m = 0, k = -0.4.
+    {
+        float out[3];
+        hslToRgbFloat(-30.0f, 1.0f, 0.4f, out);
+        EXPECT_FLOAT_EQ(out[0], 0.8f * 255.0f);
+        EXPECT_FLOAT_EQ(out[1], -0.4f * 255.0f);
+        EXPECT_EQ(out[2], 0.0f);
     }
 
     const uint8_t grey[3] = {90, 90, 90};
@@ -190,6 +199,20 @@ TEST(ColourBlends, OverlayAndScreenEndPoints)
     float f[3] = {100, 100, 0};
     screenBlendFloat(f, ColorRGBA(100, 0, 0, 255), 1.0f);
     EXPECT_EQ(static_cast<int>(f[0]), 160);
+}
+
+// Black keeps every level exactly and white gives exactly 255, at any level.
+TEST(ColourBlends, ScreenWithBlackOrWhiteIsExact)
+{
+    for (int level = 0; level <= 1020; ++level) {
+        const float p = static_cast<float>(level) * 0.25f;
+        float black[3] = {p, p, p};
+        screenBlendFloat(black, ColorRGBA(0, 0, 0, 255), 1.0f);
+        EXPECT_EQ(black[0], p) << p;
+        float white[3] = {p, p, p};
+        screenBlendFloat(white, ColorRGBA(255, 255, 255, 255), 1.0f);
+        EXPECT_EQ(white[2], 255.0f) << p;
+    }
 }
 
 TEST(ColourBlends, ByteBlendsClampAndMix)
@@ -394,6 +417,24 @@ TEST(AlphaOverColor, TransparentOpaqueAndHalf)
     EXPECT_EQ(rgb.buffer[0], 150);
     EXPECT_EQ(rgb.buffer[1], 50);
     EXPECT_EQ(rgb.buffer[2], 100);
+}
+
+// A colour of alpha 0 leaves translucent pixels exactly as they were, in both twins
+// (the dab lays such a colour beyond its outer radius).
+TEST(AlphaOverColor, TransparentColourKeepsTranslucentPixelsExactly)
+{
+    for (int alpha = 1; alpha < 256; ++alpha)
+        for (int level = 0; level < 256; level += 3) {
+            FloatImage f = floatPixel({static_cast<float>(level), 77.0f, 255.0f, static_cast<float>(alpha)});
+            alphaOverColorFloat(f, f.buffer, ColorRGBA(0, 0, 0, 0));
+            ASSERT_EQ(f.buffer[0], static_cast<float>(level)) << alpha;
+            ASSERT_EQ(f.buffer[3], static_cast<float>(alpha)) << level;
+            ByteImage b = bytePixel({level, 77, 255, alpha});
+            alphaOverColorByte(b, b.buffer, ColorRGBA(0, 0, 0, 0));
+            ASSERT_EQ(b.buffer[0], level) << alpha;
+            ASSERT_EQ(b.buffer[1], 77) << alpha;
+            ASSERT_EQ(b.buffer[3], alpha) << level;
+        }
 }
 
 TEST(StuckPixelDab, ModesAndFalloff)

@@ -1,5 +1,6 @@
 #include "filters/tone/imagemodexposure.h"
 
+#include "filters/engine/filterdocument.h"
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodselector.h"
 #include "filters/engine/pixelops.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -292,4 +294,38 @@ TEST(ImageModGammaLegacy, IgnoresTheMask)
             EXPECT_EQ(half.buffer[i], before.buffer[i]) << x;
         }
     }
+}
+
+// Older documents carry no version: the filter they give brightens by the power 2 - a,
+// while one made here keeps the inverted curve.
+TEST(ImageModGammaLegacy, DocumentWithoutVersionGivesTheOlderCurve)
+{
+    GrowArray<ImageMod*> catalogue;
+    catalogue.append(new ImageModGammaLegacy(1.0f));
+    struct Case
+    {
+        const char* mod;
+        int version;
+        uint8_t out; // from 0 at Amount 2
+    };
+    const Case cases[] = {
+        {"<mod name=\"Gamma\"><var name=\"Amount\" type=\"float\">2</var></mod>", 1, 255},
+        {"<mod name=\"Gamma\" version=\"2\"><var name=\"Amount\" type=\"float\">2</var></mod>", 2, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<filter version=\"4\">") + c.mod + "</filter>\n";
+        int status = -1;
+        GrowArray<ImageMod*> read = readFilterDocumentText(text.c_str(), text.size(), catalogue, &status);
+        EXPECT_EQ(status, 0) << c.mod;
+        ASSERT_EQ(read.count, 1) << c.mod;
+        EXPECT_EQ(read[0]->version, c.version) << c.mod;
+        ByteImage bytes(1, 1, 3);
+        std::memset(bytes.buffer, 0, 3);
+        read[0]->processByte(bytes, nullptr);
+        EXPECT_EQ(bytes.buffer[0], c.out) << c.mod;
+        for (ImageMod* filter : read)
+            delete filter;
+    }
+    for (ImageMod* filter : catalogue)
+        delete filter;
 }
