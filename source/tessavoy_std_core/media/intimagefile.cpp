@@ -2,20 +2,21 @@
 
 #include "filters/utility/tscolormanager.h"
 #include "media/mediainfo.h"
+#include "media/multiimageloadersaver.h"
 #include "media/multiimageloadersavermetadata.h"
 #include "media/rawimagefile.h"
 #include "platform/imagecodecs.h"
 #include "platform/parallel.h"
 #include "utilities/intimage.h"
+#include "utilities/intimageops.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
-
-const char kSaveFailed[] = "SORRY - bad format for this format";
 
 std::string lowerExtension(const std::string& path)
 {
@@ -29,8 +30,21 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
-bool fail(std::string* errorMessage, const char* text)
+// A load failure is shown to the user, as the still-image loader's are.
+bool failLoad(std::string* errorMessage, const char* text)
 {
+    showImageLoaderMessage(text);
+    if (errorMessage)
+        *errorMessage = text;
+    return false;
+}
+
+// A save failure before the pixels is printed, not shown.
+bool failSave(std::string* errorMessage)
+{
+    static const char text[] = "SORRY - bad format for this format";
+    std::printf("%s\n", text);
+    std::fflush(stdout);
     if (errorMessage)
         *errorMessage = text;
     return false;
@@ -141,31 +155,6 @@ void copyFrame(const std::uint16_t* frame, int w, int h, const Upright& u, IntIm
     });
 }
 
-// Converts the colour samples of every pixel through the manager's image-to-display
-// transform, rows in parallel; alpha stays.
-void convertToDisplayProfile(IntImage& image, const TSColorManager& manager)
-{
-    if (!manager.convertsPixels() || image.colorChannels != 3)
-        return;
-    const bool sixteen = image.depth == IntImage::Depth16;
-    const cmsHTRANSFORM transform = sixteen ? manager.forward16 : manager.forward8;
-    const std::size_t sampleBytes = sixteen ? 2 : 1;
-    const std::size_t rowSamples = static_cast<std::size_t>(image.width) * image.channels;
-    parallelFor(0, image.height, [&](int y) {
-        std::uint8_t* row = static_cast<std::uint8_t*>(image.data) + rowSamples * sampleBytes * y;
-        if (image.channels == 3) {
-            cmsDoTransform(transform, row, row, static_cast<cmsUInt32Number>(image.width));
-            return;
-        }
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width) * 3 * sampleBytes);
-        for (int x = 0; x < image.width; ++x)
-            std::memcpy(rgb.data() + 3 * sampleBytes * x, row + 4 * sampleBytes * x, 3 * sampleBytes);
-        cmsDoTransform(transform, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(image.width));
-        for (int x = 0; x < image.width; ++x)
-            std::memcpy(row + 4 * sampleBytes * x, rgb.data() + 3 * sampleBytes * x, 3 * sampleBytes);
-    });
-}
-
 struct ProfileFound
 {
     std::vector<std::uint8_t> bytes;
@@ -211,7 +200,7 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
 
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
-        return fail(errorMessage, "Cannot decode file 002.");
+        return failLoad(errorMessage, "Cannot decode file 002.");
 
     const MetadataQueryReader* reader = decoder->metadataQueryReader();
     Upright upright;
@@ -225,20 +214,20 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
     // Not zeroed: the decoder writes every sample, and a failed decode touches little.
     std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
     if (!frame || !decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8))
-        return fail(errorMessage, "Cannot decode file 002.");
+        return failLoad(errorMessage, "Cannot decode file 002.");
 
     const int bits = sourceBitsPerChannel(decoder->pixelFormat());
     const bool alpha = anyTranslucent(frame.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     if (!image.resize(upright.quarterTurn ? h : w, upright.quarterTurn ? w : h, alpha ? IntImage::RGBA : IntImage::RGB,
                       bits > 8 ? IntImage::Depth16 : IntImage::Depth8))
-        return fail(errorMessage, "Cannot load format 004.");
+        return failLoad(errorMessage, "Cannot load format 004.");
     copyFrame(frame.get(), w, h, upright, image);
     frame.reset();
 
     ProfileFound profile = findProfile(*decoder);
     if (convertToDisplay && !profile.bytes.empty()) {
         const TSColorManager manager(profile.bytes.data(), profile.bytes.size());
-        convertToDisplayProfile(image, manager);
+        applyColorTransform(image, manager);
     }
     if (mediaInfo) {
         mediaInfo->fIccProfile = std::move(profile.bytes);
@@ -276,7 +265,7 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
         ok = encoder->frameOptions().write("ImageQuality", PropValue::fromFloat(quality * 0.01f));
     ok = ok && encoder->setSize(image.width, image.height) && encoder->setPixelFormat(format) && image.data;
     if (!ok)
-        return fail(errorMessage, kSaveFailed);
+        return failSave(errorMessage);
 
     if (mediaInfo) {
         MetadataQueryWriter* writer = mediaInfo->fPhotoProperties ? encoder->metadataQueryWriter() : nullptr;

@@ -6,9 +6,12 @@
 // orientation tag, keeps 16-bit samples and keeps alpha only when some pixel uses it,
 // and fills a MediaInfo; saving writes the MediaInfo's properties and colour profile.
 //
-// Failures return false and, when errorMessage is given, the text to show the user
-// ("Cannot decode file 002."); failures without a message leave it empty. A failed
-// load leaves the image as it was; a failed save leaves an existing file untouched.
+// Failures return false. A load failure is shown through the still-image loader's
+// message handler ("Cannot decode file 002.", see showImageLoaderMessage); a save
+// failure before the pixels prints "SORRY - bad format for this format" on standard
+// output. When errorMessage is given it also receives that text; failures without a
+// message leave it empty. A failed load leaves the image as it was; a failed save
+// leaves an existing file untouched.
 
 #include <string>
 

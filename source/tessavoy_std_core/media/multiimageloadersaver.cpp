@@ -34,7 +34,7 @@ std::atomic<ImageLoaderMessageHandler> messageHandler { printMessage };
 
 bool fail(const char* message)
 {
-    messageHandler.load()("Error", message);
+    showImageLoaderMessage(message);
     return false;
 }
 
@@ -293,6 +293,11 @@ bool MultiImageLoaderSaver::saveByteImage(const GrowString& path, const ByteImag
 void setImageLoaderMessageHandler(ImageLoaderMessageHandler handler)
 {
     messageHandler.store(handler ? handler : printMessage);
+}
+
+void showImageLoaderMessage(const char* message)
+{
+    messageHandler.load()("Error", message);
 }
 
 MultiImageLoaderSaver* installGlobalImageLoaderSaver()

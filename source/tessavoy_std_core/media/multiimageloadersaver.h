@@ -35,6 +35,9 @@ public:
 // standard error. Null restores that default.
 using ImageLoaderMessageHandler = void (*)(const char* title, const char* message);
 void setImageLoaderMessageHandler(ImageLoaderMessageHandler handler);
+// Shows a still-image load failure through that handler, titled "Error"; the integer
+// image files report theirs this way too.
+void showImageLoaderMessage(const char* message);
 
 // Makes the program's loader (8-bit saves) and stores it in globalImageLoaderSaver,
 // through which ByteImage loads pictures from paths. Later calls return the same

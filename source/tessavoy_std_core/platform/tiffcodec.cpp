@@ -126,6 +126,10 @@ Layout readLayout(TIFF* tif)
     } else if (l.samples == (l.grey() ? 2 : 4) && l.photometric != PHOTOMETRIC_SEPARATED) {
         l.alpha = true; // an unlabelled extra sample after the colours
     }
+    // An alpha label needs a sample of its own after the colours, or it would be read
+    // from the next pixel and past the end of the row.
+    if (l.samples < l.colorSamples() + 1)
+        l.alpha = l.associated = false;
     return l;
 }
 

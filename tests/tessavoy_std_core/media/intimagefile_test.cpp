@@ -2,6 +2,7 @@
 
 #include "filters/utility/tscolormanager.h"
 #include "media/mediainfo.h"
+#include "media/multiimageloadersaver.h"
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/intimage.h"
 
@@ -21,6 +22,24 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
+
+std::vector<std::string> shownMessages;
+
+void captureMessage(const char* title, const char* message)
+{
+    shownMessages.push_back(std::string(title) + ": " + message);
+}
+
+// Collects what a load would show the user while it lives.
+struct CapturedMessages
+{
+    CapturedMessages()
+    {
+        shownMessages.clear();
+        setImageLoaderMessageHandler(captureMessage);
+    }
+    ~CapturedMessages() { setImageLoaderMessageHandler(nullptr); }
+};
 
 std::vector<std::uint16_t> pixel16(const IntImage& image, int x, int y)
 {
@@ -196,8 +215,10 @@ TEST(IntImageFileLoad, FailuresLeaveTheImageAndReportTheStep)
         IntImage image(2, 2, IntImage::Grey, IntImage::Depth8);
         image.data8()[0] = 7;
         std::string message;
+        const CapturedMessages messages;
         EXPECT_FALSE(loadIntImageFile(path, image, false, nullptr, &message)) << path;
         EXPECT_EQ(message, "Cannot decode file 002.") << path;
+        EXPECT_EQ(shownMessages, std::vector<std::string>{"Error: Cannot decode file 002."}) << path;
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(image.layout, IntImage::Grey);
         EXPECT_EQ(image.data8()[0], 7);
@@ -447,6 +468,38 @@ TEST(IntImageFileSave, MetadataTooLargeForJpegIsLeftOut)
     ASSERT_TRUE(saveIntImageFile(png, image, 90, &info));
     EXPECT_EQ(exifText(readExif(png), "Exif.Image.Make"), "Canon");
     info.freeProperties();
+}
+
+TEST(IntImageFileSave, FailuresBeforeThePixelsArePrinted)
+{
+    TempFolder folder;
+    IntImage rgb(2, 2, IntImage::RGB, IntImage::Depth8);
+    std::fill(rgb.data8(), rgb.data8() + rgb.byteCount(), 9);
+    const IntImage empty;
+    struct Case {
+        const char* what;
+        const IntImage* image;
+        float quality;
+        std::string path;
+        const char* printed;
+        const char* message;
+    } cases[] = {
+        {"no pixels", &empty, 90.0f, folder.path("empty.png"), "SORRY - bad format for this format\n",
+         "SORRY - bad format for this format"},
+        {"quality past 100", &rgb, 250.0f, folder.path("q.jpg"), "SORRY - bad format for this format\n",
+         "SORRY - bad format for this format"},
+        // The file is opened only once the pixels are encoded: no message then.
+        {"missing folder", &rgb, 90.0f, folder.path("no/such.png"), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message = "stale";
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(saveIntImageFile(c.path, *c.image, c.quality, nullptr, &message));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(folder.entryCount(), 0u);
 }
 
 TEST(IntImageFileSave, FailedSaveLeavesTheOldFileIntact)

@@ -161,6 +161,43 @@ TEST(ImageDecoder, OversizedAndTruncatedFilesFail)
     EXPECT_EQ(createDecoderFromMemory(tiff), nullptr); // its directory is gone
 }
 
+// A file may label an extra sample as alpha while it stores no sample beyond the
+// colours: the picture is read as opaque, never from past the end of a row.
+TEST(ImageDecoder, AlphaLabelWithoutItsSampleReadsAsOpaque)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        int samples;
+        int photometric;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint16_t> firstTwo; // RGBA of the two pixels
+    } cases[] = {
+        {"grey.tif", 1, PHOTOMETRIC_MINISBLACK, {10, 20}, {2570, 2570, 2570, 65535, 5140, 5140, 5140, 65535}},
+        {"rgb.tif", 3, PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6}, {257, 514, 771, 65535, 1028, 1285, 1542, 65535}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path(c.name);
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        const std::uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        ASSERT_EQ(TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra), 1);
+        std::vector<std::uint8_t> row = c.bytes;
+        TIFFWriteScanline(tif, row.data(), 0, 0);
+        TIFFClose(tif);
+        auto decoder = createDecoderFromFilename(path);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(decodeAll(*decoder), c.firstTwo);
+    }
+}
+
 TEST(ImageDecoder, ColourContextsFromTheFileAndItsExif)
 {
     TempFolder folder;
