@@ -85,16 +85,16 @@ int main(int argc, char** argv)
 {
     av_log_set_level(AV_LOG_ERROR);
     VideoTestFolder folder;
-    TestClipSpec spec;
-    spec.path = folder.path("bench1080.mov");
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frames = kFrames;
-    if (!folder.ok() || !writeTestClip(spec)) {
+    TestClipSettings clipSettings;
+    clipSettings.path = folder.path("bench1080.mov");
+    clipSettings.width = 1920;
+    clipSettings.height = 1080;
+    clipSettings.frames = kFrames;
+    if (!folder.ok() || !writeTestClip(clipSettings)) {
         std::fputs("could not write the test clip\n", stderr);
         return 1;
     }
-    clipPath = spec.path;
+    clipPath = clipSettings.path;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

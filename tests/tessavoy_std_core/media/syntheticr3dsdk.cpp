@@ -13,21 +13,21 @@ constexpr int kStatusBadArgument = 20;
 class SyntheticClip final : public R3dClip
 {
 public:
-    SyntheticClip(SyntheticR3dSdk& sdk, const SyntheticClipSpec* spec) : sdk(sdk), spec(spec ? *spec : SyntheticClipSpec()), loaded(spec != nullptr) {}
+    SyntheticClip(SyntheticR3dSdk& sdk, const SyntheticClipSettings* clipSettings) : sdk(sdk), clipSettings(clipSettings ? *clipSettings : SyntheticClipSettings()), loaded(clipSettings != nullptr) {}
     int loadStatus() const override { return loaded ? kR3dStatusOk : 2; }
-    int width() const override { return spec.width; }
-    int height() const override { return spec.height; }
-    int videoFrameCount() const override { return spec.frames; }
+    int width() const override { return clipSettings.width; }
+    int height() const override { return clipSettings.height; }
+    int videoFrameCount() const override { return clipSettings.frames; }
     float videoFrameRate() const override
     {
-        return static_cast<float>(static_cast<double>(spec.rateNumerator) / spec.rateDenominator);
+        return static_cast<float>(static_cast<double>(clipSettings.rateNumerator) / clipSettings.rateDenominator);
     }
     bool metadataInt(const char* key, std::int64_t& value) const override
     {
         if (std::string(key) == "framerate_numerator")
-            value = spec.rateNumerator;
+            value = clipSettings.rateNumerator;
         else if (std::string(key) == "framerate_denominator")
-            value = spec.rateDenominator;
+            value = clipSettings.rateDenominator;
         else
             return false;
         return true;
@@ -35,7 +35,7 @@ public:
     int decodeFrame(std::size_t frameIndex, std::uint32_t mode, std::uint32_t pixelType, void* buffer,
         std::size_t rowBytes, std::size_t bufferSize) const override
     {
-        const int status = sdk.decode(spec, frameIndex, mode, pixelType, buffer, rowBytes, bufferSize);
+        const int status = sdk.decode(clipSettings, frameIndex, mode, pixelType, buffer, rowBytes, bufferSize);
         if (status == kR3dStatusOk)
             ++sdk.processorDecodes;
         return status;
@@ -43,7 +43,7 @@ public:
     std::unique_ptr<R3dImageSettings> imageSettings() const override { return std::make_unique<R3dImageSettings>(); }
 
     SyntheticR3dSdk& sdk;
-    SyntheticClipSpec spec;
+    SyntheticClipSettings clipSettings;
     bool loaded;
 };
 
@@ -89,7 +89,7 @@ private:
             // Give the caller time to be waiting, as a real GPU would.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             const auto* clip = static_cast<const SyntheticClip*>(job->clip);
-            int status = sdk.decode(clip->spec, job->frameIndex, job->decodeMode, job->pixelType, job->buffer,
+            int status = sdk.decode(clip->clipSettings, job->frameIndex, job->decodeMode, job->pixelType, job->buffer,
                 job->rowBytes, job->bufferSize);
             if (status == kR3dStatusOk) {
                 ++sdk.gpuDecodes;
@@ -142,16 +142,16 @@ int SyntheticR3dSdk::createGpuDecoder(const R3dDecoderOptions& options, std::uni
     return kR3dStatusOk;
 }
 
-int SyntheticR3dSdk::decode(const SyntheticClipSpec& spec, std::size_t frameIndex, std::uint32_t mode,
+int SyntheticR3dSdk::decode(const SyntheticClipSettings& clipSettings, std::size_t frameIndex, std::uint32_t mode,
     std::uint32_t pixelType, void* buffer, std::size_t rowBytes, std::size_t bufferSize)
 {
-    if (pixelType != kR3dPixelRgb16Interleaved || frameIndex >= static_cast<std::size_t>(spec.frames)
+    if (pixelType != kR3dPixelRgb16Interleaved || frameIndex >= static_cast<std::size_t>(clipSettings.frames)
         || (mode != kR3dDecodeFullResolution && mode != kR3dDecodeHalfResolution)
         || reinterpret_cast<std::uintptr_t>(buffer) % 16 != 0)
         return kStatusBadArgument;
     const int s = mode == kR3dDecodeHalfResolution ? 2 : 1;
-    const int w = spec.width / s;
-    const int h = spec.height / s;
+    const int w = clipSettings.width / s;
+    const int h = clipSettings.height / s;
     if (rowBytes != static_cast<std::size_t>(w) * 6 || bufferSize < rowBytes * h)
         return kStatusBadArgument;
     if (s == 2)

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-struct SyntheticClipSpec
+struct SyntheticClipSettings
 {
     int width = 8;
     int height = 4;
@@ -31,7 +31,7 @@ inline std::uint16_t syntheticSample(int frame, int x, int y, int channel)
 class SyntheticR3dSdk final : public R3dSdk
 {
 public:
-    void addClip(const std::string& path, const SyntheticClipSpec& spec) { clips[path] = spec; }
+    void addClip(const std::string& path, const SyntheticClipSettings& clipSettings) { clips[path] = clipSettings; }
     bool gpuAvailable = false;
     int initializeStatus = kR3dStatusOk;
     // Counters the tests read.
@@ -47,9 +47,9 @@ public:
     int createGpuDecoder(const R3dDecoderOptions& options, std::unique_ptr<R3dGpuDecoder>& decoder) override;
 
     // Decodes into the buffer after checking every argument as a real decoder would.
-    int decode(const SyntheticClipSpec& spec, std::size_t frameIndex, std::uint32_t mode, std::uint32_t pixelType,
+    int decode(const SyntheticClipSettings& clipSettings, std::size_t frameIndex, std::uint32_t mode, std::uint32_t pixelType,
         void* buffer, std::size_t rowBytes, std::size_t bufferSize);
 
 private:
-    std::map<std::string, SyntheticClipSpec> clips;
+    std::map<std::string, SyntheticClipSettings> clips;
 };

@@ -14,7 +14,7 @@ extern "C" {
 #include <cstdint>
 #include <string>
 
-struct TestClipSpec
+struct TestClipSettings
 {
     std::string path;
     const char* muxer = nullptr;          // null: chosen by the path's extension
@@ -80,10 +80,10 @@ inline AVPixelFormat pickPixelFormat(const AVCodec* codec, bool deepRgb)
 } // namespace testclip
 
 // True when the file was written completely.
-inline bool writeTestClip(const TestClipSpec& spec)
+inline bool writeTestClip(const TestClipSettings& clipSettings)
 {
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, spec.muxer, spec.path.c_str()) < 0)
+    if (avformat_alloc_output_context2(&out, nullptr, clipSettings.muxer, clipSettings.path.c_str()) < 0)
         return false;
     bool ok = true;
     AVCodecContext* video = nullptr;
@@ -92,18 +92,18 @@ inline bool writeTestClip(const TestClipSpec& spec)
     AVStream* audioStream = nullptr;
     AVFrame* frame = av_frame_alloc();
 
-    if (spec.videoCodec) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec.videoCodec);
+    if (clipSettings.videoCodec) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(clipSettings.videoCodec);
         ok = codec && (video = avcodec_alloc_context3(codec));
         if (ok) {
-            video->width = spec.width;
-            video->height = spec.height;
-            video->time_base = av_inv_q(spec.frameRate);
-            video->framerate = spec.frameRate;
-            video->sample_aspect_ratio = spec.sampleAspect;
-            video->pix_fmt = testclip::pickPixelFormat(codec, spec.deepRgb);
+            video->width = clipSettings.width;
+            video->height = clipSettings.height;
+            video->time_base = av_inv_q(clipSettings.frameRate);
+            video->framerate = clipSettings.frameRate;
+            video->sample_aspect_ratio = clipSettings.sampleAspect;
+            video->pix_fmt = testclip::pickPixelFormat(codec, clipSettings.deepRgb);
             video->gop_size = 12;
-            video->max_b_frames = spec.maxBFrames;
+            video->max_b_frames = clipSettings.maxBFrames;
             video->flags |= AV_CODEC_FLAG_QSCALE;
             video->global_quality = FF_QP2LAMBDA * 2;
             if (out->oformat->flags & AVFMT_GLOBALHEADER)
@@ -113,18 +113,18 @@ inline bool writeTestClip(const TestClipSpec& spec)
                 && avcodec_parameters_from_context(videoStream->codecpar, video) >= 0;
         }
         if (ok) {
-            videoStream->time_base = spec.timeBase.num > 0 ? spec.timeBase : video->time_base;
-            videoStream->sample_aspect_ratio = spec.sampleAspect;
+            videoStream->time_base = clipSettings.timeBase.num > 0 ? clipSettings.timeBase : video->time_base;
+            videoStream->sample_aspect_ratio = clipSettings.sampleAspect;
         }
     }
-    if (ok && spec.audioCodec) {
-        const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec);
+    if (ok && clipSettings.audioCodec) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(clipSettings.audioCodec);
         ok = codec && (audio = avcodec_alloc_context3(codec));
         if (ok) {
-            av_channel_layout_default(&audio->ch_layout, spec.audioChannels);
-            audio->sample_rate = spec.sampleRate;
+            av_channel_layout_default(&audio->ch_layout, clipSettings.audioChannels);
+            audio->sample_rate = clipSettings.sampleRate;
             audio->sample_fmt = codec->sample_fmts[0];
-            audio->time_base = AVRational{1, spec.sampleRate};
+            audio->time_base = AVRational{1, clipSettings.sampleRate};
             audio->bit_rate = 128000;
             if (out->oformat->flags & AVFMT_GLOBALHEADER)
                 audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -134,24 +134,24 @@ inline bool writeTestClip(const TestClipSpec& spec)
         if (ok)
             audioStream->time_base = audio->time_base;
     }
-    ok = ok && avio_open(&out->pb, spec.path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    ok = ok && avio_open(&out->pb, clipSettings.path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
 
-    for (int k = 0; ok && video && k < spec.frames; ++k) {
+    for (int k = 0; ok && video && k < clipSettings.frames; ++k) {
         av_frame_unref(frame);
         frame->format = video->pix_fmt;
-        frame->width = spec.width;
-        frame->height = spec.height;
+        frame->width = clipSettings.width;
+        frame->height = clipSettings.height;
         ok = av_frame_get_buffer(frame, 0) >= 0;
         for (int p = 0; ok && p < 3; ++p) {
-            const bool sub = !spec.deepRgb && p > 0;
-            const int rows = sub ? (spec.height + 1) / 2 : spec.height;
-            const int columns = sub ? (spec.width + 1) / 2 : spec.width;
+            const bool sub = !clipSettings.deepRgb && p > 0;
+            const int rows = sub ? (clipSettings.height + 1) / 2 : clipSettings.height;
+            const int columns = sub ? (clipSettings.width + 1) / 2 : clipSettings.width;
             // Planes of GBRP16 are green, blue, red.
             const std::uint16_t deep = p == 0 ? 257 : p == 1 ? static_cast<std::uint16_t>(257 * k) : 65535;
             for (int y = 0; y < rows; ++y) {
                 std::uint8_t* row = frame->data[p] + y * frame->linesize[p];
                 for (int x = 0; x < columns; ++x) {
-                    if (spec.deepRgb)
+                    if (clipSettings.deepRgb)
                         reinterpret_cast<std::uint16_t*>(row)[x] = deep;
                     else
                         row[x] = static_cast<std::uint8_t>(p == 0 ? testClipLuma(k) : 128);
@@ -163,21 +163,21 @@ inline bool writeTestClip(const TestClipSpec& spec)
         ok = ok && testclip::drain(out, video, videoStream, frame);
     }
     if (ok && audio) {
-        const double seconds = spec.audioSeconds > 0.0 ? spec.audioSeconds : spec.frames * av_q2d(av_inv_q(spec.frameRate));
-        const std::int64_t total = static_cast<std::int64_t>(seconds * spec.sampleRate + 0.5);
+        const double seconds = clipSettings.audioSeconds > 0.0 ? clipSettings.audioSeconds : clipSettings.frames * av_q2d(av_inv_q(clipSettings.frameRate));
+        const std::int64_t total = static_cast<std::int64_t>(seconds * clipSettings.sampleRate + 0.5);
         const int chunk = audio->frame_size > 0 ? audio->frame_size : 1024;
         for (std::int64_t first = 0; ok && first < total; first += chunk) {
             av_frame_unref(frame);
             frame->format = audio->sample_fmt;
             frame->nb_samples = static_cast<int>(total - first < chunk ? total - first : chunk);
-            frame->sample_rate = spec.sampleRate;
+            frame->sample_rate = clipSettings.sampleRate;
             av_channel_layout_copy(&frame->ch_layout, &audio->ch_layout);
             ok = av_frame_get_buffer(frame, 0) >= 0;
             for (int i = 0; ok && i < frame->nb_samples; ++i) {
-                for (int c = 0; c < spec.audioChannels; ++c) {
+                for (int c = 0; c < clipSettings.audioChannels; ++c) {
                     const std::int16_t s = testClipSample(first + i, c);
                     if (audio->sample_fmt == AV_SAMPLE_FMT_S16)
-                        reinterpret_cast<std::int16_t*>(frame->data[0])[i * spec.audioChannels + c] = s;
+                        reinterpret_cast<std::int16_t*>(frame->data[0])[i * clipSettings.audioChannels + c] = s;
                     else if (audio->sample_fmt == AV_SAMPLE_FMT_FLTP)
                         reinterpret_cast<float*>(frame->extended_data[c])[i] = s / 32768.0f;
                     else

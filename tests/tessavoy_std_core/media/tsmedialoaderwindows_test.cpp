@@ -19,26 +19,26 @@ std::int16_t sampleAt(const std::vector<int>& samples, std::size_t i)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(samples[i]));
 }
 
-TestClipSpec audioOnly(const std::string& path, int channels)
+TestClipSettings audioOnly(const std::string& path, int channels)
 {
-    TestClipSpec spec;
-    spec.path = path;
-    spec.videoCodec = nullptr;
-    spec.audioCodec = "pcm_s16le";
-    spec.audioChannels = channels;
-    spec.sampleRate = 48000;
-    spec.audioSeconds = 0.5;
-    return spec;
+    TestClipSettings clipSettings;
+    clipSettings.path = path;
+    clipSettings.videoCodec = nullptr;
+    clipSettings.audioCodec = "pcm_s16le";
+    clipSettings.audioChannels = channels;
+    clipSettings.sampleRate = 48000;
+    clipSettings.audioSeconds = 0.5;
+    return clipSettings;
 }
 
-TestClipSpec videoWithAudio(const std::string& path)
+TestClipSettings videoWithAudio(const std::string& path)
 {
-    TestClipSpec spec;
-    spec.path = path;
-    spec.frames = 10;
-    spec.audioCodec = "pcm_s16le";
-    spec.sampleRate = 48000;
-    return spec;
+    TestClipSettings clipSettings;
+    clipSettings.path = path;
+    clipSettings.frames = 10;
+    clipSettings.audioCodec = "pcm_s16le";
+    clipSettings.sampleRate = 48000;
+    return clipSettings;
 }
 
 } // namespace

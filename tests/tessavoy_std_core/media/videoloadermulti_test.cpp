@@ -52,15 +52,15 @@ protected:
         av_log_set_level(AV_LOG_ERROR);
         ASSERT_TRUE(folder.ok());
         for (const char* name : {"clip.mov", "clip.r3d.mov", "noextension", "other.mov"}) {
-            TestClipSpec spec;
-            spec.path = folder.path(name);
-            spec.muxer = "mov";
-            spec.frames = 3;
-            ASSERT_TRUE(writeTestClip(spec));
+            TestClipSettings clipSettings;
+            clipSettings.path = folder.path(name);
+            clipSettings.muxer = "mov";
+            clipSettings.frames = 3;
+            ASSERT_TRUE(writeTestClip(clipSettings));
         }
         // Registered too, so only the extension decides which decoder opens it.
         for (const char* name : {"clip.R3D", "clip.r3d", "clip.r3d.mov", "noextension"})
-            sdk.addClip(folder.path(name), SyntheticClipSpec{8, 4, 5, 24000, 1001});
+            sdk.addClip(folder.path(name), SyntheticClipSettings{8, 4, 5, 24000, 1001});
         sdk.gpuAvailable = true;
         setR3dSdk(&sdk);
     }

@@ -18,9 +18,9 @@ protected:
     void TearDown() override { setR3dSdk(nullptr); }
 
     // A loader with the clip at "clip.r3d" already open.
-    std::unique_ptr<VideoLoaderR3D> openClip(const SyntheticClipSpec& spec)
+    std::unique_ptr<VideoLoaderR3D> openClip(const SyntheticClipSettings& clipSettings)
     {
-        sdk.addClip("clip.r3d", spec);
+        sdk.addClip("clip.r3d", clipSettings);
         auto loader = std::make_unique<VideoLoaderR3D>();
         ::testing::internal::CaptureStdout();
         const bool opened = loader->open("clip.r3d");
@@ -59,7 +59,7 @@ TEST_F(VideoLoaderR3DTest, DeliversEveryFrameThenTheEndOnEitherDecoder)
         SCOPED_TRACE(gpu ? "GPU" : "processor");
         sdk.gpuAvailable = gpu;
         sdk.gpuDecodes = sdk.processorDecodes = 0;
-        auto loader = openClip(SyntheticClipSpec{6, 4, 100, 24000, 1001});
+        auto loader = openClip(SyntheticClipSettings{6, 4, 100, 24000, 1001});
         EXPECT_EQ(loader->frameCount(), 100);
         EXPECT_EQ(loader->timescale(), 24000);
         EXPECT_EQ(loader->frameDurationValue(), 1001);
@@ -91,7 +91,7 @@ TEST_F(VideoLoaderR3DTest, DeliversEveryFrameThenTheEndOnEitherDecoder)
 TEST_F(VideoLoaderR3DTest, TheLastFrameIsDeliveredWhateverTheRateDenominator)
 {
     // With a denominator of 1 the duration (frames - 1) equals the last frame's time.
-    auto loader = openClip(SyntheticClipSpec{4, 2, 5, 25, 1});
+    auto loader = openClip(SyntheticClipSettings{4, 2, 5, 25, 1});
     EXPECT_EQ(loader->duration(), VideoLoaderSaverTime(4, 25));
     FloatImage image(1, 1, 3);
     VideoLoaderSaverTime time;
@@ -106,13 +106,13 @@ TEST_F(VideoLoaderR3DTest, TheLastFrameIsDeliveredWhateverTheRateDenominator)
 
 TEST_F(VideoLoaderR3DTest, SeekConvertsClampsAndSnapsInTheClipTimescale)
 {
-    const SyntheticClipSpec ticks90k{4, 2, 40, 90000, 3003};
-    const SyntheticClipSpec ntsc{4, 2, 40, 30000, 1001};
+    const SyntheticClipSettings ticks90k{4, 2, 40, 90000, 3003};
+    const SyntheticClipSettings ntsc{4, 2, 40, 30000, 1001};
     enum Call { kSeek, kFraction, kSeconds };
     struct Case
     {
         const char* what;
-        SyntheticClipSpec clip;
+        SyntheticClipSettings clip;
         Call call;
         std::int64_t value;
         int timescale;
@@ -147,7 +147,7 @@ TEST_F(VideoLoaderR3DTest, SeekConvertsClampsAndSnapsInTheClipTimescale)
 
 TEST_F(VideoLoaderR3DTest, SeekRefusesAMissingTimescaleAndKeepsUnclampedNegativeTimes)
 {
-    auto loader = openClip(SyntheticClipSpec{4, 2, 10, 30000, 1001});
+    auto loader = openClip(SyntheticClipSettings{4, 2, 10, 30000, 1001});
     EXPECT_FALSE(loader->seek(100, 0, false, false));
     ASSERT_TRUE(loader->seek(-1001, 30000, false, false));
     // Before the first frame there is nothing to decode.
@@ -177,7 +177,7 @@ TEST_F(VideoLoaderR3DTest, DecodesAtHalfResolutionWhenTheNeededSizeFitsInHalf)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.needWidth << " x " << c.needHeight);
-        auto loader = openClip(SyntheticClipSpec{64, 32, 3, 24, 1});
+        auto loader = openClip(SyntheticClipSettings{64, 32, 3, 24, 1});
         ::testing::internal::CaptureStdout();
         loader->setMaxFrameSizeNeeded(c.needWidth, c.needHeight);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -196,7 +196,7 @@ TEST_F(VideoLoaderR3DTest, DecodesAtHalfResolutionWhenTheNeededSizeFitsInHalf)
 
 TEST_F(VideoLoaderR3DTest, FourKClipNeededAtQuarterHDDecodesAtHalfSize)
 {
-    auto loader = openClip(SyntheticClipSpec{4096, 2160, 2, 24000, 1001});
+    auto loader = openClip(SyntheticClipSettings{4096, 2160, 2, 24000, 1001});
     ::testing::internal::CaptureStdout();
     loader->setMaxFrameSizeNeeded(960, 540);
     FloatImage image(1, 1, 3);
@@ -226,7 +226,7 @@ TEST_F(VideoLoaderR3DTest, OrientationTurnsTheDeliveredFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        auto loader = openClip(SyntheticClipSpec{8, 4, 1, 24, 1});
+        auto loader = openClip(SyntheticClipSettings{8, 4, 1, 24, 1});
         while (loader->orientation() != c.orientation)
             loader->rotate(true);
         EXPECT_EQ(loader->width(true), c.width);
@@ -252,7 +252,7 @@ TEST_F(VideoLoaderR3DTest, OrientationTurnsTheDeliveredFrame)
 
 TEST_F(VideoLoaderR3DTest, FourKClipTurnedAQuarterIsDeliveredUpright)
 {
-    auto loader = openClip(SyntheticClipSpec{4096, 2160, 1, 24, 1});
+    auto loader = openClip(SyntheticClipSettings{4096, 2160, 1, 24, 1});
     loader->rotate(true);
     EXPECT_EQ(loader->orientation(), 6);
     EXPECT_EQ(loader->width(true), 2160);
@@ -284,7 +284,7 @@ TEST_F(VideoLoaderR3DTest, RotateStepsThroughTheFourOrientations)
 TEST_F(VideoLoaderR3DTest, AFailedDecodeDeliversNothingAndKeepsThePosition)
 {
     sdk.gpuAvailable = true;
-    auto loader = openClip(SyntheticClipSpec{4, 2, 3, 24, 1});
+    auto loader = openClip(SyntheticClipSettings{4, 2, 3, 24, 1});
     sdk.failNextGpuDecodes = 1;
     FloatImage image(1, 1, 3);
     image.scale = 3.0f;
@@ -301,7 +301,7 @@ TEST_F(VideoLoaderR3DTest, ClipsThatStateNoUsableSizeOrRateFailToOpen)
     struct Case
     {
         const char* what;
-        SyntheticClipSpec spec;
+        SyntheticClipSettings clipSettings;
     } cases[] = {
         {"rate denominator 0", {4, 2, 3, 24, 0}},
         {"rate numerator 0", {4, 2, 3, 0, 1}},
@@ -312,7 +312,7 @@ TEST_F(VideoLoaderR3DTest, ClipsThatStateNoUsableSizeOrRateFailToOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sdk.addClip("bad.r3d", c.spec);
+        sdk.addClip("bad.r3d", c.clipSettings);
         VideoLoaderR3D loader;
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(loader.open("bad.r3d"));
@@ -329,7 +329,7 @@ TEST_F(VideoLoaderR3DTest, ClipsThatStateNoUsableSizeOrRateFailToOpen)
 
 TEST_F(VideoLoaderR3DTest, HasNoAudio)
 {
-    auto loader = openClip(SyntheticClipSpec{4, 2, 3, 24, 1});
+    auto loader = openClip(SyntheticClipSettings{4, 2, 3, 24, 1});
     EXPECT_FALSE(loader->hasAudio());
     EXPECT_FALSE(loader->hasMoreAudio());
     EXPECT_EQ(loader->audioSampleRate(), 0);
@@ -348,7 +348,7 @@ TEST_F(VideoLoaderR3DTest, HasNoAudio)
 TEST_F(VideoLoaderR3DTest, CloseEndsTheClipAndAnotherOpenStartsAgain)
 {
     sdk.gpuAvailable = true;
-    auto loader = openClip(SyntheticClipSpec{4, 2, 3, 24, 1});
+    auto loader = openClip(SyntheticClipSettings{4, 2, 3, 24, 1});
     loader->rotate(true);
     loader->close();
     EXPECT_FALSE(loader->isOpen());

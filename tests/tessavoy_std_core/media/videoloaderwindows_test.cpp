@@ -23,67 +23,67 @@ protected:
         folder = std::make_unique<VideoTestFolder>();
         ASSERT_TRUE(folder->ok());
         const AVRational ntsc{30000, 1001};
-        std::vector<TestClipSpec> specs;
+        std::vector<TestClipSettings> clipSettingsList;
         auto add = [&](const char* name, auto change) {
-            TestClipSpec spec;
-            spec.path = folder->path(name);
-            change(spec);
-            specs.push_back(spec);
+            TestClipSettings clipSettings;
+            clipSettings.path = folder->path(name);
+            change(clipSettings);
+            clipSettingsList.push_back(clipSettings);
         };
-        add("ntsc.mov", [&](TestClipSpec& s) {
+        add("ntsc.mov", [&](TestClipSettings& s) {
             s.frameRate = ntsc;
             s.audioCodec = "pcm_s16le";
         });
-        add("pal.mov", [](TestClipSpec&) {});
-        add("ntsc.avi", [&](TestClipSpec& s) {
+        add("pal.mov", [](TestClipSettings&) {});
+        add("ntsc.avi", [&](TestClipSettings& s) {
             s.frameRate = ntsc;
             s.frames = 8;
             s.maxBFrames = 0; // avi has no presentation times to reorder B-frames by
         });
-        add("ticks90k.mov", [&](TestClipSpec& s) {
+        add("ticks90k.mov", [&](TestClipSettings& s) {
             s.frameRate = ntsc;
             s.timeBase = AVRational{1, 90000};
         });
-        add("nocount.ts", [](TestClipSpec&) {});
-        add("fullrange.avi", [](TestClipSpec& s) {
+        add("nocount.ts", [](TestClipSettings&) {});
+        add("fullrange.avi", [](TestClipSettings& s) {
             s.videoCodec = "mjpeg";
             s.maxBFrames = 0;
             s.frames = 6;
         });
-        add("anamorphic.mov", [](TestClipSpec& s) {
+        add("anamorphic.mov", [](TestClipSettings& s) {
             s.width = 1440;
             s.height = 1080;
             s.sampleAspect = AVRational{4, 3};
             s.frames = 2;
         });
-        add("zeroaspect.mov", [](TestClipSpec& s) { s.sampleAspect = AVRational{0, 1}; });
-        add("wildaspect.mov", [](TestClipSpec& s) {
+        add("zeroaspect.mov", [](TestClipSettings& s) { s.sampleAspect = AVRational{0, 1}; });
+        add("wildaspect.mov", [](TestClipSettings& s) {
             s.width = 128;
             s.height = 208;
             s.sampleAspect = AVRational{200, 1};
         });
-        add("deep.mkv", [](TestClipSpec& s) {
+        add("deep.mkv", [](TestClipSettings& s) {
             s.videoCodec = "ffv1";
             s.deepRgb = true;
             s.maxBFrames = 0;
             s.frames = 3;
         });
-        add("mono.mov", [](TestClipSpec& s) {
+        add("mono.mov", [](TestClipSettings& s) {
             s.audioCodec = "pcm_s16le";
             s.audioChannels = 1;
         });
-        add("six.mov", [](TestClipSpec& s) {
+        add("six.mov", [](TestClipSettings& s) {
             s.audioCodec = "pcm_s16le";
             s.audioChannels = 6;
         });
-        add("aac.mp4", [](TestClipSpec& s) { s.audioCodec = "aac"; });
-        add("audio.wav", [](TestClipSpec& s) {
+        add("aac.mp4", [](TestClipSettings& s) { s.audioCodec = "aac"; });
+        add("audio.wav", [](TestClipSettings& s) {
             s.videoCodec = nullptr;
             s.audioCodec = "pcm_s16le";
             s.audioSeconds = 0.5;
         });
-        for (const TestClipSpec& spec : specs)
-            ASSERT_TRUE(writeTestClip(spec)) << spec.path;
+        for (const TestClipSettings& clipSettings : clipSettingsList)
+            ASSERT_TRUE(writeTestClip(clipSettings)) << clipSettings.path;
     }
     static void TearDownTestSuite() { folder.reset(); }
 
