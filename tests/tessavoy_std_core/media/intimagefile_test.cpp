@@ -5,6 +5,7 @@
 #include "media/multiimageloadersaver.h"
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/intimage.h"
+#include "capturedmessages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,6 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 namespace {
-
-std::vector<std::string> shownMessages;
-
-void captureMessage(const char* title, const char* message)
-{
-    shownMessages.push_back(std::string(title) + ": " + message);
-}
-
-// Collects what a load would show the user while it lives.
-struct CapturedMessages
-{
-    CapturedMessages()
-    {
-        shownMessages.clear();
-        setImageLoaderMessageHandler(captureMessage);
-    }
-    ~CapturedMessages() { setImageLoaderMessageHandler(nullptr); }
-};
 
 std::vector<std::uint16_t> pixel16(const IntImage& image, int x, int y)
 {

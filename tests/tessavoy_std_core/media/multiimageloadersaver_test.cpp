@@ -6,6 +6,7 @@
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 #include "utilities/growstring.h"
+#include "capturedmessages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,6 @@
 using namespace stills;
 
 namespace {
-
-std::vector<std::string> shownMessages;
-
-void captureMessage(const char* title, const char* message)
-{
-    shownMessages.push_back(std::string(title) + ": " + message);
-}
-
-// Collects what the loader would show the user while it lives.
-struct CapturedMessages
-{
-    CapturedMessages()
-    {
-        shownMessages.clear();
-        setImageLoaderMessageHandler(captureMessage);
-    }
-    ~CapturedMessages() { setImageLoaderMessageHandler(nullptr); }
-    const std::vector<std::string>& shown() const { return shownMessages; }
-};
 
 template <typename Image> std::vector<double> samplesOf(const Image& image)
 {
