@@ -148,16 +148,26 @@ bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFram
     const AVStream* stream = fDecoder.videoStream();
     const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : videoTicks(stream->start_time);
     // Some containers seek by decoding order, so with B-frames the key frame found may
-    // come after the target in presentation order and the frames before it are lost:
-    // when the first picture already lies past the target, seek again further back.
+    // come after the target in presentation order and the frames before it are lost;
+    // MPEG streams seek by byte position and may land past the target or where nothing
+    // can be decoded. When the first picture already lies past the target, or none
+    // comes at all, seek again further back, below the start if need be.
     constexpr int kMaxAttempts = 8;
     std::int64_t back = 0;
     for (int attempt = 0;; ++attempt) {
         resetDecoding();
-        const std::int64_t target = p - back;
-        if (av_seek_frame(fDecoder.demuxer(), fDecoder.videoStreamIndex(), target / fDecoder.videoTimeBase().value,
-                AVSEEK_FLAG_BACKWARD)
-            < 0)
+        std::int64_t target = p - back;
+        const int streamIndex = fDecoder.videoStreamIndex();
+        const std::int64_t unit = fDecoder.videoTimeBase().value;
+        int status = av_seek_frame(fDecoder.demuxer(), streamIndex, target / unit, AVSEEK_FLAG_BACKWARD);
+        bool mayRetry = target >= start && attempt + 1 < kMaxAttempts;
+        if (status < 0 && attempt > 0) {
+            // Some containers refuse a time before their first frame: seek to the start.
+            status = av_seek_frame(fDecoder.demuxer(), streamIndex, start / unit, AVSEEK_FLAG_BACKWARD);
+            target = start;
+            mayRetry = false;
+        }
+        if (status < 0)
             return false;
         if (value <= 0)
             return true;
@@ -170,7 +180,7 @@ bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFram
             AVFrame* frame = fDecoder.frame();
             const std::int64_t t = frame->best_effort_timestamp;
             if (t != AV_NOPTS_VALUE && videoTicks(t) >= p) {
-                if (first && target > start && attempt + 1 < kMaxAttempts) {
+                if (first && mayRetry) {
                     overshoot = videoTicks(t) - target;
                     break;
                 }
@@ -181,6 +191,8 @@ bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFram
             }
             first = false;
         }
+        if (first && mayRetry && overshoot < 0)
+            overshoot = 0; // no picture at all after the landing
         if (overshoot < 0)
             return true; // the file ended before the target
         back = back * 2 + overshoot + (fFrameDuration.value > 0 ? fFrameDuration.value : 1);

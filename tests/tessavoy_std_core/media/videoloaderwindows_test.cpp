@@ -273,6 +273,9 @@ TEST_F(VideoLoaderWindowsTest, SeekToAFrameDeliversThatFrameThenTheNext)
         int frame;
     } cases[] = {
         {"ntsc.mov", 1}, {"ntsc.mov", 5}, {"ntsc.mov", 9}, {"ntsc.avi", 3}, {"ntsc.avi", 7}, {"nocount.ts", 4},
+        // MPEG-TS seeks by byte position: at its first frame it lands on the next key
+        // frame in decoding order, near its end on frames that cannot be decoded.
+        {"nocount.ts", 0}, {"nocount.ts", 8}, {"nocount.ts", 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name << " frame " << c.frame);
@@ -340,6 +343,24 @@ TEST_F(VideoLoaderWindowsTest, ClampedSeekToTheStartReadsFromTheFirstFrame)
         ASSERT_EQ(loader.readVideoFrame(image, nullptr), kVideoReadVideo);
     ASSERT_TRUE(loader.seek(-5000, 30000, false, true));
     EXPECT_EQ(readAll(loader, false).frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(VideoLoaderWindowsTest, SeekJustPastZeroDeliversTheFirstFrame)
+{
+    // One tick of 90000 is no tick of the avi and mov timescales and one of the ts's,
+    // so the seek goes back to or before the first frame; every container must then
+    // start at that frame, however it seeks there.
+    for (const char* name : {"ntsc.avi", "ntsc.mov", "nocount.ts", "fullrange.avi"}) {
+        SCOPED_TRACE(name);
+        VideoLoaderWindows loader;
+        ASSERT_TRUE(loader.open(clip(name).c_str()));
+        FloatImage image(4, 4, 3);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(loader.readVideoFrame(image, nullptr), kVideoReadVideo);
+        ASSERT_TRUE(loader.seek(1, 90000, false, true));
+        ASSERT_EQ(loader.readVideoFrame(image, nullptr), kVideoReadVideo);
+        EXPECT_EQ(frameIndexOf(image, std::string(name) == "fullrange.avi"), 0);
+    }
 }
 
 TEST_F(VideoLoaderWindowsTest, ReadFrameInterleavesVideoAndAudioLikeTheFile)
