@@ -2,6 +2,8 @@
 // image measured in the same run, so the figures read as ratios.
 
 #include "filters/engine/blur.h"
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
 #include "filters/engine/processedimagestate.h"
 #include "filters/tone/imagemodexposure.h"
 #include "utilities/byteimage.h"
@@ -47,6 +49,25 @@ void BM_ExposureFloat24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
     runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
+}
+
+// One weight everywhere: the cost measured is that of the masked path itself.
+class ConstantSelector : public ImageModSelector
+{
+public:
+    ConstantSelector() : ImageModSelector(GrowString("Constant Selector"), GrowString("")) { }
+    ImageMod* clone() const override { return new ConstantSelector(); }
+    float maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const override { return 0.5f; }
+    float maskWeightByte(const ByteImage&, int, int, const RenderRegion*) const override { return 0.5f; }
+};
+
+void BM_ExposureMaskedFloat24MP(benchmark::State& state)
+{
+    ImageModExposure exposure(0.6f);
+    ConstantSelector mask;
+    FilterRenderContext ctx;
+    ctx.mask = &mask;
+    runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, &ctx); });
 }
 
 void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, bytePicture()); }
@@ -96,6 +117,7 @@ void BM_StackCachedRerender24MP(benchmark::State& state) { renderStack(state, fa
 
 BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExposureFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

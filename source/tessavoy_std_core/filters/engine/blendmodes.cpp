@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -151,15 +153,16 @@ bool maskBlend(const ImageModSelector& mask, const Image& unprocessed, Image& pr
         unprocessed.channels != processed.channels)
         return false;
     const int channels = processed.channels;
+    std::vector<float> weights(processed.width > 0 ? static_cast<std::size_t>(processed.width) : 0);
     for (int y = 0; y < processed.height; ++y) {
         const Sample* in = unprocessed.row(y);
         Sample* out = processed.row(y);
+        if constexpr (std::is_same_v<Sample, float>)
+            mask.maskWeightsFloat(unprocessed, y, region, weights.data());
+        else
+            mask.maskWeightsByte(unprocessed, y, region, weights.data());
         for (int x = 0; x < processed.width; ++x, in += channels, out += channels) {
-            float w;
-            if constexpr (std::is_same_v<Sample, float>)
-                w = mask.maskWeightFloat(unprocessed, x, y, region);
-            else
-                w = mask.maskWeightByte(unprocessed, x, y, region);
+            const float w = weights[x];
             for (int k = 0; k < channels; ++k) {
                 const float v = static_cast<float>(in[k]) * (1.0f - w) + static_cast<float>(out[k]) * w;
                 out[k] = convertSample<Sample>(v);

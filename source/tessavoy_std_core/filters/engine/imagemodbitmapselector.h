@@ -18,7 +18,10 @@ public:
     // The bitmap's first sample at (x, y); 0 without a bitmap or outside it.
     float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;
     float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const override;
+    void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const override;
+    void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const override;
 
 private:
     float weightAt(int x, int y) const;
+    void rowWeights(int y, int width, float* weights) const;
 };

@@ -32,13 +32,13 @@ ImageMod* copyOf(const ImageMod& filter)
 }
 
 // The float and 8-bit paths differ only in these calls.
-float weightOf(const ImageModSelector& mask, const FloatImage& image, int x, int y)
+void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, float* weights)
 {
-    return mask.maskWeightFloat(image, x, y, nullptr);
+    mask.maskWeightsFloat(image, y, nullptr, weights);
 }
-float weightOf(const ImageModSelector& mask, const ByteImage& image, int x, int y)
+void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, float* weights)
 {
-    return mask.maskWeightByte(image, x, y, nullptr);
+    mask.maskWeightsByte(image, y, nullptr, weights);
 }
 void prepare(ImageModSelector& selector, const FloatImage& image, const FilterRenderContext& ctx)
 {
@@ -79,12 +79,7 @@ template <typename Image> ImageModBitmapSelector* bakeMask(const ImageModSelecto
         delete bitmap;
         return nullptr;
     }
-    const int width = image.width;
-    parallelFor(0, image.height, [&](int y) {
-        float* row = bitmap->row(y);
-        for (int x = 0; x < width; ++x)
-            row[x] = weightOf(mask, image, x, y);
-    });
+    parallelFor(0, image.height, [&](int y) { rowWeights(mask, image, y, bitmap->row(y)); });
     auto* baked = new ImageModBitmapSelector();
     baked->bitmap = bitmap;
     return baked;

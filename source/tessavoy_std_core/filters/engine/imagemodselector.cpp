@@ -2,7 +2,11 @@
 
 #include "filters/engine/filterrendercontext.h"
 #include "platform/parallel.h"
+#include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
+
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -36,9 +40,11 @@ void ImageModSelector::processFloat(FloatImage& image, const FilterRenderContext
     const int width = image.width;
     const int channels = image.channels;
     parallelFor(0, image.height, [&](int y) {
+        std::vector<float> weights(static_cast<std::size_t>(width));
+        maskWeightsFloat(image, y, region, weights.data());
         float* p = image.row(y);
         for (int x = 0; x < width; ++x, p += channels) {
-            const float w = maskWeightFloat(image, x, y, region);
+            const float w = weights[x];
             for (int c = 0; c < 3; ++c)
                 p[c] = (1.0f - w) * p[c] + w * tint[c];
         }
@@ -55,6 +61,19 @@ float ImageModSelector::maskWeightByte(const ByteImage&, int, int, const RenderR
 float ImageModSelector::maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const
 {
     return 1.0f;
+}
+
+void ImageModSelector::maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const
+{
+    for (int x = 0; x < image.width; ++x)
+        weights[x] = maskWeightByte(image, x, y, region);
+}
+
+void ImageModSelector::maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region,
+                                        float* weights) const
+{
+    for (int x = 0; x < image.width; ++x)
+        weights[x] = maskWeightFloat(image, x, y, region);
 }
 
 void ImageModSelector::prepareMask(const FloatImage&, const FilterRenderContext&) { }

@@ -28,6 +28,11 @@ public:
 
     virtual float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const;
     virtual float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const;
+    // The weights of row y, image.width of them, into weights: what the weight above
+    // answers for each pixel of the row, so kernels make one call per row, not per pixel.
+    // The default asks the weight above pixel by pixel.
+    virtual void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const;
+    virtual void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const;
     // Called by the renderer at the selector's place in the stack, before any weight is
     // asked, with the image in its state there.
     virtual void prepareMask(const FloatImage& image, const FilterRenderContext& ctx);

@@ -16,6 +16,8 @@ public:
     ImageMod* clone() const override; // over the same members
     float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;
     float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const override;
+    void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const override;
+    void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const override;
 };
 
 // The mask of one step of a render: null for no selector, the selector itself for one,

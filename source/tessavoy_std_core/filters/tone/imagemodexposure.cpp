@@ -8,7 +8,10 @@
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,36 @@ inline uint8_t legacyGammaByte(int v, float a, int version)
     return saturateToByte(255.0f * std::pow(f, 1.0f / a));
 }
 
+void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
+                float* weights)
+{
+    mask.maskWeightsFloat(image, y, region, weights);
+}
+void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
+                float* weights)
+{
+    mask.maskWeightsByte(image, y, region, weights);
+}
+
+// Runs pixel(i, w) over the pixels [first, end) of a chunk, the mask's weights fetched a
+// row at a time; without a mask every weight is 1.
+template <typename Image, typename Pixel>
+void forWeightedPixels(const ImageModSelector* mask, const Image& image, const RenderRegion* region,
+                       std::size_t first, std::size_t end, const Pixel& pixel)
+{
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    std::vector<float> weights(width, 1.0f);
+    for (std::size_t i = first; i < end;) {
+        const std::size_t y = i / width;
+        const std::size_t rowStart = y * width;
+        const std::size_t rowEnd = std::min(end, rowStart + width);
+        if (mask)
+            rowWeights(*mask, image, static_cast<int>(y), region, weights.data());
+        for (; i < rowEnd; ++i)
+            pixel(i, weights[i - rowStart]);
+    }
+}
+
 } // namespace
 
 ImageModExposure::ImageModExposure(float amount) : ImageMod(GrowString("Exposure"), GrowString("Exposure"))
@@ -79,7 +112,6 @@ void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext
         return;
     const ImageModSelector* mask = contextMask(ctx);
     const RenderRegion* region = contextRegion(ctx);
-    const std::size_t width = static_cast<std::size_t>(image.width);
     const std::size_t ch = static_cast<std::size_t>(image.channels);
     // exposureShiftFloat with its colour-pull factor worked out once.
     const float factor = exposureSaturationFactor(amount);
@@ -93,10 +125,9 @@ void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext
             }
             return;
         }
-        for (std::size_t i = first; i < end; ++i) {
-            const float w = mask->maskWeightFloat(image, static_cast<int>(i % width), static_cast<int>(i / width), region);
+        forWeightedPixels(mask, image, region, first, end, [&](std::size_t i, float w) {
             exposureShiftFloat(image, image.buffer + i * ch, (amount - 1.0f) * w + 1.0f);
-        }
+        });
     });
 }
 
@@ -107,7 +138,6 @@ void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* 
         return;
     const ImageModSelector* mask = contextMask(ctx);
     const RenderRegion* region = contextRegion(ctx);
-    const std::size_t width = static_cast<std::size_t>(image.width);
     const std::size_t ch = static_cast<std::size_t>(image.channels);
     const int colorChannels = image.colorChannels;
 
@@ -122,19 +152,19 @@ void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* 
     }
     const float factor = exposureSaturationFactor(amount);
     parallelForPixelChunks(pixelCount(image.width, image.height), [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i) {
-            uint8_t* p = image.buffer + i * ch;
-            if (useTable) {
+        if (useTable) {
+            for (std::size_t i = first; i < end; ++i) {
+                uint8_t* p = image.buffer + i * ch;
                 for (int k = 0; k < colorChannels; ++k)
                     p[k] = levels.buffer[p[k]];
                 if (amount < 1.0f)
                     saturationMixByte(image, p, factor);
-                continue;
             }
-            const float w = mask ? mask->maskWeightByte(image, static_cast<int>(i % width), static_cast<int>(i / width), region)
-                                 : 1.0f;
-            exposureShiftByte(image, p, (amount - 1.0f) * w + 1.0f);
+            return;
         }
+        forWeightedPixels(mask, image, region, first, end, [&](std::size_t i, float w) {
+            exposureShiftByte(image, image.buffer + i * ch, (amount - 1.0f) * w + 1.0f);
+        });
     });
 }
 

@@ -49,6 +49,44 @@ TEST(Masks, PointerArrayMultipliesItsMembers)
     EXPECT_FALSE(combined.supportsHoverPreview());
 }
 
+TEST(Masks, RowWeightsEqualPixelWeights)
+{
+    // Weights that round when multiplied, so a change of order or precision shows.
+    ColumnSelector column;
+    ConstantSelector third(1.0f / 3.0f), off(0.7f);
+    off.enabled = false; // a member counts whether enabled or not
+    ImageModBitmapSelector baked, empty;
+    // Two samples a pixel and narrower and shorter than the image: the stride, the first
+    // sample and the zeros outside all show.
+    baked.bitmap = new FloatImage(5, 2, 2);
+    for (std::size_t i = 0; i < baked.bitmap->sampleCount(); ++i)
+        baked.bitmap->buffer[i] = static_cast<float>(i % 7) * 0.1f + 0.05f;
+    const std::vector<std::vector<ImageModSelector*>> cases = {
+        {},
+        { &baked },
+        { &empty, &column },
+        { &column, &third, &off },
+        { &baked, &column, &third, &off, &third },
+    };
+    FloatImage image(7, 3, 3);
+    ByteImage bytes(7, 3, 3);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        GrowArray<ImageModSelector*> list;
+        for (ImageModSelector* s : cases[c])
+            list.append(s);
+        ImageModSelectorPointerArray combined(list);
+        for (int y = 0; y < image.height; ++y) {
+            std::vector<float> floats(image.width, -1.0f), eights(bytes.width, -1.0f);
+            combined.maskWeightsFloat(image, y, nullptr, floats.data());
+            combined.maskWeightsByte(bytes, y, nullptr, eights.data());
+            for (int x = 0; x < image.width; ++x) {
+                EXPECT_EQ(floats[x], combined.maskWeightFloat(image, x, y, nullptr)) << c << " at " << x << "," << y;
+                EXPECT_EQ(eights[x], combined.maskWeightByte(bytes, x, y, nullptr)) << c << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Masks, SelectorsBeforeAFilterFormItsMask)
 {
     Stack s;

@@ -2,7 +2,9 @@
 
 #include "filters/engine/filterdocument.h"
 #include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodbitmapselector.h"
 #include "filters/engine/imagemodselector.h"
+#include "filters/engine/imagemodselectorpointerarray.h"
 #include "filters/engine/pixelops.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,6 +45,17 @@ public:
     {
         return x < image.width / 2 ? 1.0f : 0.0f;
     }
+};
+
+// A weight that changes along both axes, asked pixel by pixel.
+class GridMask : public ImageModSelector
+{
+public:
+    GridMask() : ImageModSelector(GrowString("Grid Mask"), GrowString("")) {}
+    ImageMod* clone() const override { return new GridMask; }
+    float maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
+    float maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
+    static float at(int x, int y) { return static_cast<float>((x * 7 + y * 3) % 11) / 10.0f; }
 };
 
 template <typename Image>
@@ -154,6 +169,49 @@ TEST(ImageModExposure, MaskScalesTheStrength)
     half.processFloat(a, &midCtx);
     direct.processFloat(b, nullptr);
     EXPECT_TRUE(identical(a, b));
+}
+
+// Each pixel of a masked render equals that pixel alone behind its own weight, whatever
+// rows and chunks the image is cut into.
+TEST(ImageModExposure, MaskedRenderMatchesEachPixelByItself)
+{
+    GridMask grid;
+    ImageModBitmapSelector baked;
+    baked.bitmap = new FloatImage(37, 11, 1);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 37; ++x)
+            baked.bitmap->row(y)[x] = GridMask::at(y, x) * 0.5f + 0.25f;
+    ImageModSelectorPointerArray combined(GrowArray<ImageModSelector*> { &baked, &grid });
+    const FilterRenderContext ctx = masked(&combined);
+    for (float amount : {0.3f, 1.6f}) {
+        ImageModExposure exposure(amount);
+        FloatImage floats(37, 11, 4);
+        ByteImage bytes(37, 11, 3);
+        for (std::size_t i = 0; i < floats.sampleCount(); ++i)
+            floats.buffer[i] = static_cast<float>((i * 53 + 7) % 256);
+        for (std::size_t i = 0; i < bytes.sampleCount(); ++i)
+            bytes.buffer[i] = static_cast<uint8_t>((i * 29 + 3) % 256);
+        const FloatImage floatsBefore = floats;
+        const ByteImage bytesBefore = bytes;
+        exposure.processFloat(floats, &ctx);
+        exposure.processByte(bytes, &ctx);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 37; ++x) {
+                ConstantMask own(combined.maskWeightFloat(floatsBefore, x, y, nullptr));
+                const FilterRenderContext ownCtx = masked(&own);
+                FloatImage pixel(1, 1, 4);
+                std::memcpy(pixel.buffer, floatsBefore.row(y) + x * 4, 4 * sizeof(float));
+                exposure.processFloat(pixel, &ownCtx);
+                EXPECT_EQ(std::memcmp(pixel.buffer, floats.row(y) + x * 4, 4 * sizeof(float)), 0)
+                    << amount << " at " << x << "," << y;
+                ByteImage bytePixel(1, 1, 3);
+                std::memcpy(bytePixel.buffer, bytesBefore.row(y) + x * 3, 3);
+                exposure.processByte(bytePixel, &ownCtx);
+                EXPECT_EQ(std::memcmp(bytePixel.buffer, bytes.row(y) + x * 3, 3), 0)
+                    << amount << " at " << x << "," << y;
+            }
+        EXPECT_FALSE(identical(floats, floatsBefore)) << amount;
+    }
 }
 
 TEST(ImageModExposure, AmountZeroGivesTheGreyOfThePoweredPixel)
