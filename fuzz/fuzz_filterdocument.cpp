@@ -8,6 +8,8 @@
 #include "filters/engine/imagemodcompound.h"
 #include "utilities/xmlelement.h"
 
+#include "../tests/tessavoy_std_core/filters/engine/everykindfilter.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,37 +18,6 @@
 #include <string>
 
 namespace {
-
-// One setting of every kind the document knows, and a tag it does not.
-class KindsFilter : public ImageMod
-{
-public:
-    KindsFilter()
-        : ImageMod("Kinds", "")
-    {
-        addVariable(ImageModVariable("Amount").setFloat(0.5f, 0.0f, 1.0f, true, true));
-        ImageModVariable hue("Hue");
-        hue.setCurve(Curve(GrowString("0 .5 .5 .5 1 .5")));
-        hue.controlStyle = 11;
-        hue.curve()->cyclic = true;
-        hue.curve()->smooth();
-        addVariable(hue);
-        addVariable(ImageModVariable("Tone").setCurve(Curve()));
-        addVariable(ImageModVariable("Tint").setColorValue(10.0f, 20.0f, 30.0f, 255.0f));
-        addVariable(ImageModVariable("Text").setButton(7));
-        ImageModVariable* mode = addVariable(
-            ImageModVariable("Mode").setChoice({ GrowString("Soft"), GrowString("Hard"), GrowString("Vivid") }, 0));
-        mode->choiceData()->nameLists.append({ GrowString("Gentle"), GrowString("Strong"), GrowString("Bright"),
-            GrowString("Extra") });
-        ImageModVariable* channels = addVariable(ImageModVariable("Channels"));
-        channels->ensureMultiChoice()->names = { GrowString("Red"), GrowString("Green"), GrowString("Blue") };
-        addVariable(ImageModVariable("Image").setFile(""));
-        addVariable(ImageModVariable("Points"))->value = new ImageModVariableDataPixel();
-        addVariable(ImageModVariable("Box").setBoundary(0.05f, 0.05f, 0.05f, 0.05f));
-        addVariable(ImageModVariable("Tag").setTag("tag"));
-    }
-    ImageMod* clone() const override { return new KindsFilter(); }
-};
 
 class PlainFilter : public ImageMod
 {
@@ -63,7 +34,7 @@ public:
 const GrowArray<ImageMod*>& prototypes()
 {
     static const GrowArray<ImageMod*> list = [] {
-        filterRegistry().add(new KindsFilter());
+        filterRegistry().add(new EveryKindFilter("Kinds"));
         filterRegistry().add(new PlainFilter());
         return filterRegistry().prototypes();
     }();

@@ -2,40 +2,48 @@
 
 #include <cmath>
 
-Matrix4 Matrix4::translation(double x, double y, double z)
+namespace {
+
+template <typename M, typename T>
+M translationOf(T x, T y, T z)
 {
-    Matrix4 t;
+    M t;
     t[12] = x;
     t[13] = y;
     t[14] = z;
     return t;
+}
+
+template <typename M, typename T>
+M scalingOf(T x, T y, T z)
+{
+    M t;
+    t[0] = x;
+    t[5] = y;
+    t[10] = z;
+    return t;
+}
+
+} // namespace
+
+Matrix4 Matrix4::translation(double x, double y, double z)
+{
+    return translationOf<Matrix4>(x, y, z);
 }
 
 Matrix4 Matrix4::scaling(double x, double y, double z)
 {
-    Matrix4 t;
-    t[0] = x;
-    t[5] = y;
-    t[10] = z;
-    return t;
+    return scalingOf<Matrix4>(x, y, z);
 }
 
 Matrix4f Matrix4f::translation(float x, float y, float z)
 {
-    Matrix4f t;
-    t[12] = x;
-    t[13] = y;
-    t[14] = z;
-    return t;
+    return translationOf<Matrix4f>(x, y, z);
 }
 
 Matrix4f Matrix4f::scaling(float x, float y, float z)
 {
-    Matrix4f t;
-    t[0] = x;
-    t[5] = y;
-    t[10] = z;
-    return t;
+    return scalingOf<Matrix4f>(x, y, z);
 }
 
 namespace {

@@ -169,30 +169,28 @@ void ProcessedImageState::prepareLaunch(GrowArray<ImageMod*>& list, int sourceWi
     clones = fresh;
 }
 
-void ProcessedImageState::launch(GrowArray<ImageMod*> list, FloatImage* source, FloatImage* target)
+template <typename Image>
+void ProcessedImageState::launchWith(GrowArray<ImageMod*>& list, Image* source, Image* target)
 {
     {
         std::lock_guard<std::mutex> lock(stateLock);
         prepareLaunch(list, source ? source->width : 0, source ? source->height : 0);
     }
     if (source)
-        renderFloat(*source, target);
+        render(*source, target);
     else
         endRender(false);
     runToken.release();
 }
 
+void ProcessedImageState::launch(GrowArray<ImageMod*> list, FloatImage* source, FloatImage* target)
+{
+    launchWith(list, source, target);
+}
+
 void ProcessedImageState::launch(GrowArray<ImageMod*> list, ByteImage* source, ByteImage* target)
 {
-    {
-        std::lock_guard<std::mutex> lock(stateLock);
-        prepareLaunch(list, source ? source->width : 0, source ? source->height : 0);
-    }
-    if (source)
-        renderByte(*source, target);
-    else
-        endRender(false);
-    runToken.release();
+    launchWith(list, source, target);
 }
 
 void ProcessedImageState::clearCache()

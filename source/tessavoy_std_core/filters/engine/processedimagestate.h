@@ -80,6 +80,8 @@ public:
 private:
     void prepareLaunch(GrowArray<ImageMod*>& list, int sourceWidth, int sourceHeight);
     template <typename Image>
+    void launchWith(GrowArray<ImageMod*>& list, Image* source, Image* target);
+    template <typename Image>
     void render(Image& source, Image* target);
     void endRender(bool completed);
 };

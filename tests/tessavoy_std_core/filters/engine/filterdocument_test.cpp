@@ -7,6 +7,7 @@
 
 #include "tessavoy_std_core/testsupport.h"
 #include "tessavoy_std_core/utilities/commalocale.h"
+#include "everykindfilter.h"
 #include "testfilters.h"
 
 #include <gtest/gtest.h>
@@ -34,43 +35,6 @@ public:
         addVariable(curve);
     }
     ImageMod* clone() const override { return new ExposureCurveLike(); }
-};
-
-// One setting of every kind, and a record of the settings it was told had changed.
-class EveryKindFilter : public ImageMod
-{
-public:
-    std::vector<int> changed;
-
-    enum Index { kAmount, kHue, kTone, kTint, kText, kMode, kChannels, kImage, kPoints, kBox, kTag };
-
-    EveryKindFilter()
-        : ImageMod("Every Kind", "")
-    {
-        addVariable(ImageModVariable("Amount").setFloat(0.5f, 0.0f, 1.0f, true, true));
-        ImageModVariable hue("Hue");
-        hue.setCurve(Curve(GrowString("0 .5 .5 .5 1 .5")));
-        hue.controlStyle = 11;
-        hue.curve()->cyclic = true;
-        hue.curve()->smooth();
-        addVariable(hue);
-        addVariable(ImageModVariable("Tone").setCurve(Curve()));
-        addVariable(ImageModVariable("Tint").setColorValue(10.0f, 20.0f, 30.0f, 255.0f));
-        addVariable(ImageModVariable("Text").setButton(7))->buttonData()->storedText = "preset";
-        ImageModVariable* mode
-            = addVariable(ImageModVariable("Mode").setChoice({ GrowString("Soft"), GrowString("Hard"), GrowString("Vivid") }, 0));
-        mode->choiceData()->nameLists.append(
-            { GrowString("Gentle"), GrowString("Strong"), GrowString("Bright"), GrowString("Extra") });
-        ImageModVariable* channels = addVariable(ImageModVariable("Channels"));
-        ImageModVariableDataMultiChoice* multi = channels->ensureMultiChoice();
-        multi->names = { GrowString("Red"), GrowString("Green"), GrowString("Blue") };
-        addVariable(ImageModVariable("Image").setFile(""));
-        addVariable(ImageModVariable("Points"))->value = new ImageModVariableDataPixel();
-        addVariable(ImageModVariable("Box").setBoundary(0.05f, 0.05f, 0.05f, 0.05f));
-        addVariable(ImageModVariable("Tag").setTag("Tag text"));
-    }
-    ImageMod* clone() const override { return new EveryKindFilter(); }
-    void variableChanged(int index) override { changed.push_back(index); }
 };
 
 // Filters read by a test, deleted with it.
