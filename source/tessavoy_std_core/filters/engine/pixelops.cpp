@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -327,43 +328,70 @@ void hslToRgbByte(float hue, float saturation, float lightness, uint8_t* out)
         out[k] = toByte(rgb[k]);
 }
 
-void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+namespace {
+
+// The float and 8-bit twins below differ only in their sample type.
+template <typename Image, typename Sample>
+void colorizeTowardColor(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
 {
     float n[3];
     colorizeTarget(pixelLuminance(pixel, image.channels), color, n);
     mixInto(pixel, n, image.colorChannels, amount);
+}
+
+template <typename Image, typename Sample>
+void colorBlend(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsv(rgb, hP, sP, vP);
+    float n[3];
+    if constexpr (std::is_same_v<Sample, float>) {
+        hsvToRgbFloat(hC, sC, vP * vC, n);
+    } else {
+        uint8_t nb[3];
+        hsvToRgbByte(hC, sC, vP * vC, nb);
+        for (int k = 0; k < 3; ++k)
+            n[k] = static_cast<float>(nb[k]);
+    }
+    mixInto(pixel, n, image.colorChannels, amount);
+}
+
+template <typename Image, typename Sample>
+void hueBlend(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
+{
+    float hC, sC, vC, hP, sP, vP;
+    colorHsv(color, hC, sC, vC);
+    float rgb[3];
+    loadRgb(pixel, image.channels, rgb);
+    rgbToHsvUnchecked(rgb, hP, sP, vP);
+    float n[3];
+    hsvToRgb(n, hC, sP, vP);
+    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+}
+
+} // namespace
+
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    colorizeTowardColor(image, pixel, color, amount);
 }
 
 void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    float n[3];
-    colorizeTarget(pixelLuminance(pixel, image.channels), color, n);
-    mixInto(pixel, n, image.colorChannels, amount);
+    colorizeTowardColor(image, pixel, color, amount);
 }
 
 void colorBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
-    float rgb[3];
-    loadRgb(pixel, image.channels, rgb);
-    rgbToHsv(rgb, hP, sP, vP);
-    float n[3];
-    hsvToRgbFloat(hC, sC, vP * vC, n);
-    mixInto(pixel, n, image.colorChannels, amount);
+    colorBlend(image, pixel, color, amount);
 }
 
 void colorBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
-    float rgb[3];
-    loadRgb(pixel, image.channels, rgb);
-    rgbToHsv(rgb, hP, sP, vP);
-    uint8_t nb[3];
-    hsvToRgbByte(hC, sC, vP * vC, nb);
-    const float n[3] = {static_cast<float>(nb[0]), static_cast<float>(nb[1]), static_cast<float>(nb[2])};
-    mixInto(pixel, n, image.colorChannels, amount);
+    colorBlend(image, pixel, color, amount);
 }
 
 void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
@@ -404,26 +432,12 @@ void screenBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
 
 void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
-    float rgb[3];
-    loadRgb(pixel, image.channels, rgb);
-    rgbToHsvUnchecked(rgb, hP, sP, vP);
-    float n[3];
-    hsvToRgb(n, hC, sP, vP);
-    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+    hueBlend(image, pixel, color, amount);
 }
 
 void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
-    float rgb[3];
-    loadRgb(pixel, image.channels, rgb);
-    rgbToHsvUnchecked(rgb, hP, sP, vP);
-    float n[3];
-    hsvToRgb(n, hC, sP, vP);
-    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+    hueBlend(image, pixel, color, amount);
 }
 
 void shiftByColorDeltaByte(uint8_t* pixel, const ColorRGBA& color, float amount)
