@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers shared by the test binaries: whole-file reads and writes, a private
-// folder per test, and environment variables set for one scope.
+// folder per test, environment variables set for one scope, and running a program.
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -89,5 +93,22 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Runs the program with the arguments in this process's environment and waits for
+// it; its exit status, or -1 when it could not run or did not exit.
+inline int runProgram(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (argv.size() < 2 || posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 } // namespace testsupport

@@ -95,6 +95,14 @@ void copyTree(const fs::path& from, const fs::path& to, bool& ok)
         ok = false;
 }
 
+// A path without its trailing slashes; the root stays "/".
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 bool isInside(const fs::path& inner, const fs::path& outer)
 {
     auto i = inner.begin();
@@ -107,6 +115,33 @@ bool isInside(const fs::path& inner, const fs::path& outer)
 }
 
 } // namespace
+
+bool removeFile(const std::string& path)
+{
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool pathResolvesInside(const std::string& path, const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(withoutTrailingSlashes(path)), ec);
+    if (ec)
+        return false;
+    // A dangling link leads wherever it names once something is created through it.
+    fs::path prefix;
+    for (const fs::path& part : absolute) {
+        prefix /= part;
+        if (fs::is_symlink(fs::symlink_status(prefix, ec)) && !fs::exists(fs::status(prefix, ec)))
+            return false;
+    }
+    const fs::path inner = fs::weakly_canonical(absolute, ec);
+    if (ec)
+        return false;
+    const fs::path outer = fs::weakly_canonical(fs::absolute(fs::path(withoutTrailingSlashes(folder)), ec), ec);
+    if (ec)
+        return false;
+    return isInside(inner, outer) && std::distance(inner.begin(), inner.end()) > std::distance(outer.begin(), outer.end());
+}
 
 bool copyDirectoryContents(const std::string& source, const std::string& destination)
 {
@@ -157,14 +192,6 @@ std::string createUniqueFile(const std::string& prefix, const std::string& suffi
 }
 
 namespace {
-
-// A path without its trailing slashes; the root stays "/".
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 // The value of one "XDG_NAME_DIR=..." line of the user-dirs file, in the shell's
 // double-quote form: "$HOME/Folder" or "/absolute/folder". Empty when not usable.

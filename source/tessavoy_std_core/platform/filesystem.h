@@ -17,6 +17,13 @@ bool pathIsDirectory(const std::string& path);
 // Creates the folder and every missing parent; true when the path is a folder afterwards.
 bool createDirectories(const std::string& path);
 
+// Removes a file (a link itself, not what it points to); false when nothing was removed.
+bool removeFile(const std::string& path);
+
+// True when the path, with every link of its existing part followed, lies strictly
+// below the folder (resolved the same way).
+bool pathResolvesInside(const std::string& path, const std::string& folder);
+
 // Names of the folder's entries in the system's order, without "." and "..".
 // A folder that cannot be read gives an empty list.
 std::vector<std::string> directoryEntryNames(const std::string& folder);

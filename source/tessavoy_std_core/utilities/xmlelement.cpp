@@ -4,6 +4,7 @@
 #include "utilities/tsstring.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,19 +207,23 @@ bool XmlElement::saveChildren(const GrowString& path) const
     return out.commit();
 }
 
-void XmlElement::loadChildren(const GrowString& path)
+int XmlElement::loadChildren(const GrowString& path)
 {
     if (path.length() == 0)
-        return;
+        return kXmlNoFile;
     std::FILE* file = TSString(path.c_str()).openFile("rb");
     if (!file)
-        return;
+        return errno == ENOENT || errno == ENOTDIR ? kXmlNoFile : kXmlUnreadable;
     std::string bytes;
     char block[65536];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
         bytes.append(block, n);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed)
+        return kXmlUnreadable;
     parseChildren(bytes.data(), bytes.size());
+    return kXmlLoaded;
 }
 
 void XmlElement::parseChildren(const char* bytes, std::size_t size)

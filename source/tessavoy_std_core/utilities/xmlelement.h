@@ -19,6 +19,14 @@
 #include <cstddef>
 #include <cstdio>
 
+// What XmlElement::loadChildren found at the path.
+enum XmlLoadStatus : int
+{
+    kXmlLoaded = 0,     // the file was read, whatever it held
+    kXmlNoFile = 1,     // nothing there, or an empty path
+    kXmlUnreadable = 2, // the file is there but could not be read whole
+};
+
 class XmlElement
 {
 public:
@@ -49,9 +57,10 @@ public:
     // and an existing file is then left as it was.
     bool saveChildren(const GrowString& path) const;
 
-    // Appends the top-level elements of the file at the UTF-8 path to the children. An
-    // empty path or a file that cannot be read changes nothing.
-    void loadChildren(const GrowString& path);
+    // Appends the top-level elements of the file at the UTF-8 path to the children and
+    // tells what it found (XmlLoadStatus). An empty path, a missing file and a file that
+    // cannot be read change nothing.
+    int loadChildren(const GrowString& path);
 
     // The same for XML text held in memory.
     void parseChildren(const char* bytes, std::size_t size);

@@ -184,7 +184,7 @@ TEST_F(XmlFileTest, EmptyDocumentsAndRepeatedLoads)
     XmlElement empty;
     ASSERT_TRUE(empty.saveChildren(path("empty.xml")));
     EXPECT_EQ(readFile(root + "/empty.xml"), "");
-    empty.loadChildren(path("empty.xml"));
+    EXPECT_EQ(empty.loadChildren(path("empty.xml")), kXmlLoaded);
     EXPECT_EQ(empty.children.count, 0);
 
     writeFile(root + "/two.xml", "<a>1</a>\n<b></b>\n");
@@ -193,8 +193,13 @@ TEST_F(XmlFileTest, EmptyDocumentsAndRepeatedLoads)
     holder.loadChildren(path("two.xml"));
     EXPECT_EQ(describeChildren(holder), "a\"1\" b a\"1\" b");
 
-    holder.loadChildren("");
-    holder.loadChildren(path("missing.xml"));
+    // Missing and unreadable files are told apart; neither changes anything.
+    fs::create_symlink("loop.xml", root + "/loop.xml");
+    EXPECT_EQ(holder.loadChildren(""), kXmlNoFile);
+    EXPECT_EQ(holder.loadChildren(path("missing.xml")), kXmlNoFile);
+    EXPECT_EQ(holder.loadChildren(path("missing/folder.xml")), kXmlNoFile);
+    EXPECT_EQ(holder.loadChildren(path("loop.xml")), kXmlUnreadable);
+    EXPECT_EQ(holder.loadChildren(root.c_str()), kXmlUnreadable); // a folder
     EXPECT_EQ(holder.children.count, 4);
 }
 

@@ -1,0 +1,144 @@
+#include "utilities/filterarchive.h"
+
+#include "platform/filesystem.h"
+#include "utilities/files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool readLength(std::ifstream& in, std::uint32_t& value)
+{
+    unsigned char bytes[4];
+    in.read(reinterpret_cast<char*>(bytes), 4);
+    if (in.gcount() != 4)
+        return false;
+    value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
+        | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return true;
+}
+
+// Reads and drops up to n bytes; false when the archive ended first.
+bool skipBytes(std::ifstream& in, std::uint32_t n)
+{
+    in.ignore(static_cast<std::streamsize>(n));
+    return in.gcount() == static_cast<std::streamsize>(n);
+}
+
+// Copies up to n bytes of the archive to out, writing only while out is good, so the
+// content is consumed even when the file could not be made.
+void copyBytes(std::ifstream& in, std::ofstream& out, std::uint32_t n)
+{
+    char block[65536];
+    for (std::uint32_t left = n; left > 0;) {
+        in.read(block, static_cast<std::streamsize>(std::min<std::uint32_t>(left, sizeof block)));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            return;
+        if (out.good())
+            out.write(block, got);
+        left -= static_cast<std::uint32_t>(got);
+    }
+}
+
+// The folder that holds the file at the path, with its final slash.
+GrowString parentFolder(const GrowString& path)
+{
+    const char* text = path.c_str();
+    const char* slash = std::strrchr(text, '/');
+    return slash ? path.substring(0, static_cast<int>(slash - text)) : GrowString();
+}
+
+// A relative name of files and folders below the destination, no more.
+bool isPlainRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos
+        || name.find('\0') != std::string::npos)
+        return false;
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t slash = std::min(name.find('/', start), name.size());
+        if (name.compare(start, slash - start, "..") == 0)
+            return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+void extractLevel(const GrowString& archivePath, const GrowString& destination, int level)
+{
+    GrowString folder = destination.directory();
+    const int n = folder.length();
+    if (n == 0 || (folder.c_str()[n - 1] != '/' && folder.c_str()[n - 1] != '\\'))
+        folder += "/";
+
+    std::ifstream in;
+    openInputStream(in, archivePath, std::ios::binary);
+    if (in.fail())
+        return;
+    std::vector<GrowString> nested;
+    for (;;) {
+        char tag[4];
+        in.read(tag, 4);
+        if (in.gcount() != 4)
+            break;
+        if (std::memcmp(tag, "EMTY", 4) == 0) {
+            ensureDirectory(destination);
+            continue;
+        }
+        if (std::memcmp(tag, "FILE", 4) != 0)
+            continue;
+
+        std::uint32_t nameLength = 0;
+        if (!readLength(in, nameLength))
+            break;
+        std::string name;
+        const bool tooLong = nameLength > static_cast<std::uint32_t>(kMaxArchiveNameLength);
+        if (tooLong) {
+            if (!skipBytes(in, nameLength))
+                break;
+        } else {
+            name.resize(nameLength);
+            in.read(name.data(), static_cast<std::streamsize>(nameLength));
+            if (in.gcount() != static_cast<std::streamsize>(nameLength))
+                break;
+        }
+        std::uint32_t contentLength = 0;
+        if (!readLength(in, contentLength))
+            contentLength = 0; // the file is still made, empty
+
+        const GrowString path = folder + name.c_str();
+        if (tooLong || !isPlainRelativeName(name) || !pathResolvesInside(path.c_str(), folder.c_str())) {
+            skipBytes(in, contentLength);
+            continue;
+        }
+        ensureDirectory(parentFolder(path));
+        std::ofstream out;
+        openOutputStream(out, path);
+        copyBytes(in, out, contentLength);
+        out.close();
+        if (path.fileExtension() == GrowString("tsb"))
+            nested.push_back(path);
+    }
+    in.close();
+
+    if (level >= kMaxArchiveNesting)
+        return;
+    for (const GrowString& path : nested) {
+        extractLevel(path, path.withoutExtension(), level + 1);
+        std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
+        removeFile(path.c_str());
+    }
+}
+
+} // namespace
+
+void extractArchive(const GrowString& archivePath, const GrowString& destination)
+{
+    extractLevel(archivePath, destination, 0);
+}
