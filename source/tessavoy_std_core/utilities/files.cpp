@@ -76,6 +76,12 @@ TSString documentsFolder(const TSString& subPath)
     return folder + "/" + subPath;
 }
 
+GrowString settingsFolderPath()
+{
+    const TSString folder = documentsFolder(kSettingsFolderName);
+    return folder.empty() ? GrowString() : GrowString((folder + "/").c_str());
+}
+
 TSString tempFolder()
 {
     return userTempFolder();

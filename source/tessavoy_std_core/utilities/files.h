@@ -40,6 +40,14 @@ TSString makeTempFilePath(const TSString& extension);
 // empty; the empty text when there is no such folder.
 TSString documentsFolder(const TSString& subPath);
 
+// The name of the program's own folder inside the Documents folder.
+constexpr const char* kSettingsFolderName = "org.tindralux.studio";
+
+// The program's folder, where its preferences, presets and caches live: the Documents
+// folder, "/", kSettingsFolderName and a final "/". Not created here; the empty text
+// when there is no Documents folder.
+GrowString settingsFolderPath();
+
 // The temporary folder, never ending in a slash.
 TSString tempFolder();
 

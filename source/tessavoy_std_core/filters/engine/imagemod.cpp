@@ -3,6 +3,7 @@
 #include "filters/engine/imagemodvaranimator.h"
 #include "platform/random.h"
 #include "utilities/sampleconvert.h"
+#include "utilities/startupglobals.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ void ImageMod::variableChanged(int) { }
 GrowArray<ImageModVariable*> ImageMod::remixVariables() const
 {
     GrowArray<ImageModVariable*> list;
-    if (ImageModVariable* v = variableNamed(GrowString("Variation")))
+    if (ImageModVariable* v = variableNamed(variationName()))
         list.append(v);
     return list;
 }

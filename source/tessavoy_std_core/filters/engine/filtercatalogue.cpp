@@ -1,0 +1,98 @@
+#include "filters/engine/filtercatalogue.h"
+
+#include "filters/tone/imagemodexposure.h"
+#include "filters/utility/imagemodaspectratio.h"
+#include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/imagemodconstrainsize.h"
+#include "filters/utility/imagemodcrop.h"
+#include "filters/utility/imagemodexactsize.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+#define CATALOGUE_ROW(list, position, Class, ...) \
+    CatalogueRow { list, position, #Class, []() -> ImageMod* { return new Class(__VA_ARGS__); } }
+
+// One row per class; the order of the rows does not matter.
+const CatalogueRow kCatalogue[] = {
+    CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
+
+    CATALOGUE_ROW(kListUtility, 5, ImageModAspectRatio),
+    CATALOGUE_ROW(kListUtility, 6, ImageModExactSize),
+    CATALOGUE_ROW(kListUtility, 7, ImageModConstrainSize, 2),
+    CATALOGUE_ROW(kListUtility, 8, ImageModColorProfile, kColorSpaceNone, {}),
+
+    CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
+    CATALOGUE_ROW(kListHidden, 11, ImageModGammaLegacy, 1.0f),
+};
+
+#undef CATALOGUE_ROW
+
+// The list behind each registry section; a section without one stays empty.
+using ListBuilder = GrowArray<ImageMod*> (*)();
+const ListBuilder kSectionLists[kRegistrySectionCount] = {
+    nullptr, // kSectionBorders
+    buildBasicsFilterList,
+    buildLightFilterList,
+    buildColorFilterList,
+    buildPhotographicFilterList,
+    buildSelectorsFilterList,
+    buildUtilityFilterList,
+    buildHiddenFilterList,
+    nullptr, // kSectionFilmLooks
+    nullptr, // kSectionLegacyLooks
+};
+
+bool isSidePanelSection(int section)
+{
+    return section >= kSectionBasics && section <= kSectionUtility;
+}
+
+} // namespace
+
+std::span<const CatalogueRow> catalogueRows()
+{
+    return kCatalogue;
+}
+
+GrowArray<ImageMod*> buildFilterList(FilterList list)
+{
+    std::vector<const CatalogueRow*> rows;
+    for (const CatalogueRow& row : kCatalogue)
+        if (row.list == list)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const CatalogueRow* a, const CatalogueRow* b) { return a->position < b->position; });
+    GrowArray<ImageMod*> filters;
+    for (const CatalogueRow* row : rows)
+        filters.append(row->make());
+    return filters;
+}
+
+GrowArray<ImageMod*> buildBasicsFilterList() { return buildFilterList(kListBasics); }
+GrowArray<ImageMod*> buildLightFilterList() { return buildFilterList(kListLight); }
+GrowArray<ImageMod*> buildColorFilterList() { return buildFilterList(kListColor); }
+GrowArray<ImageMod*> buildPhotographicFilterList() { return buildFilterList(kListPhotographic); }
+GrowArray<ImageMod*> buildSelectorsFilterList() { return buildFilterList(kListSelectors); }
+GrowArray<ImageMod*> buildUtilityFilterList() { return buildFilterList(kListUtility); }
+GrowArray<ImageMod*> buildHiddenFilterList() { return buildFilterList(kListHidden); }
+
+RegistryLayout fillFilterRegistry(FilterRegistry& registry)
+{
+    RegistryLayout layout;
+    for (int section = 0; section < kRegistrySectionCount; ++section) {
+        layout.start[section] = registry.count();
+        if (!kSectionLists[section])
+            continue;
+        const GrowArray<ImageMod*> filters = kSectionLists[section]();
+        for (ImageMod* filter : filters) {
+            if (isSidePanelSection(section))
+                filter->fromCatalogue = true;
+            registry.add(filter);
+        }
+        layout.count[section] = registry.count() - layout.start[section];
+    }
+    return layout;
+}
