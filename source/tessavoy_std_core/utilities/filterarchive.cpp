@@ -72,10 +72,7 @@ bool isPlainRelativeName(const std::string& name)
 
 void extractLevel(const GrowString& archivePath, const GrowString& destination, int level)
 {
-    GrowString folder = destination.directory();
-    const int n = folder.length();
-    if (n == 0 || (folder.c_str()[n - 1] != '/' && folder.c_str()[n - 1] != '\\'))
-        folder += "/";
+    const GrowString folder = destination.directory(); // always ends in "/"
 
     std::ifstream in;
     openInputStream(in, archivePath, std::ios::binary);
@@ -109,8 +106,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
                 break;
         }
         std::uint32_t contentLength = 0;
-        if (!readLength(in, contentLength))
-            contentLength = 0; // the file is still made, empty
+        readLength(in, contentLength); // when it is missing the file is still made, empty
 
         const GrowString path = folder + name.c_str();
         if (tooLong || !isPlainRelativeName(name) || !pathResolvesInside(path.c_str(), folder.c_str())) {
