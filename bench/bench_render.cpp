@@ -13,35 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
-
-const ByteImage& bytePicture()
-{
-    static const ByteImage picture = [] {
-        ByteImage image;
-        image.assignFromFloat(benchPicture());
-        return image;
-    }();
-    return picture;
-}
-
-// Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
-template <typename Image, typename Kernel>
-void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
-{
-    Image image = source;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
-        state.ResumeTiming();
-        kernel(image);
-        benchmark::DoNotOptimize(image.buffer);
-        benchmark::ClobberMemory();
-    }
-}
 
 void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
 
@@ -70,12 +44,12 @@ void BM_ExposureMaskedFloat24MP(benchmark::State& state)
     runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, &ctx); });
 }
 
-void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, bytePicture()); }
+void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
 
 void BM_ExposureByte24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
-    runKernel(state, bytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
+    runKernel(state, benchBytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
 }
 
 void BM_GaussianBlurRadius20Float24MP(benchmark::State& state)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The picture and the baseline shared by the benchmarks: a 24-megapixel float RGB
-// picture, and a plain memory copy of an image measured in the same run so that every
-// kernel's figure reads as a ratio.
+// picture and its 8-bit twin, and a plain memory copy of an image measured in the same
+// run so that every kernel's figure reads as a ratio.
 
+#include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,32 @@ inline const FloatImage& benchPicture()
         return p;
     }();
     return image;
+}
+
+// The 8-bit twin of benchPicture.
+inline const ByteImage& benchBytePicture()
+{
+    static const ByteImage picture = [] {
+        ByteImage image;
+        image.assignFromFloat(benchPicture());
+        return image;
+    }();
+    return picture;
+}
+
+// Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
+template <typename Image, typename Kernel>
+void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
+{
+    Image image = source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
+        state.ResumeTiming();
+        kernel(image);
+        benchmark::DoNotOptimize(image.buffer);
+        benchmark::ClobberMemory();
+    }
 }
 
 template <typename Image>
