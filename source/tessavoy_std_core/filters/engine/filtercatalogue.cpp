@@ -1,6 +1,13 @@
 #include "filters/engine/filtercatalogue.h"
 
+#include "filters/engine/imagemodgradientselector.h"
+#include "filters/engine/imagemodhsvselector.h"
+#include "filters/engine/imagemodhueselector.h"
+#include "filters/engine/imagemodimageselector.h"
+#include "filters/engine/imagemodluminanceselector.h"
+#include "filters/engine/imagemodspotselector.h"
 #include "filters/tone/imagemodexposure.h"
+#include "utilities/curve.h"
 #include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/imagemodconstrainsize.h"
@@ -18,6 +25,15 @@ namespace {
 // One row per class; the order of the rows does not matter.
 const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
+
+    CATALOGUE_ROW(kListSelectors, 1, ImageModSpotSelector),
+    CATALOGUE_ROW(kListSelectors, 2, ImageModGradientSelector),
+    CATALOGUE_ROW(kListSelectors, 3, ImageModImageSelector),
+    CATALOGUE_ROW(kListSelectors, 4, ImageModHueSelector),
+    CATALOGUE_ROW(kListSelectors, 5, ImageModHSVSelector, Curve(GrowString(ImageModHSVSelector::kDefaultHueCurve)),
+                  Curve(GrowString(ImageModHSVSelector::kDefaultRangeCurve)),
+                  Curve(GrowString(ImageModHSVSelector::kDefaultRangeCurve))),
+    CATALOGUE_ROW(kListSelectors, 6, ImageModLuminanceSelector, Curve(GrowString(ImageModLuminanceSelector::kDefaultCurve))),
 
     CATALOGUE_ROW(kListUtility, 5, ImageModAspectRatio),
     CATALOGUE_ROW(kListUtility, 6, ImageModExactSize),

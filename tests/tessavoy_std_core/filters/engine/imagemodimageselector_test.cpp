@@ -157,10 +157,11 @@ TEST(PaintedMask, LeftHalfAtAnyZoomCropOrScale)
         const int half = (c.fullWidth + c.cropLeft + c.cropRight) / 2;
         for (int x = 0; x < c.width; ++x) {
             const int u = x + c.offsetX + c.cropLeft;
-            if (u < half - 1)
+            if (u < half - 1) {
                 EXPECT_EQ(rows[x], kFull) << c.what << " at " << x;
-            else if (u > half)
+            } else if (u > half) {
                 EXPECT_EQ(rows[x], 0.0f) << c.what << " at " << x;
+            }
             EXPECT_EQ(weightAt(selector, image, x, 19), rows[x]) << c.what << " at " << x;
         }
     }
