@@ -1,10 +1,7 @@
 #include "filters/engine/imagemodgradientselector.h"
 
-#include "filters/engine/filterrendercontext.h"
 #include "filters/engine/renderregion.h"
-#include "utilities/byteimage.h"
 #include "utilities/colormath.h"
-#include "utilities/floatimage.h"
 
 #include <cmath>
 
@@ -17,7 +14,7 @@ constexpr int kPointsAsFractionsStyle = 15;
 } // namespace
 
 ImageModGradientSelector::ImageModGradientSelector()
-    : ImageModSelector(GrowString("Gradient Mask"), GrowString("Gradient Mask"))
+    : ImageModPositionSelector(GrowString("Gradient Mask"), GrowString("Gradient Mask"))
 {
     addVariable(ImageModVariable("Min Amount").setFloat(0.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
     addVariable(ImageModVariable("Max Amount").setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
@@ -42,15 +39,13 @@ ImageMod* ImageModGradientSelector::clone() const
     return new ImageModGradientSelector();
 }
 
-template <typename Image>
-void ImageModGradientSelector::prepare(const Image& image, const FilterRenderContext& ctx)
+void ImageModGradientSelector::prepareGeometry(int width, int height, float imageScale, const RenderRegion* region)
 {
     minimum = floatAt(kMinAmount);
     maximum = floatAt(kMaxAmount);
     falloff = floatAt(kFalloff);
     exponent = 1.0f / (1.0f - std::fabs(2.0f * falloff - 1.0f));
-    const RenderRegion* region = ctx.region;
-    const float s = region ? region->scale : image.scale;
+    const float s = region ? region->scale : imageScale;
 
     // The full, uncropped picture in full-resolution pixels.
     float fullW, fullH;
@@ -58,8 +53,8 @@ void ImageModGradientSelector::prepare(const Image& image, const FilterRenderCon
         fullW = static_cast<float>(region->fullWidth + region->cropRight + region->cropLeft) * s;
         fullH = static_cast<float>(region->fullHeight + region->cropBottom + region->cropTop) * s;
     } else {
-        fullW = static_cast<float>(image.width) * s;
-        fullH = static_cast<float>(image.height) * s;
+        fullW = static_cast<float>(width) * s;
+        fullH = static_cast<float>(height) * s;
     }
     float x[2] = { 0.0f, 0.0f };
     float y[2] = { 0.0f, 0.0f };
@@ -70,8 +65,8 @@ void ImageModGradientSelector::prepare(const Image& image, const FilterRenderCon
             x[i] = points->points[i].x * fullW / s;
             y[i] = points->points[i].y * fullH / s;
             if (region) {
-                x[i] -= static_cast<float>(region->offsetX) + static_cast<float>(region->cropLeft);
-                y[i] -= static_cast<float>(region->offsetY) + static_cast<float>(region->cropTop);
+                x[i] = x[i] - static_cast<float>(region->offsetX) - static_cast<float>(region->cropLeft);
+                y[i] = y[i] - static_cast<float>(region->offsetY) - static_cast<float>(region->cropTop);
             }
         }
     }
@@ -86,24 +81,13 @@ void ImageModGradientSelector::prepare(const Image& image, const FilterRenderCon
     unitY = static_cast<float>(static_cast<double>(dy) * inverse);
 }
 
-void ImageModGradientSelector::prepareMask(const FloatImage& image, const FilterRenderContext& ctx)
-{
-    prepare(image, ctx);
-}
-
-// 8-bit renders are prepared as float ones of the same size, scale and region.
-void ImageModGradientSelector::prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx)
-{
-    prepare(image, ctx);
-}
-
 float ImageModGradientSelector::rowTerm(int y) const
 {
     return (static_cast<float>(y) - startY) * unitY;
 }
 
 // t: the pixel's projection on the line, 0 at P1 and 1 at P2.
-inline float ImageModGradientSelector::weightAt(int x, float row) const
+inline float ImageModGradientSelector::weightAlong(int x, float row) const
 {
     float t = ((static_cast<float>(x) - startX) * unitX + row) / length;
     if (!(t > 0.0f))
@@ -119,27 +103,10 @@ void ImageModGradientSelector::rowWeights(int y, int width, float* weights) cons
 {
     const float row = rowTerm(y);
     for (int x = 0; x < width; ++x)
-        weights[x] = weightAt(x, row);
+        weights[x] = weightAlong(x, row);
 }
 
-float ImageModGradientSelector::maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const
+float ImageModGradientSelector::weightAt(int x, int y) const
 {
-    return weightAt(x, rowTerm(y));
-}
-
-float ImageModGradientSelector::maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const
-{
-    return weightAt(x, rowTerm(y));
-}
-
-void ImageModGradientSelector::maskWeightsByte(const ByteImage& image, int y, const RenderRegion*,
-                                               float* weights) const
-{
-    rowWeights(y, image.width, weights);
-}
-
-void ImageModGradientSelector::maskWeightsFloat(const FloatImage& image, int y, const RenderRegion*,
-                                                float* weights) const
-{
-    rowWeights(y, image.width, weights);
+    return weightAlong(x, rowTerm(y));
 }

@@ -6,27 +6,23 @@
 // the gradient stays put at any zoom, crop or proxy scale. "Falloff" moves the point
 // of steepest change; 0.5 is linear.
 
-#include "filters/engine/imagemodselector.h"
+#include "filters/engine/imagemodpositionselector.h"
 
-class ImageModGradientSelector : public ImageModSelector
+class ImageModGradientSelector : public ImageModPositionSelector
 {
 public:
     ImageModGradientSelector();
 
     ImageMod* clone() const override;
-    float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;
-    float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const override;
-    void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void prepareMask(const FloatImage& image, const FilterRenderContext& ctx) override;
-    void prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx) override;
+
+protected:
+    void prepareGeometry(int width, int height, float imageScale, const RenderRegion* region) override;
+    float weightAt(int x, int y) const override;
+    void rowWeights(int y, int width, float* weights) const override;
 
 private:
-    template <typename Image>
-    void prepare(const Image& image, const FilterRenderContext& ctx);
     float rowTerm(int y) const;
-    float weightAt(int x, float rowTerm) const;
-    void rowWeights(int y, int width, float* weights) const;
+    float weightAlong(int x, float rowTerm) const;
 
     // Prepared state, in the rendered image's pixels.
     float minimum = 0.0f;

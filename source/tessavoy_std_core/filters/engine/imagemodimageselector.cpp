@@ -1,9 +1,6 @@
 #include "filters/engine/imagemodimageselector.h"
 
-#include "filters/engine/filterrendercontext.h"
 #include "filters/engine/renderregion.h"
-#include "utilities/byteimage.h"
-#include "utilities/floatimage.h"
 #include "utilities/intimageops.h"
 
 #include <cmath>
@@ -104,7 +101,7 @@ std::shared_ptr<const IntImage> PaintedMaskPair::renderMask(int radius, std::uin
 }
 
 ImageModImageSelector::ImageModImageSelector()
-    : ImageModSelector(GrowString("Painted Mask"), GrowString("Painted Mask"))
+    : ImageModPositionSelector(GrowString("Painted Mask"), GrowString("Painted Mask"))
 {
     ImageModVariable* tag = addVariable(ImageModVariable("Image Tag").setTag("ImageModImageSelector Image"));
     tag->helpText = "Change the brush radius by scrolling while holding Control. Hold Shift to erase, or Alt to "
@@ -140,7 +137,7 @@ ImageMod* ImageModImageSelector::clone() const
 
 void ImageModImageSelector::copySettingsFrom(const ImageMod& source)
 {
-    ImageModSelector::copySettingsFrom(source);
+    ImageModPositionSelector::copySettingsFrom(source);
     if (const auto* other = dynamic_cast<const ImageModImageSelector*>(&source); other && other != this) {
         pair = other->pair;
         prepared = false;
@@ -159,7 +156,7 @@ std::uint64_t ImageModImageSelector::maskState() const
 
 bool ImageModImageSelector::equals(const ImageMod& other) const
 {
-    if (!ImageModSelector::equals(other))
+    if (!ImageModPositionSelector::equals(other))
         return false;
     const auto* painted = dynamic_cast<const ImageModImageSelector*>(&other);
     return painted && painted->pair == pair && painted->maskState() == maskState();
@@ -171,15 +168,15 @@ void ImageModImageSelector::variableChanged(int index)
         pair->markChanged();
 }
 
-void ImageModImageSelector::prepare(const FilterRenderContext& ctx)
+void ImageModImageSelector::prepareGeometry(int, int, float, const RenderRegion* region)
 {
     active.reset();
     scaleX = scaleY = 0.0;
     offsetX = offsetY = 0;
     normal = choiceAt(kMethod) == 0;
-    if (!pair || !ctx.region)
+    if (!pair || !region)
         return;
-    const RenderRegion& r = *ctx.region;
+    const RenderRegion& r = *region;
     scaleX = axisScale(r.fullWidth, r.cropRight + r.cropLeft);
     scaleY = axisScale(r.fullHeight, r.cropBottom + r.cropTop);
     offsetX = r.offsetX + r.cropLeft;
@@ -188,23 +185,12 @@ void ImageModImageSelector::prepare(const FilterRenderContext& ctx)
     prepared = true;
 }
 
-void ImageModImageSelector::prepareMask(const FloatImage&, const FilterRenderContext& ctx)
-{
-    prepare(ctx);
-}
-
-// 8-bit renders are prepared as float ones of the same region.
-void ImageModImageSelector::prepareMaskByte(const ByteImage&, const FilterRenderContext& ctx)
-{
-    prepare(ctx);
-}
-
 const uint16_t* ImageModImageSelector::maskRow(int y) const
 {
     return active->data16() + static_cast<std::size_t>(maskIndex(y, offsetY, scaleY)) * PaintedMaskPair::kSide;
 }
 
-inline float ImageModImageSelector::weightAt(const uint16_t* row, int x) const
+inline float ImageModImageSelector::weightInRow(const uint16_t* row, int x) const
 {
     const float v = static_cast<float>(row[maskIndex(x, offsetX, scaleX)]) * kInv65535;
     return normal ? v : 1.0f - v;
@@ -219,30 +205,12 @@ void ImageModImageSelector::rowWeights(int y, int width, float* weights) const
     }
     const uint16_t* row = maskRow(y);
     for (int x = 0; x < width; ++x)
-        weights[x] = weightAt(row, x);
+        weights[x] = weightInRow(row, x);
 }
 
-float ImageModImageSelector::maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const
+float ImageModImageSelector::weightAt(int x, int y) const
 {
     if (!active)
         return normal ? 0.0f : 1.0f;
-    return weightAt(maskRow(y), x);
-}
-
-float ImageModImageSelector::maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const
-{
-    if (!active)
-        return normal ? 0.0f : 1.0f;
-    return weightAt(maskRow(y), x);
-}
-
-void ImageModImageSelector::maskWeightsByte(const ByteImage& image, int y, const RenderRegion*, float* weights) const
-{
-    rowWeights(y, image.width, weights);
-}
-
-void ImageModImageSelector::maskWeightsFloat(const FloatImage& image, int y, const RenderRegion*,
-                                             float* weights) const
-{
-    rowWeights(y, image.width, weights);
+    return weightInRow(maskRow(y), x);
 }

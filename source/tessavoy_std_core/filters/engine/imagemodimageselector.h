@@ -18,7 +18,7 @@
 //         ...
 //     }
 
-#include "filters/engine/imagemodselector.h"
+#include "filters/engine/imagemodpositionselector.h"
 #include "utilities/intimage.h"
 
 #include <atomic>
@@ -87,7 +87,7 @@ private:
     std::atomic<std::uint64_t> changes_{0};
 };
 
-class ImageModImageSelector : public ImageModSelector
+class ImageModImageSelector : public ImageModPositionSelector
 {
 public:
     ImageModImageSelector();
@@ -106,19 +106,16 @@ public:
     bool equals(const ImageMod& other) const override;
     // A change reported on "Image Tag" (the paint control's) counts as a change of the mask.
     void variableChanged(int index) override;
-    float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;
-    float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const override;
-    void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void prepareMask(const FloatImage& image, const FilterRenderContext& ctx) override;
-    void prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx) override;
+
+protected:
+    void prepareGeometry(int width, int height, float imageScale, const RenderRegion* region) override;
+    float weightAt(int x, int y) const override;
+    void rowWeights(int y, int width, float* weights) const override;
 
 private:
-    void prepare(const FilterRenderContext& ctx);
     std::uint64_t maskState() const;
     const uint16_t* maskRow(int y) const;
-    float weightAt(const uint16_t* row, int x) const;
-    void rowWeights(int y, int width, float* weights) const;
+    float weightInRow(const uint16_t* row, int x) const;
 
     std::shared_ptr<PaintedMaskPair> pair; // null until made or shared
 

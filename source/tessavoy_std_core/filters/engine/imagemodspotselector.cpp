@@ -1,10 +1,7 @@
 #include "filters/engine/imagemodspotselector.h"
 
-#include "filters/engine/filterrendercontext.h"
 #include "filters/engine/renderregion.h"
-#include "utilities/byteimage.h"
 #include "utilities/colormath.h"
-#include "utilities/floatimage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +15,7 @@ constexpr int kPointInFullPixelsStyle = 14;
 } // namespace
 
 ImageModSpotSelector::ImageModSpotSelector()
-    : ImageModSelector(GrowString("Spot Mask"), GrowString("Spot Mask"))
+    : ImageModPositionSelector(GrowString("Spot Mask"), GrowString("Spot Mask"))
 {
     addVariable(ImageModVariable("Amount").setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
     ImageModVariableDataFloat* r = addVariable(ImageModVariable("Radius").setFloat(1000.0f, 0.0f, 0.0f, true, false))
@@ -45,45 +42,32 @@ ImageMod* ImageModSpotSelector::clone() const
     return new ImageModSpotSelector();
 }
 
-template <typename Image>
-void ImageModSpotSelector::prepare(const Image& image, const FilterRenderContext& ctx)
+void ImageModSpotSelector::prepareGeometry(int width, int height, float imageScale, const RenderRegion* region)
 {
     amount = floatAt(kAmount);
     radius = floatAt(kRadius);
     sharpness = floatAt(kSharpness);
     inverted = choiceAt(kMethod) == 1;
     exponent = std::pow(1.0f - sharpness, -1.68f);
-    const RenderRegion* region = ctx.region;
-    scale = region ? region->scale : image.scale;
+    scale = region ? region->scale : imageScale;
 
     // A centre with no point has not been placed either.
     const ImageModVariableDataPixel* center = valueAt<ImageModVariableDataPixel>(kCenter);
     const CurvePoint placed = center && center->points.count > 0 ? center->points[0] : CurvePoint{ -1.0f, -1.0f };
     if (placed.x == -1.0f && placed.y == -1.0f) {
-        visibleCenter(centerX, centerY, image, region);
+        visibleCenter(centerX, centerY, width, height, region);
         return;
     }
     centerX = placed.x / scale;
     centerY = placed.y / scale;
     if (region) {
-        centerX -= static_cast<float>(region->offsetX) + static_cast<float>(region->cropLeft);
-        centerY -= static_cast<float>(region->offsetY) + static_cast<float>(region->cropTop);
+        centerX = centerX - static_cast<float>(region->offsetX) - static_cast<float>(region->cropLeft);
+        centerY = centerY - static_cast<float>(region->offsetY) - static_cast<float>(region->cropTop);
     }
 }
 
-void ImageModSpotSelector::prepareMask(const FloatImage& image, const FilterRenderContext& ctx)
-{
-    prepare(image, ctx);
-}
-
-// 8-bit renders are prepared as float ones of the same size, scale and region.
-void ImageModSpotSelector::prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx)
-{
-    prepare(image, ctx);
-}
-
 // dy2 is (y - cy) squared, worked out once per row.
-inline float ImageModSpotSelector::weightAt(int x, float dy2) const
+inline float ImageModSpotSelector::weightAtDistance(int x, float dy2) const
 {
     const float dx = static_cast<float>(x) - centerX;
     // Distance in radii; the radius counts in full-resolution pixels.
@@ -102,25 +86,10 @@ void ImageModSpotSelector::rowWeights(int y, int width, float* weights) const
 {
     const float dy2 = squaredRowDistance(y);
     for (int x = 0; x < width; ++x)
-        weights[x] = weightAt(x, dy2);
+        weights[x] = weightAtDistance(x, dy2);
 }
 
-float ImageModSpotSelector::maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const
+float ImageModSpotSelector::weightAt(int x, int y) const
 {
-    return weightAt(x, squaredRowDistance(y));
-}
-
-float ImageModSpotSelector::maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const
-{
-    return weightAt(x, squaredRowDistance(y));
-}
-
-void ImageModSpotSelector::maskWeightsByte(const ByteImage& image, int y, const RenderRegion*, float* weights) const
-{
-    rowWeights(y, image.width, weights);
-}
-
-void ImageModSpotSelector::maskWeightsFloat(const FloatImage& image, int y, const RenderRegion*, float* weights) const
-{
-    rowWeights(y, image.width, weights);
+    return weightAtDistance(x, squaredRowDistance(y));
 }

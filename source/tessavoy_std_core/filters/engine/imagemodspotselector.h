@@ -6,27 +6,23 @@
 // visible picture. The radius counts in full-resolution pixels; the edge falls from the
 // amount at the centre to 0 at the radius, steeper with higher sharpness.
 
-#include "filters/engine/imagemodselector.h"
+#include "filters/engine/imagemodpositionselector.h"
 
-class ImageModSpotSelector : public ImageModSelector
+class ImageModSpotSelector : public ImageModPositionSelector
 {
 public:
     ImageModSpotSelector();
 
     ImageMod* clone() const override;
-    float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;
-    float maskWeightFloat(const FloatImage& image, int x, int y, const RenderRegion* region) const override;
-    void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const override;
-    void prepareMask(const FloatImage& image, const FilterRenderContext& ctx) override;
-    void prepareMaskByte(const ByteImage& image, const FilterRenderContext& ctx) override;
+
+protected:
+    void prepareGeometry(int width, int height, float imageScale, const RenderRegion* region) override;
+    float weightAt(int x, int y) const override;
+    void rowWeights(int y, int width, float* weights) const override;
 
 private:
-    template <typename Image>
-    void prepare(const Image& image, const FilterRenderContext& ctx);
     float squaredRowDistance(int y) const;
-    float weightAt(int x, float dy2) const;
-    void rowWeights(int y, int width, float* weights) const;
+    float weightAtDistance(int x, float dy2) const;
 
     // Prepared state: the geometry in the rendered image's pixels.
     float amount = 0.0f;

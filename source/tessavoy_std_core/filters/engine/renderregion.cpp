@@ -3,9 +3,7 @@
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 
-namespace {
-
-void centreOf(float& x, float& y, int width, int height, const RenderRegion* region)
+void visibleCenter(float& x, float& y, int width, int height, const RenderRegion* region)
 {
     if (!region) {
         x = static_cast<float>(width / 2);
@@ -19,14 +17,12 @@ void centreOf(float& x, float& y, int width, int height, const RenderRegion* reg
         static_cast<double>(r.fullHeight - r.frameBottom - r.frameTop) * 0.5 + r.frameTop - r.offsetY);
 }
 
-} // namespace
-
 void visibleCenter(float& x, float& y, const FloatImage& image, const RenderRegion* region)
 {
-    centreOf(x, y, image.width, image.height, region);
+    visibleCenter(x, y, image.width, image.height, region);
 }
 
 void visibleCenter(float& x, float& y, const ByteImage& image, const RenderRegion* region)
 {
-    centreOf(x, y, image.width, image.height, region);
+    visibleCenter(x, y, image.width, image.height, region);
 }

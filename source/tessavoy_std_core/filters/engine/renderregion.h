@@ -29,3 +29,4 @@ struct RenderRegion
 // image being rendered; without a region the image's own centre by integer division.
 void visibleCenter(float& x, float& y, const FloatImage& image, const RenderRegion* region);
 void visibleCenter(float& x, float& y, const ByteImage& image, const RenderRegion* region);
+void visibleCenter(float& x, float& y, int imageWidth, int imageHeight, const RenderRegion* region);
