@@ -1,6 +1,7 @@
 #pragma once
 
 class FloatImage;
+class IntImage;
 class QImage;
 struct ColorTransformSet;
 
@@ -10,3 +11,15 @@ struct ColorTransformSet;
 // forward 8-bit transform. An image with fewer than 3 channels writes nothing.
 void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnOffset, int rowOffset,
                             const ColorTransformSet* colour);
+
+// Fills the integer image from the picture, keeping the image's layout and depth: RGBA
+// takes red, green, blue and alpha, RGB the colour, grey the red byte; 16-bit samples
+// are the bytes times 257. A picture that is not RGB32 or ARGB32 is converted to ARGB32
+// first, so its bytes always read blue, green, red, alpha.
+void setFromQImage(IntImage& image, const QImage& picture);
+
+// Writes the integer image into the picture (alpha, red, green, blue in 32 bits; 16-bit
+// samples give their high byte; RGB and grey are opaque), replacing the picture by one of
+// the image's size when the size differs. A null picture, or one that is not of a 32-bit
+// format, becomes ARGB32. Touches no widget: worker threads call it.
+void copyIntImageToQImage(QImage& picture, const IntImage& image);

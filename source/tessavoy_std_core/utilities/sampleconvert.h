@@ -3,6 +3,7 @@
 // Sample conversions shared by the image buffers. Float to integer stores truncate
 // toward zero and saturate to the target range, NaN giving 0.
 
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 
@@ -32,6 +33,13 @@ inline uint16_t saturateToWord(double v)
     if (!(v > 0.0))
         return 0;
     return v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
+}
+
+inline int saturateToInt(double v)
+{
+    if (!(v > double(INT_MIN)))
+        return v == v ? INT_MIN : 0; // NaN gives 0
+    return v >= double(INT_MAX) ? INT_MAX : static_cast<int>(v);
 }
 
 template <typename To, typename From>

@@ -1,0 +1,3 @@
+#include "screendevicepixelratio.h"
+
+float screenDevicePixelRatio = 1.0f;

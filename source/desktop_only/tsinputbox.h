@@ -1,0 +1,53 @@
+#pragma once
+
+// TSInputBox: the typed-number control of a Float setting shown as whole numbers or
+// three decimals: a skinned panel with one centred text field. It signals like the
+// slider, so the main window treats both alike. It quantises but does not clamp.
+
+#include "utilities/growarray.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+class TSInputBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TSInputBox(QWidget* parent);
+    ~TSInputBox() override;
+
+    void setFieldWidth(int width);
+    // Stores x truncated towards zero to a multiple of 1 / scale and shows it; with
+    // emitSignals, the change is one edit.
+    void setValue(float x, bool emitSignals);
+
+    int displayKind = 0;
+    float scale = 1;      // 1 for whole numbers, 1000 for three decimals
+    float minimum = -100; // the setting's range; the box does not clamp to it
+    float maximum = 100;
+    float value = 0;
+    float boxWidth = 200;
+    float boxHeight = 40;
+    float centreY = 20;
+    float centreX = 100;
+    QLabel* background;
+    QLineEdit* textField;
+    GrowArray<QObject*> ownedObjects;
+
+signals:
+    void sliderChanged(QWidget* widget);
+    void editingStarted(QWidget* widget);
+
+public slots:
+    void textEdited();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // swallows every key
+    void paintEvent(QPaintEvent* event) override;  // the children draw everything
+};

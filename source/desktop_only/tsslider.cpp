@@ -1,0 +1,260 @@
+#include "tsslider.h"
+
+#include "platform/numbertext.h"
+#include "utilities/sampleconvert.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// The value's place along the stored range; an empty range puts it at the start.
+float fractionOf(float value, float minimum, float maximum)
+{
+    const float span = maximum - minimum;
+    if (span == 0.0f)
+        return 0.0f;
+    return (value - minimum) / span;
+}
+
+QPixmap* skinPixmap(const char* path)
+{
+    QPixmap* pixmap = new QPixmap(path);
+    pixmap->setDevicePixelRatio(2);
+    return pixmap;
+}
+
+} // namespace
+
+TSSlider::TSSlider(QWidget* parent) : QLabel(parent), scrollTimer(new QTimer), scrollFinishTimer(new QTimer)
+{
+    scrollTimer->setSingleShot(true);
+    scrollFinishTimer->setSingleShot(true);
+    connect(scrollTimer, &QTimer::timeout, this, &TSSlider::scrollTimerFired);
+    connect(scrollFinishTimer, &QTimer::timeout, this, &TSSlider::scrollFinishTimerFired);
+    ownedObjects.append(scrollTimer);
+    ownedObjects.append(scrollFinishTimer);
+    setMouseTracking(true);
+
+    // The background is 272 x 104 pixels at twice the logical size.
+    setStyleSheet("background:none;"
+                  "border-image: url(:/img/slider_bg.png) 40 100 40 100;"
+                  "border-top: 20px transparent;"
+                  "border-bottom: 20px transparent;"
+                  "border-right: 50px transparent;"
+                  "border-left: 50px transparent;");
+    tickPixmap = skinPixmap(":/img/slider_tickmark.png");
+    handlePixmap = skinPixmap(":/img/slider_handle.png");
+
+    minimumLabel = new QLabel(QString::number(minimum, 'g', 6), this);
+    minimumLabel->setAlignment(Qt::AlignLeft);
+    minimumLabel->setStyleSheet("color: #666666;");
+    maximumLabel = new QLabel(QString::number(maximum, 'g', 6), this);
+    maximumLabel->setAlignment(Qt::AlignRight);
+    maximumLabel->setStyleSheet("color: #666666;");
+
+    textField = new QLineEdit(this);
+    textField->setAlignment(Qt::AlignHCenter);
+    textField->setTextMargins(-2, -2, -2, -2);
+    textField->setFocusPolicy(Qt::ClickFocus);
+    textField->setStyleSheet("border-image: url(:/img/text_entry_bg.png) 8 8 8 8;"
+                             "border-top: 4px transparent;"
+                             "border-bottom: 4px transparent;"
+                             "border-right: 4px transparent;"
+                             "border-left: 4px transparent;"
+                             "color: #ffffff;");
+    connect(textField, &QLineEdit::editingFinished, this, &TSSlider::textEdited);
+
+    setControlSize(200, 54);
+    updateDisplay();
+    dragging = false;
+}
+
+TSSlider::~TSSlider()
+{
+    for (QObject* object : ownedObjects)
+        delete object;
+    delete tickPixmap;
+    delete handlePixmap;
+}
+
+void TSSlider::setControlSize(int w, int h)
+{
+    setFixedSize(w, h);
+    controlWidth = float(w);
+    centreX = float(w) * 0.5f;
+    trackLeft = float(trackMargin);
+    trackRight = float(w - trackMargin);
+
+    handlePosition.setY(saturateToInt(h - handlePixmap->height() / handlePixmap->devicePixelRatio() - 4));
+
+    const float half = saturateToInt(tickPixmap->width() / tickPixmap->devicePixelRatio()) * 0.5f;
+    tickPositions.clear();
+    auto addTick = [&](float position) {
+        tickPositions.append(QPoint(saturateToInt((position - half) + 0.5f), handlePosition.y()));
+    };
+    addTick(trackLeft);
+    addTick(trackRight);
+    for (int i = 1; i < tickCount; ++i)
+        addTick(trackLeft + (float(i) / float(tickCount)) * (trackRight - trackLeft));
+
+    minimumLabel->setAlignment(Qt::AlignLeft);
+    minimumLabel->move(saturateToInt(trackLeft - minimumLabel->width() + 58), h - 37);
+    minimumLabel->setFixedSize(60, 20);
+    maximumLabel->setAlignment(Qt::AlignRight);
+    maximumLabel->move(saturateToInt(trackRight - 58), h - 37);
+    maximumLabel->setFixedSize(60, 20);
+
+    textField->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    textField->move(saturateToInt(centreX - textField->width() / 2), 5);
+    textField->setFixedSize(70, 18);
+
+    minimumLabel->hide();
+    maximumLabel->hide();
+    updateDisplay();
+}
+
+void TSSlider::setValue(float v)
+{
+    value = v;
+    if (lowerLimitOn)
+        value = std::max(value, lowerLimit);
+    if (upperLimitOn)
+        value = std::min(value, upperLimit);
+    if (!extendable)
+        updateDisplay();
+}
+
+void TSSlider::setValueFromPosition(float x)
+{
+    const float fraction = clampFloat(fractionOf(x - 1, trackLeft, trackRight), 0.0f, 1.0f);
+    setValue((maximum - minimum) * fraction + minimum);
+    emit sliderChanged(this);
+}
+
+void TSSlider::recenterRange()
+{
+    if (!extendable)
+        return;
+    const float span = maximum - minimum;
+    if (span != 0.0f) {
+        const float b = 0.5f - (value - minimum) / span;
+        minimum = minimum - span * b;
+        maximum = minimum + span;
+        if (mapToShownRange) {
+            const float shownSpan = shownMaximum - shownMinimum;
+            shownMinimum = shownMinimum - shownSpan * b;
+            shownMaximum = shownMinimum + shownSpan;
+        }
+    }
+    updateDisplay();
+}
+
+void TSSlider::updateDisplay()
+{
+    const float handleHalf = saturateToInt(handlePixmap->width() / handlePixmap->devicePixelRatio()) * 0.5f;
+    handlePosition.setX(saturateToInt(
+        (fractionOf(value, minimum, maximum) * (trackRight - trackLeft) + trackLeft - handleHalf) + 0.5f));
+
+    if (extendable) {
+        minimumLabel->setText("-");
+        maximumLabel->setText("+");
+    } else {
+        minimumLabel->setText(QString::number(mapToShownRange ? shownMinimum : minimum, 'g', 6));
+        maximumLabel->setText(QString::number(mapToShownRange ? shownMaximum : maximum, 'g', 6));
+    }
+
+    float shown = value;
+    if (mapToShownRange)
+        shown = maximum != minimum ? (shownMaximum - shownMinimum) / (maximum - minimum) * (value - minimum) + shownMinimum
+                                   : shownMinimum;
+    textField->setText(QString::fromStdString(formatC(displayKind == 1 ? "%.0f" : "%.2f", double(shown))));
+    update();
+}
+
+void TSSlider::mousePressEvent(QMouseEvent* event)
+{
+    emit editingStarted(this);
+    dragging = true;
+    setValueFromPosition(float(event->x()));
+    updateDisplay();
+}
+
+void TSSlider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging)
+        return;
+    setValueFromPosition(float(event->x()));
+    updateDisplay();
+}
+
+void TSSlider::mouseReleaseEvent(QMouseEvent*)
+{
+    dragging = false;
+    recenterRange();
+}
+
+void TSSlider::wheelEvent(QWheelEvent* event)
+{
+    wheelAccumulator += float(event->angleDelta().y() - event->angleDelta().x());
+    if (!scrollTimer->isActive())
+        scrollTimer->start(30);
+    event->accept();
+}
+
+void TSSlider::scrollTimerFired()
+{
+    if (scrollIdle)
+        emit editingStarted(this);
+    // A slider without width has no scale for the wheel: nothing moves.
+    const float step = controlWidth > 0 ? (maximum - minimum) * wheelAccumulator / (10.0f * controlWidth) : 0.0f;
+    setValue(value + step);
+    emit sliderChanged(this);
+    wheelAccumulator = 0;
+    recenterRange();
+    scrollIdle = false;
+    scrollFinishTimer->stop();
+    scrollFinishTimer->start(1000);
+}
+
+void TSSlider::scrollFinishTimerFired()
+{
+    scrollIdle = true;
+}
+
+void TSSlider::textEdited()
+{
+    emit editingStarted(this);
+    const float typed = textField->text().toFloat();
+    float stored = typed;
+    if (mapToShownRange)
+        stored = shownMaximum != shownMinimum
+                     ? (maximum - minimum) * (typed - shownMinimum) / (shownMaximum - shownMinimum) + minimum
+                     : minimum;
+    setValue(stored);
+    emit sliderChanged(this);
+    recenterRange();
+}
+
+void TSSlider::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void TSSlider::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QPoint& tick : tickPositions)
+        painter.drawPixmap(tick, *tickPixmap);
+    painter.drawPixmap(handlePosition, *handlePixmap);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// TSSlider: the horizontal slider of a numeric tile setting. Its value lives in a stored
+// range; the text field and the labels may show a second, shown range. An extendable
+// slider's track is a window of the stored range that moves so the value sits in its
+// middle after every edit. Dragging, the wheel and the text field edit it; every edit
+// signals editingStarted once, then sliderChanged after each change.
+//
+// The control builder writes the public fields and then calls updateDisplay, or
+// recenterRange for an extendable slider.
+
+#include "utilities/growarray.h"
+
+#include <QLabel>
+#include <QPoint>
+
+class QLineEdit;
+class QPixmap;
+class QTimer;
+
+class TSSlider : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TSSlider(QWidget* parent);
+    ~TSSlider() override;
+
+    void setControlSize(int width, int height);
+    // Stores the value within the enabled limits; emits nothing.
+    void setValue(float value);
+    void setValueFromPosition(float x);
+    void recenterRange();
+    void updateDisplay();
+
+    int displayKind = 0; // 1: the value is printed with "%.0f", otherwise "%.2f"
+    int tickCount = 10;  // track divisions
+    float minimum = 0;   // stored value at the track's ends
+    float maximum = 100;
+    float lowerLimit = 0;
+    float upperLimit = 0;
+    bool lowerLimitOn = false;
+    bool upperLimitOn = false;
+    bool mapToShownRange = false;
+    float shownMinimum = 0;
+    float shownMaximum = 100;
+    bool extendable = false; // the range window moves with the value; labels "-" and "+"
+    float value = 0;
+    float controlWidth = 0;
+    float centreX = 0;
+    int trackMargin = 18;
+    float trackLeft = 18;
+    float trackRight = 0;
+    QLineEdit* textField;
+    QLabel* minimumLabel;
+    QLabel* maximumLabel;
+    QPoint handlePosition;
+    QPixmap* tickPixmap;   // owned
+    QPixmap* handlePixmap; // owned
+    bool dragging = false;
+    QTimer* scrollTimer;       // 30 ms: applies the wheel steps gathered so far
+    QTimer* scrollFinishTimer; // 1000 ms after the last wheel step: the wheel edit ends
+    float wheelAccumulator = 0;
+    bool scrollIdle = true; // the next wheel step opens a new edit
+    GrowArray<QPoint> tickPositions;
+    GrowArray<QObject*> ownedObjects;
+
+signals:
+    void sliderChanged(QWidget* widget);
+    void editingStarted(QWidget* widget);
+
+public slots:
+    void textEdited();
+    void scrollTimerFired();
+    void scrollFinishTimerFired();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override; // swallows every key
+    void paintEvent(QPaintEvent* event) override;
+};
