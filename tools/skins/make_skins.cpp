@@ -125,6 +125,12 @@ bool writeContactSheet(const QString& path)
             if (cell.page != current)
                 continue;
             const QImage image = renderSkinPicture(*cell.picture);
+            // A checkerboard under each picture shows what is transparent.
+            for (int cy = cell.place.top(); cy < cell.place.bottom() - label; cy += 8)
+                for (int cx = cell.place.left(); cx < cell.place.right(); cx += 8)
+                    p.fillRect(QRect(cx, cy, 8, 8), ((cx - cell.place.left()) / 8 + (cy - cell.place.top()) / 8) % 2
+                                                        ? QColor(84, 84, 84)
+                                                        : QColor(112, 112, 112));
             // Each view is drawn into a canvas of its ratio and copied pixel for pixel.
             for (int ratio = 1; ratio <= (cell.both ? 2 : 1); ++ratio) {
                 const QSizeF size = cell.logical * ratio;

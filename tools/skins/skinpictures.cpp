@@ -859,8 +859,8 @@ void drawMainBg(QPainter& p, const SkinPicture& pic)
         QRgb* line = reinterpret_cast<QRgb*>(grain.scanLine(y));
         for (int x = 0; x < pic.width; ++x) {
             const uint32_t v = random.next();
-            const int alpha = int(v % 7);
-            line[x] = (v >> 4) & 1 ? qRgba(255, 255, 255, alpha) : qRgba(0, 0, 0, alpha + 2);
+            const int alpha = int(v % 4);
+            line[x] = (v >> 4) & 1 ? qRgba(255, 255, 255, alpha) : qRgba(0, 0, 0, alpha + 1);
         }
     }
     p.drawImage(QPointF(0, 0), grain);

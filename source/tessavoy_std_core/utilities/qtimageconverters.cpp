@@ -49,51 +49,82 @@ void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnO
     }
 }
 
+namespace {
+
+// One row of blue, green, red, alpha bytes into C samples of the image's depth.
+template <typename Sample, int C>
+void readBgraRow(const uint8_t* in, Sample* out, int width)
+{
+    constexpr int order[4] = {2, 1, 0, 3}; // red, green, blue, alpha in the picture's bytes
+    for (int x = 0; x < width; ++x, in += 4, out += C)
+        for (int k = 0; k < C; ++k) {
+            if constexpr (sizeof(Sample) == 2)
+                out[k] = static_cast<Sample>(static_cast<float>(in[order[k]]) * 257.0f);
+            else
+                out[k] = in[order[k]];
+        }
+}
+
+template <typename Sample>
+void readBgraRows(const QImage& source, IntImage& image, Sample* samples)
+{
+    const std::size_t rowSamples = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+    for (int y = 0; y < source.height(); ++y) {
+        Sample* out = samples + static_cast<std::size_t>(y) * rowSamples;
+        const uint8_t* in = source.constScanLine(y);
+        if (image.layout == IntImage::RGBA)
+            readBgraRow<Sample, 4>(in, out, image.width);
+        else if (image.layout == IntImage::RGB)
+            readBgraRow<Sample, 3>(in, out, image.width);
+        else
+            readBgraRow<Sample, 1>(in, out, image.width);
+    }
+}
+
+// One row of the image as alpha, red, green, blue words; 16-bit samples give their high byte.
+template <typename Sample, int Layout>
+void writeArgbRow(const Sample* in, QRgb* out, int width)
+{
+    constexpr int shift = sizeof(Sample) == 2 ? 8 : 0;
+    constexpr int c = Layout == IntImage::RGBA ? 4 : Layout == IntImage::RGB ? 3 : 1;
+    for (int x = 0; x < width; ++x, in += c) {
+        const uint32_t r = uint32_t(in[0] >> shift);
+        if constexpr (Layout == IntImage::Grey) {
+            out[x] = 0xFF000000u | r << 16 | r << 8 | r;
+        } else {
+            const uint32_t a = Layout == IntImage::RGBA ? uint32_t(in[c - 1] >> shift) : 0xFFu;
+            out[x] = a << 24 | r << 16 | uint32_t(in[1] >> shift) << 8 | uint32_t(in[2] >> shift);
+        }
+    }
+}
+
+template <typename Sample>
+void writeArgbRow(QImage& picture, const IntImage& image, const Sample* samples, int y)
+{
+    const Sample* in = samples + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) *
+                                     static_cast<std::size_t>(image.channels);
+    QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    if (image.layout == IntImage::RGBA)
+        writeArgbRow<Sample, IntImage::RGBA>(in, out, image.width);
+    else if (image.layout == IntImage::RGB)
+        writeArgbRow<Sample, IntImage::RGB>(in, out, image.width);
+    else
+        writeArgbRow<Sample, IntImage::Grey>(in, out, image.width);
+}
+
+} // namespace
+
 void setFromQImage(IntImage& image, const QImage& picture)
 {
     const bool bgra = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
     const QImage source = bgra ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     if (!image.resize(source.width(), source.height()) || !image.data)
         return;
-    const std::size_t c = static_cast<std::size_t>(image.channels);
-    for (int y = 0; y < source.height(); ++y) {
-        const uint8_t* in = source.constScanLine(y);
-        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * c;
-        for (int x = 0; x < source.width(); ++x, in += 4) {
-            // Blue, green, red, alpha in memory; grey takes the red byte.
-            const uint8_t rgba[4] = {in[2], in[1], in[0], in[3]};
-            const std::size_t at = first + static_cast<std::size_t>(x) * c;
-            for (std::size_t k = 0; k < c; ++k) {
-                if (image.depth == IntImage::Depth16)
-                    image.data16()[at + k] = static_cast<uint16_t>(static_cast<float>(rgba[k]) * 257.0f);
-                else
-                    image.data8()[at + k] = rgba[k];
-            }
-        }
-    }
+    if (image.depth == IntImage::Depth16)
+        readBgraRows(source, image, image.data16());
+    else
+        readBgraRows(source, image, image.data8());
 }
-
-namespace {
-
-template <typename Sample>
-void copyRowToQImage(QImage& picture, const IntImage& image, const Sample* samples, int y)
-{
-    constexpr int shift = sizeof(Sample) == 2 ? 8 : 0;
-    const std::size_t c = static_cast<std::size_t>(image.channels);
-    const Sample* in = samples + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * c;
-    QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < image.width; ++x, in += c) {
-        const uint32_t r = in[0] >> shift;
-        if (image.layout == IntImage::Grey) {
-            out[x] = 0xFF000000u | r << 16 | r << 8 | r;
-            continue;
-        }
-        const uint32_t a = image.layout == IntImage::RGBA ? uint32_t(in[3] >> shift) : 0xFFu;
-        out[x] = a << 24 | r << 16 | uint32_t(in[1] >> shift) << 8 | uint32_t(in[2] >> shift);
-    }
-}
-
-} // namespace
 
 void copyIntImageToQImage(QImage& picture, const IntImage& image)
 {
@@ -110,13 +141,13 @@ void copyIntImageToQImage(QImage& picture, const IntImage& image)
     if (image.depth == IntImage::Depth8 && image.layout != IntImage::Grey) {
         // Row by row in the calling thread: the preview strip calls this from its worker.
         for (int y = 0; y < image.height; ++y)
-            copyRowToQImage(picture, image, image.data8(), y);
+            writeArgbRow(picture, image, image.data8(), y);
         return;
     }
     parallelFor(0, image.height, [&](int y) {
         if (image.depth == IntImage::Depth16)
-            copyRowToQImage(picture, image, image.data16(), y);
+            writeArgbRow(picture, image, image.data16(), y);
         else
-            copyRowToQImage(picture, image, image.data8(), y);
+            writeArgbRow(picture, image, image.data8(), y);
     });
 }

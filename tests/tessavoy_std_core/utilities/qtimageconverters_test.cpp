@@ -1,11 +1,13 @@
 #include "utilities/colortransformset.h"
 #include "utilities/floatimage.h"
+#include "utilities/intimage.h"
 #include "utilities/qtimageconverters.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -135,6 +137,102 @@ TEST_F(LinearTransforms, ConvertsOnlyWithAUsableProfile)
         copyFloatImageToQImage(image, &target, 0, 0, &use);
         const QRgb expected = c.converts ? qRgba(converted[0], converted[1], converted[2], 255) : qRgba(128, 128, 128, 255);
         EXPECT_EQ(target.pixel(1, 0), expected) << c.kind << " " << c.ready;
+    }
+}
+
+// A 3 x 2 picture whose pixels differ in every channel.
+QImage patterned(QImage::Format format)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.setPixel(x, y, qRgba(10 + x, 20 + y, 30 + x + y, 200 + x));
+    return picture.convertToFormat(format);
+}
+
+TEST(SetFromQImageTest, KeepsTheImagesLayoutAndDepth)
+{
+    struct Case
+    {
+        int layout, depth;
+        uint16_t first[4]; // pixel (2, 1)
+    };
+    const Case cases[] = {
+        {IntImage::RGBA, IntImage::Depth8, {12, 21, 33, 202}},
+        {IntImage::RGB, IntImage::Depth8, {12, 21, 33, 0}},
+        {IntImage::Grey, IntImage::Depth8, {12, 0, 0, 0}},
+        {IntImage::RGBA, IntImage::Depth16, {12 * 257, 21 * 257, 33 * 257, 202 * 257}},
+        {IntImage::Grey, IntImage::Depth16, {12 * 257, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layout << " " << c.depth);
+        IntImage image(1, 1, c.layout, c.depth);
+        setFromQImage(image, patterned(QImage::Format_ARGB32));
+        ASSERT_EQ(image.width, 3);
+        ASSERT_EQ(image.height, 2);
+        EXPECT_EQ(image.layout, c.layout);
+        EXPECT_EQ(image.depth, c.depth);
+        const std::size_t at = (1 * 3 + 2) * static_cast<std::size_t>(image.channels);
+        for (int k = 0; k < image.channels; ++k) {
+            const int sample = c.depth == IntImage::Depth16 ? image.data16()[at + k] : image.data8()[at + k];
+            EXPECT_EQ(sample, c.first[k]) << k;
+        }
+    }
+}
+
+TEST(SetFromQImageTest, OtherFormatsAreReadAsTheirColours)
+{
+    // Byte orders other than blue, green, red, alpha, and pictures of fewer bits.
+    for (const QImage::Format format : {QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_Indexed8,
+                                        QImage::Format_ARGB32_Premultiplied}) {
+        SCOPED_TRACE(format);
+        QImage picture(2, 1, QImage::Format_RGB32);
+        picture.setPixel(0, 0, qRgb(200, 100, 50));
+        picture.setPixel(1, 0, qRgb(1, 2, 3));
+        IntImage image(0, 0, IntImage::RGBA, IntImage::Depth8);
+        setFromQImage(image, picture.convertToFormat(format));
+        ASSERT_EQ(image.width, 2);
+        const uint8_t expected[8] = {200, 100, 50, 255, 1, 2, 3, 255};
+        EXPECT_TRUE(std::equal(expected, expected + 8, image.data8()));
+    }
+}
+
+TEST(CopyIntImageToQImageTest, WritesOpaqueColourAndTheHighByte)
+{
+    IntImage grey(2, 1, IntImage::Grey, IntImage::Depth8);
+    grey.data8()[0] = 7;
+    grey.data8()[1] = 250;
+    QImage target(2, 1, QImage::Format_RGB32);
+    copyIntImageToQImage(target, grey);
+    EXPECT_EQ(target.pixel(0, 0), qRgba(7, 7, 7, 255));
+    EXPECT_EQ(target.pixel(1, 0), qRgba(250, 250, 250, 255));
+
+    IntImage deep(1, 1, IntImage::RGBA, IntImage::Depth16);
+    const uint16_t samples[4] = {0x12AB, 0x34FF, 0x5600, 0x7801};
+    std::copy(samples, samples + 4, deep.data16());
+    QImage wide(1, 1, QImage::Format_ARGB32);
+    copyIntImageToQImage(wide, deep);
+    EXPECT_EQ(wide.pixel(0, 0), qRgba(0x12, 0x34, 0x56, 0x78));
+
+    IntImage rgb(3, 2, IntImage::RGB, IntImage::Depth8);
+    for (std::size_t i = 0; i < rgb.sampleCount(); ++i)
+        rgb.data8()[i] = static_cast<uint8_t>(i);
+    QImage small(1, 1, QImage::Format_ARGB32);
+    copyIntImageToQImage(small, rgb);
+    EXPECT_EQ(small.size(), QSize(3, 2));
+    EXPECT_EQ(small.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(small.pixel(2, 1), qRgba(15, 16, 17, 255));
+}
+
+TEST(CopyIntImageToQImageTest, NullAndNarrowPicturesBecomeArgb32)
+{
+    IntImage image(2, 2, IntImage::RGBA, IntImage::Depth8);
+    std::fill(image.data8(), image.data8() + image.byteCount(), uint8_t(90));
+    for (QImage target : {QImage(), QImage(2, 2, QImage::Format_RGB888), QImage(4, 4, QImage::Format_Grayscale8)}) {
+        copyIntImageToQImage(target, image);
+        EXPECT_EQ(target.format(), QImage::Format_ARGB32);
+        EXPECT_EQ(target.size(), QSize(2, 2));
+        EXPECT_EQ(target.pixel(1, 1), qRgba(90, 90, 90, 90));
     }
 }
 
