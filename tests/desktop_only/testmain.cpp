@@ -10,6 +10,19 @@
 #include <clocale>
 #include <cstdio>
 
+// Qt's offscreen platform never frees its screen; LeakSanitizer reads these suppressions
+// from the program. Each names a place inside Qt that allocates for that screen: a leak
+// of our own still shows, as the direct leak that owns such blocks.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:QScreen::QScreen\n"
+           "leak:QPlatformScreen::QPlatformScreen\n"
+           "leak:QWindowSystemInterface::handleScreenAdded\n"
+           "leak:QObject::QObject\n"
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

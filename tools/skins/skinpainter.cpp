@@ -169,4 +169,10 @@ void bar(QPainter& painter, qreal x, qreal y, qreal w, qreal h, const QColor& co
     painter.fillRect(QRectF(x, y, w, h), colour);
 }
 
+void crispPlus(QPainter& painter, const QPointF& c, qreal length, const QColor& colour)
+{
+    bar(painter, c.x() - length / 2, c.y() - 0.5, length, 1, colour);
+    bar(painter, c.x() - 0.5, c.y() - length / 2, 1, length, colour);
+}
+
 } // namespace skinpaint

@@ -61,5 +61,7 @@ QPainterPath triangle(const QPointF& centre, qreal halfWidth, qreal depth, Direc
 
 // Rectangles on the logical grid, for crisp lines.
 void bar(QPainter& painter, qreal x, qreal y, qreal w, qreal h, const QColor& colour);
+// A plus of two one-pixel bars, for a centre on a half pixel (the middle of an odd size).
+void crispPlus(QPainter& painter, const QPointF& centre, qreal length, const QColor& colour);
 
 } // namespace skinpaint

@@ -53,71 +53,6 @@ void slicePanel(QPainter& p, const SkinPicture& pic, qreal radius, const QBrush&
     panel(p, area(pic).adjusted(1, 1, -1, -1), radius, fill, edge, highlight);
 }
 
-void drawGenericToolBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 5, QColor(34, 34, 34, 246), QColor(0, 0, 0, 200), QColor(255, 255, 255, 18));
-}
-
-void drawTextEntryBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 1, QColor(24, 24, 24), QColor(12, 12, 12, 230));
-}
-
-void drawTrayListBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 5, QColor(38, 38, 38), QColor(10, 10, 10), QColor(255, 255, 255, 20));
-}
-
-void drawQuicklookBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 5, QColor(58, 58, 58), QColor(0, 0, 0, 150), QColor(255, 255, 255, 26));
-}
-
-void drawToolPanelBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 5, QColor(42, 42, 42), QColor(18, 18, 18), QColor(255, 255, 255, 14));
-}
-
-void drawNodeTrayBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 5, QColor(35, 35, 35), QColor(16, 16, 16), QColor(255, 255, 255, 12));
-}
-
-void drawPanelButtonBg(QPainter& p, const SkinPicture& pic)
-{
-    flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 3, QColor(255, 255, 255, 10));
-}
-
-void drawPanelHeaderBg(QPainter& p, const SkinPicture& pic)
-{
-    flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 3, QColor(0, 0, 0, 60), QColor(255, 255, 255, 14));
-}
-
-void drawFloatingMenuBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 4, QColor(38, 38, 38, 250), QColor(8, 8, 8), QColor(255, 255, 255, 20));
-}
-
-void drawMiniButtonBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 3, QColor(72, 72, 72), QColor(0, 0, 0, 140), QColor(255, 255, 255, 24));
-}
-
-void drawControlLabelBg(QPainter& p, const SkinPicture& pic)
-{
-    flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 2, QColor(0, 0, 0, 70));
-}
-
-void drawTrayPrevOverlay(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 6, QColor(12, 12, 12, 130), withAlpha(kAccentLight, 220));
-}
-
-void drawShuttleTimeBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 6, QColor(24, 24, 24, 240), QColor(0, 0, 0, 210), QColor(255, 255, 255, 22));
-}
-
 // The track of the slider and the shuttle: a sunken groove with a faint light under it.
 void groove(QPainter& p, qreal left, qreal right, qreal top, qreal height)
 {
@@ -135,10 +70,6 @@ void drawSliderBg(QPainter& p, const SkinPicture& pic)
 }
 
 // The shuttle's whole track is one sunken groove; the handle and the markers ride on it.
-void drawShuttleBg(QPainter& p, const SkinPicture& pic)
-{
-    slicePanel(p, pic, 6, QColor(22, 22, 22), QColor(60, 60, 60), QColor(0, 0, 0, 120));
-}
 
 void drawEncloser(QPainter& p, const SkinPicture& pic)
 {
@@ -196,44 +127,18 @@ void tilePerforations(QPainter& p)
         flatPanel(p, QRectF(x, 57, 5, 3), 1, QColor(0, 0, 0, 70));
 }
 
-void drawTilePlain(QPainter& p, const SkinPicture&)
-{
-    tileCard(p, kTilePlain);
-}
+// What tells a tile's kind apart.
+enum class TileMark { None, Stack, MaskStrip, Perforations };
 
-void drawTileCamera(QPainter& p, const SkinPicture&)
+void drawTile(QPainter& p, const SkinPicture& pic, const TileColours& c, TileMark mark)
 {
-    tileCard(p, kTileCamera);
-    tilePerforations(p);
-}
-
-void drawTileCombo(QPainter& p, const SkinPicture& pic)
-{
-    tileStack(p, kTilePlain, area(pic).width());
-    tileCard(p, kTilePlain);
-}
-
-void drawTileSelector(QPainter& p, const SkinPicture& pic)
-{
-    tileMaskStrip(p, kTilePlain, area(pic).width());
-    tileCard(p, kTilePlain);
-}
-
-void drawTileSelected(QPainter& p, const SkinPicture&)
-{
-    tileCard(p, kTileSelected);
-}
-
-void drawTileComboSelected(QPainter& p, const SkinPicture& pic)
-{
-    tileStack(p, kTileSelected, area(pic).width());
-    tileCard(p, kTileSelected);
-}
-
-void drawTileSelectorSelected(QPainter& p, const SkinPicture& pic)
-{
-    tileMaskStrip(p, kTileSelected, area(pic).width());
-    tileCard(p, kTileSelected);
+    if (mark == TileMark::Stack)
+        tileStack(p, c, area(pic).width());
+    if (mark == TileMark::MaskStrip)
+        tileMaskStrip(p, c, area(pic).width());
+    tileCard(p, c);
+    if (mark == TileMark::Perforations)
+        tilePerforations(p);
 }
 
 // ---- Tile buttons (13 x 13, shown as they are on the tile's top row) ---------------
@@ -243,11 +148,6 @@ const QPointF kTileButtonCentre(6.5, 6.5);
 void tileCross(QPainter& p, const QColor& colour)
 {
     stroke(p, cross(kTileButtonCentre, 3), 1.6, colour);
-}
-
-void drawTileClose(QPainter& p, const SkinPicture&)
-{
-    tileCross(p, kGlyphDark);
 }
 
 void drawTileCloseDown(QPainter& p, const SkinPicture&)
@@ -268,21 +168,6 @@ void tileSwitch(QPainter& p, const QColor& colour, bool on)
         disc(p, kTileButtonCentre, 2.4, colour);
 }
 
-void drawTileDisable(QPainter& p, const SkinPicture&)
-{
-    tileSwitch(p, kGlyphDark, true);
-}
-
-void drawTileDisableHigh(QPainter& p, const SkinPicture&)
-{
-    tileSwitch(p, kAccentDeep, true);
-}
-
-void drawTileEnable(QPainter& p, const SkinPicture&)
-{
-    tileSwitch(p, QColor(58, 58, 58, 170), false);
-}
-
 void tilePin(QPainter& p, const QColor& colour, bool filled)
 {
     QPainterPath head;
@@ -299,16 +184,6 @@ void tilePin(QPainter& p, const QColor& colour, bool filled)
     bar(p, 6, 7.6, 1, 4, colour);
 }
 
-void drawTilePin(QPainter& p, const SkinPicture&)
-{
-    tilePin(p, kGlyphDark, false);
-}
-
-void drawTilePinHigh(QPainter& p, const SkinPicture&)
-{
-    tilePin(p, kAccentDeep, false);
-}
-
 void drawTilePinDown(QPainter& p, const SkinPicture&)
 {
     disc(p, kTileButtonCentre, 6.3, withAlpha(kAccentDeep, 230));
@@ -322,16 +197,6 @@ void encloserButton(QPainter& p, const SkinPicture& pic, int fillAlpha)
     // Leave the group: an arrow back to the outer tray.
     const QPointF c = r.center();
     stroke(p, chevron(c, 6, 6, Direction::Left), 2, Qt::white);
-}
-
-void drawEncloserButton(QPainter& p, const SkinPicture& pic)
-{
-    encloserButton(p, pic, 80);
-}
-
-void drawEncloserButtonHigh(QPainter& p, const SkinPicture& pic)
-{
-    encloserButton(p, pic, 150);
 }
 
 // ---- Slider and shuttle handles ---------------------------------------------------
@@ -378,16 +243,6 @@ void marker(QPainter& p, const SkinPicture& pic, bool in)
     stroke(p, path, 2, kAccentLight);
 }
 
-void drawMarkerIn(QPainter& p, const SkinPicture& pic)
-{
-    marker(p, pic, true);
-}
-
-void drawMarkerOut(QPainter& p, const SkinPicture& pic)
-{
-    marker(p, pic, false);
-}
-
 void drawHueHandle(QPainter& p, const SkinPicture& pic)
 {
     // A frame that leaves the hue under it visible.
@@ -424,36 +279,11 @@ void tab(QPainter& p, const SkinPicture& pic, bool active, bool horizontal)
     p.restore();
 }
 
-void drawTabActive(QPainter& p, const SkinPicture& pic)
-{
-    tab(p, pic, true, false);
-}
-
-void drawTabInactive(QPainter& p, const SkinPicture& pic)
-{
-    tab(p, pic, false, false);
-}
-
-void drawTabActiveH(QPainter& p, const SkinPicture& pic)
-{
-    tab(p, pic, true, true);
-}
-
-void drawTabInactiveH(QPainter& p, const SkinPicture& pic)
-{
-    tab(p, pic, false, true);
-}
-
 // ---- Small glyphs -----------------------------------------------------------------
 
 QPointF middle(const SkinPicture& pic)
 {
     return area(pic).center();
-}
-
-void drawListChooserArrow(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.5, QColor(190, 190, 190));
 }
 
 void drawButtonEllipsis(QPainter& p, const SkinPicture& pic)
@@ -479,20 +309,7 @@ void plusButton(QPainter& p, const SkinPicture& pic, bool high)
         p.drawEllipse(c, 9.5, 9.5);
         p.restore();
     }
-    // Centred on the half pixel of the odd-sized icon, so the bars fall on whole pixels.
-    const QColor colour = high ? QColor(Qt::white) : kGlyphDim;
-    bar(p, c.x() - 5.5, c.y() - 0.5, 11, 1, colour);
-    bar(p, c.x() - 0.5, c.y() - 5.5, 1, 11, colour);
-}
-
-void drawPlusLow(QPainter& p, const SkinPicture& pic)
-{
-    plusButton(p, pic, false);
-}
-
-void drawPlusHigh(QPainter& p, const SkinPicture& pic)
-{
-    plusButton(p, pic, true);
+    crispPlus(p, c, 11, high ? QColor(Qt::white) : kGlyphDim);
 }
 
 void starButton(QPainter& p, const SkinPicture& pic, const QColor& line, const QColor& fill)
@@ -505,40 +322,10 @@ void starButton(QPainter& p, const SkinPicture& pic, const QColor& line, const Q
     p.restore();
 }
 
-void drawStarLow(QPainter& p, const SkinPicture& pic)
-{
-    starButton(p, pic, QColor(120, 120, 120), QColor());
-}
-
-void drawStarHigh(QPainter& p, const SkinPicture& pic)
-{
-    starButton(p, pic, QColor(240, 196, 90), QColor(240, 196, 90, 70));
-}
-
-void drawStarOn(QPainter& p, const SkinPicture& pic)
-{
-    starButton(p, pic, QColor(246, 190, 70), QColor(246, 190, 70));
-}
-
-void drawMiniClose(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, cross(middle(pic), 2.5), 1.3, kGlyph);
-}
-
 void miniMenu(QPainter& p, const QColor& colour)
 {
     for (int y = 2; y <= 6; y += 2)
         bar(p, 1, y, 7, 1, colour);
-}
-
-void drawMiniMenu(QPainter& p, const SkinPicture&)
-{
-    miniMenu(p, kGlyph);
-}
-
-void drawMiniMenuDim(QPainter& p, const SkinPicture&)
-{
-    miniMenu(p, kGlyphDim);
 }
 
 void drawMiniCancel(QPainter& p, const SkinPicture& pic)
@@ -546,11 +333,6 @@ void drawMiniCancel(QPainter& p, const SkinPicture& pic)
     const QPointF c = middle(pic);
     disc(p, c, 4.4, QColor(255, 255, 255, 40));
     stroke(p, cross(c, 1.8), 1.1, kGlyph);
-}
-
-void drawTabClose(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, cross(middle(pic), 2.5), 1.2, QColor(170, 170, 170));
 }
 
 // ---- The main window's mini buttons ---------------------------------------------
@@ -568,26 +350,6 @@ void windowPart(QPainter& p, const QRectF& frame, bool panelSide, bool active)
         bar(p, frame.left() + 2, frame.bottom() - 5, frame.width() - 4, 3, partColour);
 }
 
-void drawHidePanel(QPainter& p, const SkinPicture&)
-{
-    windowPart(p, QRectF(1, 1, 14, 9), true, false);
-}
-
-void drawShowPanel(QPainter& p, const SkinPicture&)
-{
-    windowPart(p, QRectF(1, 1, 14, 9), true, true);
-}
-
-void drawHideTray(QPainter& p, const SkinPicture&)
-{
-    windowPart(p, QRectF(1, 3, 9, 10), false, false);
-}
-
-void drawShowTray(QPainter& p, const SkinPicture&)
-{
-    windowPart(p, QRectF(1, 3, 9, 10), false, true);
-}
-
 void drawVisible(QPainter& p, const SkinPicture& pic)
 {
     const QPointF c = middle(pic);
@@ -597,16 +359,6 @@ void drawVisible(QPainter& p, const SkinPicture& pic)
     eye.quadTo(c.x(), c.y() + 5, c.x() - 4.5, c.y());
     stroke(p, eye, 1.1, kGlyph);
     disc(p, c, 1.5, kGlyph);
-}
-
-void drawPreviousPreset(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Left), 1.5, kGlyph);
-}
-
-void drawNextPreset(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.5, kGlyph);
 }
 
 void drawPreview(QPainter& p, const SkinPicture& pic)
@@ -628,20 +380,7 @@ void newTab(QPainter& p, const SkinPicture& pic, bool down)
         panel(p, box, 4, kAccent, withAlpha(kAccentLight, 230));
     else
         panel(p, box, 4, QColor(255, 255, 255, 14), QColor(255, 255, 255, 40));
-    const QPointF c = r.center();
-    const QColor colour = down ? QColor(Qt::white) : kGlyph;
-    bar(p, c.x() - 4.5, c.y() - 0.5, 9, 1, colour);
-    bar(p, c.x() - 0.5, c.y() - 4.5, 1, 9, colour);
-}
-
-void drawNewTab(QPainter& p, const SkinPicture& pic)
-{
-    newTab(p, pic, false);
-}
-
-void drawNewTabDown(QPainter& p, const SkinPicture& pic)
-{
-    newTab(p, pic, true);
+    crispPlus(p, r.center(), 9, down ? QColor(Qt::white) : kGlyph);
 }
 
 enum class Split { Single, Vertical, Horizontal };
@@ -658,25 +397,13 @@ void panels(QPainter& p, const SkinPicture& pic, Split split, bool active)
         bar(p, frame.left() + 1, frame.center().y() - 0.5, frame.width() - 2, 1, line);
 }
 
-void drawPanelsSingleActive(QPainter& p, const SkinPicture& pic)
-{
-    panels(p, pic, Split::Single, true);
-}
 void drawPanelsSingleInactive(QPainter& p, const SkinPicture& pic)
 {
     panels(p, pic, Split::Single, false);
 }
-void drawPanelsVerticalActive(QPainter& p, const SkinPicture& pic)
-{
-    panels(p, pic, Split::Vertical, true);
-}
 void drawPanelsVerticalInactive(QPainter& p, const SkinPicture& pic)
 {
     panels(p, pic, Split::Vertical, false);
-}
-void drawPanelsHorizontalActive(QPainter& p, const SkinPicture& pic)
-{
-    panels(p, pic, Split::Horizontal, true);
 }
 void drawPanelsHorizontalInactive(QPainter& p, const SkinPicture& pic)
 {
@@ -722,18 +449,7 @@ void loadMedia(QPainter& p, const SkinPicture& pic, bool high)
     const QPointF badge(photo.right() - 2, photo.bottom() - 2);
     disc(p, badge, 11, QColor(30, 30, 30));
     disc(p, badge, 9, high ? kAccentLight : kAccent);
-    bar(p, badge.x() - 4.5, badge.y() - 0.5, 9, 1, Qt::white);
-    bar(p, badge.x() - 0.5, badge.y() - 4.5, 1, 9, Qt::white);
-}
-
-void drawLoadMedia(QPainter& p, const SkinPicture& pic)
-{
-    loadMedia(p, pic, false);
-}
-
-void drawLoadMediaHigh(QPainter& p, const SkinPicture& pic)
-{
-    loadMedia(p, pic, true);
+    crispPlus(p, badge, 9, Qt::white);
 }
 
 // ---- Section icons of the side panel (22 x 22) ---------------------------------------
@@ -822,31 +538,6 @@ void drawToolsBorders(QPainter& p, const SkinPicture&)
 }
 
 // ---- Arrows -----------------------------------------------------------------------
-
-void drawCollapseW(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.6, Qt::white);
-}
-
-void drawUncollapseW(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.6, Qt::white);
-}
-
-void drawChooserCollapse(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.5, kGlyph);
-}
-
-void drawChooserUncollapse(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.5, kGlyph);
-}
-
-void drawDownArrow(QPainter& p, const SkinPicture& pic)
-{
-    stroke(p, chevron(middle(pic), 3, 3, Direction::Down), 1.4, kGlyph);
-}
 
 // ---- Backgrounds, placeholder photograph and program icon -------------------------
 
@@ -1073,81 +764,134 @@ SkinPicture tile(const char* name, int extraWidth, SkinDrawing draw)
     return {name, (92 + extraWidth) * 2 + 80, 65 * 2 + 40, 2, SkinSlicing::MiddleOnly, cuts, cuts, draw};
 }
 
-// One row per picture. A new picture is a row here and its drawing function above.
+using Painter = QPainter&;
+using Picture = const SkinPicture&;
+
+// One row per picture. A new picture is a row here, drawn by a function above or by a
+// short lambda calling one of the shapes.
 const std::vector<SkinPicture> kPictures = {
     nineSlice("slider_bg", 272, 104, 2, {40, 100, 40, 100}, drawSliderBg),
     whole("slider_handle", 28, 46, 2, drawSliderHandle),
     whole("slider_tickmark", 28, 46, 2, drawSliderTick),
-    whole("list_chooser_arrow", 32, 22, 2, drawListChooserArrow),
+    whole("list_chooser_arrow", 32, 22, 2,
+        [](Painter p, Picture pic) {
+            stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.5, QColor(190, 190, 190));
+        }),
     whole("button_ellipsis", 60, 76, 2, drawButtonEllipsis),
-    nineSlice("tab_active", 46, 110, 2, all(20), drawTabActive),
-    nineSlice("tab_inactive", 46, 110, 1, all(10), drawTabInactive),
-    nineSlice("tab_active_h", 110, 46, 2, all(20), drawTabActiveH),
-    nineSlice("tab_inactive_h", 110, 46, 1, all(10), drawTabInactiveH),
-    whole("panel_button_plus_low", 62, 62, 2, drawPlusLow),
-    whole("panel_button_plus_high", 62, 62, 2, drawPlusHigh),
-    whole("panel_button_star_low", 48, 62, 2, drawStarLow),
-    whole("panel_button_star_high", 48, 62, 2, drawStarHigh),
-    whole("panel_button_star_empty", 48, 62, 2, drawStarOn),
+    nineSlice("tab_active", 46, 110, 2, all(20), [](Painter p, Picture pic) { tab(p, pic, true, false); }),
+    nineSlice("tab_inactive", 46, 110, 1, all(10), [](Painter p, Picture pic) { tab(p, pic, false, false); }),
+    nineSlice("tab_active_h", 110, 46, 2, all(20), [](Painter p, Picture pic) { tab(p, pic, true, true); }),
+    nineSlice("tab_inactive_h", 110, 46, 1, all(10), [](Painter p, Picture pic) { tab(p, pic, false, true); }),
+    whole("panel_button_plus_low", 62, 62, 2, [](Painter p, Picture pic) { plusButton(p, pic, false); }),
+    whole("panel_button_plus_high", 62, 62, 2, [](Painter p, Picture pic) { plusButton(p, pic, true); }),
+    whole("panel_button_star_low", 48, 62, 2,
+        [](Painter p, Picture pic) { starButton(p, pic, QColor(120, 120, 120), QColor()); }),
+    whole("panel_button_star_high", 48, 62, 2,
+        [](Painter p, Picture pic) { starButton(p, pic, QColor(240, 196, 90), QColor(240, 196, 90, 70)); }),
+    whole("panel_button_star_empty", 48, 62, 2,
+        [](Painter p, Picture pic) { starButton(p, pic, QColor(246, 190, 70), QColor(246, 190, 70)); }),
     whole("shuttle_handle", 32, 80, 2, drawShuttleHandle),
-    whole("shuttle_handle_left", 32, 80, 2, drawMarkerIn),
-    whole("shuttle_handle_right", 32, 80, 2, drawMarkerOut),
+    whole("shuttle_handle_left", 32, 80, 2, [](Painter p, Picture pic) { marker(p, pic, true); }),
+    whole("shuttle_handle_right", 32, 80, 2, [](Painter p, Picture pic) { marker(p, pic, false); }),
     whole("hue_handle", 60, 36, 2, drawHueHandle),
-    nineSlice("generic_tool_bg", 96, 96, 2, all(16), all(40), drawGenericToolBg),
-    nineSlice("text_entry_bg", 24, 24, 2, all(4), all(8), drawTextEntryBg),
-    nineSlice("traylistbg", 64, 64, 2, all(20), drawTrayListBg),
-    nineSlice("quicklook_bg", 64, 64, 2, all(20), drawQuicklookBg),
-    nineSlice("toolpanelbg", 64, 64, 2, all(16), drawToolPanelBg),
-    nineSlice("node_tray_bg", 64, 64, 2, all(16), drawNodeTrayBg),
-    nineSlice("panel_button_bg", 32, 32, 1, all(8), drawPanelButtonBg),
-    nineSlice("panel_header_bg", 32, 32, 1, all(8), drawPanelHeaderBg),
-    nineSlice("floating_menu_bg_plain", 32, 32, 1, all(8), drawFloatingMenuBg),
-    nineSlice("mini_button_bg", 32, 32, 2, all(8), drawMiniButtonBg),
-    nineSlice("control_label_bg", 16, 16, 1, all(4), drawControlLabelBg),
-    nineSlice("tray_prev_overlay", 80, 80, 2, all(24), drawTrayPrevOverlay),
-    nineSlice("shuttle_time_bg", 200, 80, 2, all(32), drawShuttleTimeBg),
-    nineSlice("shuttle_bg", 256, 72, 2, {16, 100, 16, 100}, drawShuttleBg),
+    nineSlice("generic_tool_bg", 96, 96, 2, all(16), all(40),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 5, QColor(34, 34, 34, 246), QColor(0, 0, 0, 200), QColor(255, 255, 255, 18));
+        }),
+    nineSlice("text_entry_bg", 24, 24, 2, all(4), all(8),
+        [](Painter p, Picture pic) { slicePanel(p, pic, 1, QColor(24, 24, 24), QColor(12, 12, 12, 230)); }),
+    nineSlice("traylistbg", 64, 64, 2, all(20),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 5, QColor(38, 38, 38), QColor(10, 10, 10), QColor(255, 255, 255, 20));
+        }),
+    nineSlice("quicklook_bg", 64, 64, 2, all(20),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 5, QColor(58, 58, 58), QColor(0, 0, 0, 150), QColor(255, 255, 255, 26));
+        }),
+    nineSlice("toolpanelbg", 64, 64, 2, all(16),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 5, QColor(42, 42, 42), QColor(18, 18, 18), QColor(255, 255, 255, 14));
+        }),
+    nineSlice("node_tray_bg", 64, 64, 2, all(16),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 5, QColor(35, 35, 35), QColor(16, 16, 16), QColor(255, 255, 255, 12));
+        }),
+    nineSlice("panel_button_bg", 32, 32, 1, all(8),
+        [](Painter p, Picture pic) { flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 3, QColor(255, 255, 255, 10)); }),
+    nineSlice("panel_header_bg", 32, 32, 1, all(8),
+        [](Painter p, Picture pic) {
+            flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 3, QColor(0, 0, 0, 60), QColor(255, 255, 255, 14));
+        }),
+    nineSlice("floating_menu_bg_plain", 32, 32, 1, all(8),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 4, QColor(38, 38, 38, 250), QColor(8, 8, 8), QColor(255, 255, 255, 20));
+        }),
+    nineSlice("mini_button_bg", 32, 32, 2, all(8),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 3, QColor(72, 72, 72), QColor(0, 0, 0, 140), QColor(255, 255, 255, 24));
+        }),
+    nineSlice("control_label_bg", 16, 16, 1, all(4),
+        [](Painter p, Picture pic) { flatPanel(p, area(pic).adjusted(1, 1, -1, -1), 2, QColor(0, 0, 0, 70)); }),
+    nineSlice("tray_prev_overlay", 80, 80, 2, all(24),
+        [](Painter p, Picture pic) { slicePanel(p, pic, 6, QColor(12, 12, 12, 130), withAlpha(kAccentLight, 220)); }),
+    nineSlice("shuttle_time_bg", 200, 80, 2, all(32),
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 6, QColor(24, 24, 24, 240), QColor(0, 0, 0, 210), QColor(255, 255, 255, 22));
+        }),
+    nineSlice("shuttle_bg", 256, 72, 2, {16, 100, 16, 100},
+        [](Painter p, Picture pic) {
+            slicePanel(p, pic, 6, QColor(22, 22, 22), QColor(60, 60, 60), QColor(0, 0, 0, 120));
+        }),
     nineSlice("traynode_encloser_cin", 240, 120, 2, {40, 100, 40, 40}, drawEncloser),
-    tile("traynode", 0, drawTilePlain),
-    tile("traynode_combo", 8, drawTileCombo),
-    tile("traynode_selector", 7, drawTileSelector),
-    tile("traynode_camera", 0, drawTileCamera),
-    tile("traynodesel_cin", 0, drawTileSelected),
-    tile("traynodesel_combo_cin", 8, drawTileComboSelected),
-    tile("traynode_selector_sel_cin", 7, drawTileSelectorSelected),
-    whole("mini_icon_close", 18, 18, 2, drawMiniClose),
-    whole("mini_icon_menu", 18, 18, 2, drawMiniMenu),
-    whole("mini_icon_menu_dim", 18, 18, 2, drawMiniMenuDim),
+    tile("traynode", 0, [](Painter p, Picture pic) { drawTile(p, pic, kTilePlain, TileMark::None); }),
+    tile("traynode_combo", 8, [](Painter p, Picture pic) { drawTile(p, pic, kTilePlain, TileMark::Stack); }),
+    tile("traynode_selector", 7,
+        [](Painter p, Picture pic) { drawTile(p, pic, kTilePlain, TileMark::MaskStrip); }),
+    tile("traynode_camera", 0,
+        [](Painter p, Picture pic) { drawTile(p, pic, kTileCamera, TileMark::Perforations); }),
+    tile("traynodesel_cin", 0, [](Painter p, Picture pic) { drawTile(p, pic, kTileSelected, TileMark::None); }),
+    tile("traynodesel_combo_cin", 8,
+        [](Painter p, Picture pic) { drawTile(p, pic, kTileSelected, TileMark::Stack); }),
+    tile("traynode_selector_sel_cin", 7,
+        [](Painter p, Picture pic) { drawTile(p, pic, kTileSelected, TileMark::MaskStrip); }),
+    whole(
+        "mini_icon_close", 18, 18, 2, [](Painter p, Picture pic) { stroke(p, cross(middle(pic), 2.5), 1.3, kGlyph); }),
+    whole("mini_icon_menu", 18, 18, 2, [](Painter p, Picture) { miniMenu(p, kGlyph); }),
+    whole("mini_icon_menu_dim", 18, 18, 2, [](Painter p, Picture) { miniMenu(p, kGlyphDim); }),
     whole("mini_icon_cancel", 18, 18, 2, drawMiniCancel),
-    whole("minib_icon_del", 18, 18, 2, drawTabClose),
-    whole("traynodeclosebutton", 13, 13, 1, drawTileClose),
+    whole("minib_icon_del", 18, 18, 2,
+        [](Painter p, Picture pic) { stroke(p, cross(middle(pic), 2.5), 1.2, QColor(170, 170, 170)); }),
+    whole("traynodeclosebutton", 13, 13, 1, [](Painter p, Picture) { tileCross(p, kGlyphDark); }),
     whole("traynodeclosebuttondown", 13, 13, 1, drawTileCloseDown),
-    whole("traynodedisablebutton", 13, 13, 1, drawTileDisable),
-    whole("traynodedisablebuttonhigh", 13, 13, 1, drawTileDisableHigh),
-    whole("traynodeenablebutton", 13, 13, 1, drawTileEnable),
-    whole("traynodepinbutton", 13, 13, 1, drawTilePin),
+    whole("traynodedisablebutton", 13, 13, 1, [](Painter p, Picture) { tileSwitch(p, kGlyphDark, true); }),
+    whole("traynodedisablebuttonhigh", 13, 13, 1, [](Painter p, Picture) { tileSwitch(p, kAccentDeep, true); }),
+    whole("traynodeenablebutton", 13, 13, 1, [](Painter p, Picture) { tileSwitch(p, QColor(58, 58, 58, 170), false); }),
+    whole("traynodepinbutton", 13, 13, 1, [](Painter p, Picture) { tilePin(p, kGlyphDark, false); }),
     whole("traynodepinbuttondown", 13, 13, 1, drawTilePinDown),
-    whole("traynodepinbuttonhigh", 13, 13, 1, drawTilePinHigh),
-    whole("traynode_encloser_button", 36, 74, 1, drawEncloserButton),
-    whole("traynode_encloser_button_high", 36, 74, 1, drawEncloserButtonHigh),
-    whole("minib_icon_hide_p", 32, 22, 2, drawHidePanel),
-    whole("minib_icon_show_p", 32, 22, 2, drawShowPanel),
-    whole("minib_icon_hide_t", 22, 32, 2, drawHideTray),
-    whole("minib_icon_show_t", 22, 32, 2, drawShowTray),
+    whole("traynodepinbuttonhigh", 13, 13, 1, [](Painter p, Picture) { tilePin(p, kAccentDeep, false); }),
+    whole("traynode_encloser_button", 36, 74, 1, [](Painter p, Picture pic) { encloserButton(p, pic, 80); }),
+    whole("traynode_encloser_button_high", 36, 74, 1, [](Painter p, Picture pic) { encloserButton(p, pic, 150); }),
+    whole("minib_icon_hide_p", 32, 22, 2, [](Painter p, Picture) { windowPart(p, QRectF(1, 1, 14, 9), true, false); }),
+    whole("minib_icon_show_p", 32, 22, 2, [](Painter p, Picture) { windowPart(p, QRectF(1, 1, 14, 9), true, true); }),
+    whole("minib_icon_hide_t", 22, 32, 2, [](Painter p, Picture) { windowPart(p, QRectF(1, 3, 9, 10), false, false); }),
+    whole("minib_icon_show_t", 22, 32, 2, [](Painter p, Picture) { windowPart(p, QRectF(1, 3, 9, 10), false, true); }),
     whole("minib_icon_visible", 22, 32, 2, drawVisible),
-    whole("minib_icon_previous_preset", 22, 32, 2, drawPreviousPreset),
-    whole("minib_icon_next_preset", 22, 32, 2, drawNextPreset),
+    whole("minib_icon_previous_preset", 22, 32, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Left), 1.5, kGlyph); }),
+    whole("minib_icon_next_preset", 22, 32, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.5, kGlyph); }),
     whole("minib_icon_preview", 22, 32, 2, drawPreview),
-    whole("new_tab_button", 54, 54, 2, drawNewTab),
-    whole("new_tab_button_down", 54, 54, 2, drawNewTabDown),
-    whole("panels_single_active", 54, 54, 2, drawPanelsSingleActive),
+    whole("new_tab_button", 54, 54, 2, [](Painter p, Picture pic) { newTab(p, pic, false); }),
+    whole("new_tab_button_down", 54, 54, 2, [](Painter p, Picture pic) { newTab(p, pic, true); }),
+    whole("panels_single_active", 54, 54, 2, [](Painter p, Picture pic) { panels(p, pic, Split::Single, true); }),
     whole("panels_single_inactive", 54, 54, 2, drawPanelsSingleInactive),
-    whole("panels_vertical_active", 54, 54, 2, drawPanelsVerticalActive),
+    whole("panels_vertical_active", 54, 54, 2, [](Painter p, Picture pic) { panels(p, pic, Split::Vertical, true); }),
     whole("panels_vertical_inactive", 54, 54, 2, drawPanelsVerticalInactive),
-    whole("panels_horizontal_active", 54, 54, 2, drawPanelsHorizontalActive),
+    whole(
+        "panels_horizontal_active", 54, 54, 2, [](Painter p, Picture pic) { panels(p, pic, Split::Horizontal, true); }),
     whole("panels_horizontal_inactive", 54, 54, 2, drawPanelsHorizontalInactive),
-    whole("startup_loadmedia", 400, 260, 2, drawLoadMedia),
-    whole("startup_loadmedia_high", 400, 260, 2, drawLoadMediaHigh),
+    whole("startup_loadmedia", 400, 260, 2, [](Painter p, Picture pic) { loadMedia(p, pic, false); }),
+    whole("startup_loadmedia_high", 400, 260, 2, [](Painter p, Picture pic) { loadMedia(p, pic, true); }),
     whole("tools_icon_basics", 44, 44, 2, drawToolsBasics),
     whole("tools_icon_light", 44, 44, 2, drawToolsLight),
     whole("tools_icon_color", 44, 44, 2, drawToolsColor),
@@ -1155,11 +899,16 @@ const std::vector<SkinPicture> kPictures = {
     whole("tools_icon_selectors", 44, 44, 2, drawToolsSelectors),
     whole("tools_icon_utility", 44, 44, 2, drawToolsUtility),
     whole("tools_icon_borders", 44, 44, 2, drawToolsBorders),
-    whole("panel_button_collapse_w", 24, 24, 2, drawCollapseW),
-    whole("panel_button_uncollapse_w", 24, 24, 2, drawUncollapseW),
-    whole("preview_chooser_collapse", 24, 24, 2, drawChooserCollapse),
-    whole("preview_chooser_uncollapse", 24, 24, 2, drawChooserUncollapse),
-    whole("down_arrow", 20, 12, 2, drawDownArrow),
+    whole("panel_button_collapse_w", 24, 24, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.6, Qt::white); }),
+    whole("panel_button_uncollapse_w", 24, 24, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.6, Qt::white); }),
+    whole("preview_chooser_collapse", 24, 24, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Down), 1.5, kGlyph); }),
+    whole("preview_chooser_uncollapse", 24, 24, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3.5, 3.5, Direction::Right), 1.5, kGlyph); }),
+    whole("down_arrow", 20, 12, 2,
+        [](Painter p, Picture pic) { stroke(p, chevron(middle(pic), 3, 3, Direction::Down), 1.4, kGlyph); }),
     whole("main_bg", 128, 128, 1, drawMainBg),
     whole("default_image_thumb", 800, 600, 1, drawDefaultImage),
     whole("tlgrand_icon", 256, 256, 1, drawProgramIcon),

@@ -294,9 +294,12 @@ TEST_F(FilesTest, SystemFolders)
     setenv("XDG_CONFIG_HOME", (root + "/.config").c_str(), 1);
     EXPECT_EQ(documentsFolder(""), root + "/Documents");
     EXPECT_EQ(documentsFolder("x/"), root + "/Documents/x/");
+    EXPECT_STREQ(settingsFolderPath().c_str(), (root + "/Documents/org.tindralux.studio/").c_str());
     setenv("HOME", "", 1);
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(documentsFolder("x/"), "");
+    // Without a home the program's files go by their bare names.
+    EXPECT_STREQ(settingsFolderPath().c_str(), "");
     setenv("HOME", savedHome.c_str(), 1);
     if (config)
         setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
