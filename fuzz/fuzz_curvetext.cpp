@@ -33,10 +33,6 @@ bool writesStably(const Curve& c)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    // Tokens are taken off the front of the text one copy at a time; documents hold
-    // a few dozen points.
-    if (size > 4096)
-        return 0;
     const std::string text(reinterpret_cast<const char*>(bytes), size);
 
     Curve curve{GrowString(text.c_str())};

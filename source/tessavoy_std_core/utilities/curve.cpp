@@ -1,6 +1,7 @@
 #include "utilities/curve.h"
 
 #include "platform/numbertext.h"
+#include "utilities/tokenscanner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -121,11 +122,9 @@ void Curve::setFromString(GrowString text)
     points.clear();
     bool haveX = false;
     float x = 0.0f;
-    while (text.length() > 0) {
-        const GrowString token = text.takeToken(false);
-        if (token.length() == 0)
-            break;
-        const float value = static_cast<float>(parseDoubleC(token.c_str()));
+    TokenScanner tokens(text);
+    for (double number; tokens.next(number);) {
+        const float value = static_cast<float>(number);
         if (haveX)
             points.append({x, value});
         else
@@ -143,10 +142,14 @@ void Curve::setFromString(GrowString text)
 
 GrowString Curve::toPointText() const
 {
-    GrowString text;
-    for (const CurvePoint& p : points)
-        text += formatC("%f %f ", static_cast<double>(p.x), static_cast<double>(p.y)).c_str();
-    return text;
+    // Built in one buffer: appending to a GrowString copies it each time.
+    std::string text;
+    char pair[128];
+    for (const CurvePoint& p : points) {
+        formatC(pair, sizeof pair, "%f %f ", static_cast<double>(p.x), static_cast<double>(p.y));
+        text += pair;
+    }
+    return GrowString(text.c_str());
 }
 
 void Curve::insertPoint(int index)

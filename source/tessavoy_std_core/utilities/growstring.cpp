@@ -3,12 +3,26 @@
 #include "platform/numbertext.h"
 #include "utilities/tsstring.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace {
 
 // What c_str answers for a string that holds nothing.
 const char emptyText[1] = "";
+
+// Lengths and capacities are ints; a text that cannot be held fails as an allocation
+// does, which the readers of outside input catch.
+constexpr int kMaxGrowStringCapacity = INT_MAX;
+
+int checkedLength(std::size_t n)
+{
+    if (n > static_cast<std::size_t>(kMaxGrowStringCapacity) - 2)
+        throw std::bad_alloc();
+    return static_cast<int>(n);
+}
 
 bool isTokenSpace(char c)
 {
@@ -95,7 +109,7 @@ GrowString& GrowString::operator=(const char* text)
         return *this;
     }
     // The text may point into this string's own buffer, so copy before freeing.
-    const int n = static_cast<int>(std::strlen(text));
+    const int n = checkedLength(std::strlen(text));
     char* block = new char[static_cast<size_t>(n) + 2];
     std::memcpy(block, text, static_cast<size_t>(n));
     delete[] data;
@@ -160,6 +174,8 @@ void GrowString::grow()
         storedLength = 0;
         return;
     }
+    if (capacity > kMaxGrowStringCapacity / 2)
+        throw std::bad_alloc();
     char* block = new char[static_cast<size_t>(capacity) * 2];
     std::memcpy(block, data, static_cast<size_t>(capacity));
     delete[] data;
@@ -275,7 +291,7 @@ GrowString appended(const GrowString& s, const char* text, int n)
 
 GrowString GrowString::operator+(const char* text) const
 {
-    return appended(*this, text, text ? static_cast<int>(std::strlen(text)) : 0);
+    return appended(*this, text, text ? checkedLength(std::strlen(text)) : 0);
 }
 
 GrowString GrowString::operator+(int value) const

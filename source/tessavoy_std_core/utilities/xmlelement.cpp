@@ -1,13 +1,21 @@
 #include "utilities/xmlelement.h"
 
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
+#include "utilities/tokenscanner.h"
 #include "utilities/tsstring.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +127,43 @@ GrowString unescape(const char* p, std::size_t n)
     return GrowString(out.c_str());
 }
 
+// Stores the attribute tokens of a tag. A repeated name keeps its last value at the
+// place of its last occurrence, as setting the attributes one by one would leave them,
+// without searching the names stored so far for every token.
+void readAttributes(TokenScanner& tokens, XmlElement& element)
+{
+    struct Attribute
+    {
+        std::string_view name;
+        std::string_view quoted; // the value with the writer's quotes
+    };
+    std::vector<Attribute> attributes;
+    while (!tokens.atEnd()) {
+        const std::string_view token = tokens.take();
+        if (token.empty())
+            continue;
+        const std::size_t equals = token.find('=');
+        if (equals == std::string_view::npos)
+            attributes.push_back({ token, {} });
+        else
+            attributes.push_back({ token.substr(0, equals), token.substr(equals + 1) });
+    }
+    std::unordered_map<std::string_view, std::size_t> last;
+    last.reserve(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i)
+        last[attributes[i].name] = i;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (last[attributes[i].name] != i)
+            continue;
+        const std::string_view quoted = attributes[i].quoted;
+        element.attributeNames.append(GrowString(std::string(attributes[i].name).c_str()));
+        element.attributeValues.append(
+            quoted.size() > 2 ? unescape(quoted.data() + 1, quoted.size() - 2) : GrowString());
+    }
+}
+
+void parseXml(XmlElement& holder, const char* bytes, std::size_t size);
+
 void writeIndent(std::FILE* file, int depth)
 {
     for (int i = 0; i < depth; ++i)
@@ -212,13 +257,34 @@ int XmlElement::loadChildren(const GrowString& path)
     if (path.length() == 0)
         return kXmlNoFile;
     std::FILE* file = TSString(path.c_str()).openFile("rb");
-    if (!file)
-        return errno == ENOENT || errno == ENOTDIR ? kXmlNoFile : kXmlUnreadable;
+    if (!file) {
+        const int error = errno;
+        setFailureReasonFromErrno(error);
+        return error == ENOENT || error == ENOTDIR ? kXmlNoFile : kXmlUnreadable;
+    }
+    // A huge file is refused before anything is read.
+    struct stat info;
+    bool tooLarge = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)
+        && static_cast<std::uint64_t>(info.st_size) > kMaxXmlFileBytes;
     std::string bytes;
-    char block[65536];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
-        bytes.append(block, n);
-    const bool failed = std::ferror(file) != 0;
+    bool failed = false;
+    try {
+        char block[65536];
+        for (std::size_t n; !tooLarge && (n = std::fread(block, 1, sizeof block, file)) > 0;) {
+            bytes.append(block, n);
+            tooLarge = bytes.size() > kMaxXmlFileBytes;
+        }
+        failed = std::ferror(file) != 0;
+        if (failed)
+            setFailureReasonFromErrno(errno);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        setFailureReasonFromErrno(ENOMEM);
+    }
+    if (tooLarge) {
+        failed = true;
+        setFailureReason("the file is larger than 256 MB");
+    }
     std::fclose(file);
     if (failed)
         return kXmlUnreadable;
@@ -228,7 +294,19 @@ int XmlElement::loadChildren(const GrowString& path)
 
 void XmlElement::parseChildren(const char* bytes, std::size_t size)
 {
-    XmlElement* current = this;
+    // A tree too large for the memory keeps what was read before the allocation failed.
+    try {
+        parseXml(*this, bytes, size);
+    } catch (const std::bad_alloc&) {
+        setFailureReasonFromErrno(ENOMEM);
+    }
+}
+
+namespace {
+
+void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
+{
+    XmlElement* current = &holder;
     std::vector<XmlElement*> open; // opened and not yet closed, innermost last
     std::size_t skipped = 0;       // open elements below the depth limit
     std::size_t pos = 0;
@@ -240,7 +318,7 @@ void XmlElement::parseChildren(const char* bytes, std::size_t size)
         }
         if (!open.empty())
             open.pop_back();
-        current = open.empty() ? this : open.back();
+        current = open.empty() ? &holder : open.back();
     };
 
     for (;;) {
@@ -285,9 +363,10 @@ void XmlElement::parseChildren(const char* bytes, std::size_t size)
         if (emptyElement)
             tagText.pop_back();
 
-        GrowString rest(tagText.c_str());
-        const GrowString name = rest.takeToken(false);
-        const char first = name.c_str()[0];
+        // The name is the tag's first token, the attributes the tokens after it.
+        TokenScanner tokens(tagText.data(), tagText.size());
+        const std::string_view name = tokens.take();
+        const char first = name.empty() ? 0 : name[0];
         if (first == 0 || first == '?')
             continue; // nothing, or a processing instruction
         if (first == '/') {
@@ -300,20 +379,13 @@ void XmlElement::parseChildren(const char* bytes, std::size_t size)
             continue;
         }
 
-        XmlElement* element = current->addChild(name, GrowString());
-        while (rest.length() > 0) {
-            const GrowString token = rest.takeToken(false);
-            if (token.length() == 0)
-                continue;
-            // The value is one token; its first and last bytes are the writer's quotes.
-            const GrowString quoted = token.valueAfterEquals();
-            const int n = quoted.length();
-            element->setAttribute(token.keyBeforeEquals(),
-                n > 2 ? unescape(quoted.c_str() + 1, static_cast<std::size_t>(n - 2)) : GrowString());
-        }
+        XmlElement* element = current->addChild(GrowString(std::string(name).c_str()), GrowString());
+        readAttributes(tokens, *element);
         open.push_back(element);
         current = element;
         if (emptyElement)
             close();
     }
 }
+
+} // namespace

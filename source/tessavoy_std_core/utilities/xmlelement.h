@@ -17,6 +17,7 @@
 #include "utilities/growstring.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // What XmlElement::loadChildren found at the path.
@@ -24,8 +25,11 @@ enum XmlLoadStatus : int
 {
     kXmlLoaded = 0,     // the file was read, whatever it held
     kXmlNoFile = 1,     // nothing there, or an empty path
-    kXmlUnreadable = 2, // the file is there but could not be read whole
+    kXmlUnreadable = 2, // the file is there but could not be read whole, or is too large
 };
+
+// Filter documents and preferences are small; a larger file is not read at all.
+constexpr std::uint64_t kMaxXmlFileBytes = std::uint64_t(256) << 20;
 
 class XmlElement
 {
@@ -58,10 +62,12 @@ public:
     bool saveChildren(const GrowString& path) const;
 
     // Appends the top-level elements of the file at the UTF-8 path to the children and
-    // tells what it found (XmlLoadStatus). An empty path, a missing file and a file that
-    // cannot be read change nothing.
+    // tells what it found (XmlLoadStatus). An empty path, a missing file, a file that
+    // cannot be read and one larger than kMaxXmlFileBytes change nothing; the failure
+    // reason (platform/failurereason.h) then says why.
     int loadChildren(const GrowString& path);
 
-    // The same for XML text held in memory.
+    // The same for XML text held in memory. When the memory runs out, the elements read
+    // until then stay and the failure reason says so.
     void parseChildren(const char* bytes, std::size_t size);
 };

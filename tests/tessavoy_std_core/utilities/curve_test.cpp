@@ -385,3 +385,23 @@ TEST(CurveCompare, EqualityLooksAtPointsAndHueOffsetOnly)
         EXPECT_TRUE(base != *other);
     }
 }
+
+TEST(CurveText, LongPointTextsAreReadInOnePass)
+{
+    // 80,000 points in about 1.3 MB of text, as a hostile document may hold them.
+    constexpr int kPoints = 80000;
+    std::string text;
+    for (int i = 0; i < kPoints; ++i)
+        text += std::to_string(i) + "e-5 0.25  ";
+    Curve curve{GrowString(text.c_str())};
+    ASSERT_EQ(curve.points.count, kPoints);
+    EXPECT_EQ(curve.points[0].x, 0.0f);
+    EXPECT_EQ(curve.points[40000].x, 0.4f);
+    EXPECT_EQ(curve.points[40000].y, 0.25f);
+    EXPECT_EQ(curve.points[kPoints - 1].x, 1.0f);
+    EXPECT_EQ(curve.table[1000], 0.25f);
+
+    const GrowString written = curve.toPointText();
+    Curve back(written);
+    EXPECT_EQ(back, curve);
+}

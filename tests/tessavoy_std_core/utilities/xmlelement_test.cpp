@@ -1,5 +1,7 @@
 #include "utilities/xmlelement.h"
 
+#include "platform/failurereason.h"
+
 #include "tessavoy_std_core/utilities/commalocale.h"
 
 #include "tessavoy_std_core/testsupport.h"
@@ -252,6 +254,7 @@ TEST(XmlReader, ReadsWhatItIsGiven)
         {"</x><a></a>", "a"},                                    // nothing open: the holder stays
         {"<a v=abc w></a>", "a[v=b,w=]"},                        // the writer's quotes are taken off
         {"<a v=\"1\" v=\"2\"></a>", "a[v=2]"},
+        {"<a v=\"1\" w=\"2\" v=\"3\" x></a>", "a[w=2,v=3,x=]"},     // a repeated name moves to its last place
         {"<a>  \tlost blanks</a>", "a\"lost blanks\""},
         {"<a>x\r\ny</a>", "a\"x\r\ny\""},
         {"<a>x>y></a>", "a\"xy>\""},                             // ">" survives only before "<"
@@ -309,4 +312,44 @@ TEST(XmlReader, DeepNestingIsCutOff)
     for (const XmlElement* e = &holder.children[0]; e; e = e->children.count ? &e->children[0] : nullptr)
         ++depth;
     EXPECT_EQ(depth, 256);
+}
+
+TEST(XmlReader, ATagOfManyAttributesIsReadInOnePass)
+{
+    // A hostile document: one tag of 100,000 attributes (about 1.3 MB), the first name
+    // given again at the end.
+    constexpr int kCount = 100000;
+    std::string text = "<filter";
+    for (int i = 0; i < kCount; ++i)
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i * 7) + "\"";
+    text += " a0=\"last\"></filter>";
+    XmlElement holder;
+    holder.parseChildren(text.data(), text.size());
+    ASSERT_EQ(holder.children.count, 1);
+    const XmlElement& filter = holder.children[0];
+    ASSERT_EQ(filter.attributeNames.count, kCount);
+    ASSERT_EQ(filter.attributeValues.count, kCount);
+    EXPECT_STREQ(filter.attributeNames[0].c_str(), "a1");
+    EXPECT_STREQ(filter.attributeValues[0].c_str(), "7");
+    EXPECT_STREQ(filter.attributeNames[kCount - 2].c_str(), "a99999");
+    EXPECT_STREQ(filter.attributeValues[kCount - 2].c_str(), "699993");
+    EXPECT_STREQ(filter.attributeNames[kCount - 1].c_str(), "a0");
+    EXPECT_STREQ(filter.attributeValues[kCount - 1].c_str(), "last");
+}
+
+TEST_F(XmlFileTest, FilesOverTheLimitAreNotRead)
+{
+    // A sparse file past the limit that begins like a document: refused by its size.
+    const std::string big = root + "/big.tlf";
+    writeFile(big, "<filter version=\"4\"><mod name=\"Offset\"></mod></filter>\n");
+    fs::resize_file(big, kMaxXmlFileBytes + 1);
+    clearFailureReason();
+    XmlElement holder;
+    holder.loadChildren(big.c_str());
+    EXPECT_EQ(holder.children.count, 0);
+    EXPECT_EQ(failureReason(), "the file is larger than 256 MB");
+
+    clearFailureReason();
+    holder.loadChildren(path("missing.xml"));
+    EXPECT_EQ(failureReason(), "No such file or directory");
 }

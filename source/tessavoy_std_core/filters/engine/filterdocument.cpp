@@ -1,11 +1,16 @@
 #include "filters/engine/filterdocument.h"
 
 #include "filters/engine/imagemodcompound.h"
+#include "platform/failurereason.h"
 #include "platform/numbertext.h"
+#include "utilities/tokenscanner.h"
 #include "utilities/tsstring.h"
 #include "utilities/xmlelement.h"
 
+#include <cerrno>
 #include <climits>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -65,42 +70,6 @@ int truncatedInt(double v)
     return static_cast<int>(v);
 }
 
-// The tokens of a number list as GrowString::takeToken cuts them (blank separated,
-// double quotes group), in one pass: takeToken copies the rest of the text for every
-// token, which would make a long list in a hostile file quadratic.
-class TokenScanner
-{
-public:
-    explicit TokenScanner(const GrowString& text)
-        : at(text.c_str())
-        , end(at + text.length())
-    { }
-
-    // False when no token is left.
-    bool next(double& number)
-    {
-        while (at < end && isBlank(*at))
-            ++at;
-        if (at == end)
-            return false;
-        const char* first = at;
-        int quotes = 0;
-        while (at < end && !(isBlank(*at) && quotes % 2 == 0)) {
-            if (*at == '"')
-                ++quotes;
-            ++at;
-        }
-        number = parseDoubleC(std::string(first, at).c_str());
-        return true;
-    }
-
-private:
-    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-    const char* at;
-    const char* end;
-};
-
 // Numbers of the text taken in pairs; a last unpaired number is dropped.
 GrowArray<CurvePoint> pairsOf(const GrowString& text)
 {
@@ -115,13 +84,13 @@ GrowArray<CurvePoint> pairsOf(const GrowString& text)
 
 GrowString joinNumbers(const float* values, int count)
 {
-    GrowString text("");
+    std::string text;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
-            text += " ";
-        text += GrowString(values[i]);
+            text += ' ';
+        text += GrowString(values[i]).c_str();
     }
-    return text;
+    return GrowString(text.c_str());
 }
 
 // The position of the first equal name in the shown names, then in each list of
@@ -350,16 +319,26 @@ public:
         , status(status ? status : &ignoredStatus)
     { }
 
+    // A failed allocation frees the filters made here before it goes on up.
     GrowArray<ImageMod*> readElements(const XmlElement& element, int depth)
     {
         GrowArray<ImageMod*> filters;
-        for (const XmlElement& child : element.children) {
-            if (child.tag == GrowString("mod")) {
-                if (ImageMod* filter = readElement(child))
-                    filters.append(filter);
-            } else if (child.tag == GrowString("submod")) {
-                readCompound(child, depth);
+        try {
+            for (const XmlElement& child : element.children) {
+                if (child.tag == GrowString("mod")) {
+                    std::unique_ptr<ImageMod> filter(readElement(child));
+                    if (filter) {
+                        filters.append(filter.get());
+                        filter.release();
+                    }
+                } else if (child.tag == GrowString("submod")) {
+                    readCompound(child, depth);
+                }
             }
+        } catch (const std::bad_alloc&) {
+            for (ImageMod* filter : filters)
+                delete filter;
+            throw;
         }
         return filters;
     }
@@ -378,7 +357,7 @@ public:
         }
         if (!prototype || !spend(filterCount(*prototype)))
             return fail();
-        ImageMod* filter = prototype->clone();
+        std::unique_ptr<ImageMod> filter(prototype->clone());
         if (!filter)
             return fail();
         filter->enabled = enabled;
@@ -389,7 +368,7 @@ public:
             else if (child.tag == GrowString("var"))
                 readVariable(*filter, child);
         }
-        return filter;
+        return filter.release();
     }
 
 private:
@@ -407,9 +386,19 @@ private:
             fail();
             return;
         }
-        auto* compound = new ImageModCompound(submod.attribute("name").c_str());
-        compound->subFilters = subs;
-        documentPrototypes.append(compound);
+        std::unique_ptr<ImageModCompound> compound;
+        try {
+            compound = std::make_unique<ImageModCompound>(submod.attribute("name").c_str());
+            compound->subFilters = subs;
+        } catch (const std::bad_alloc&) {
+            if (compound)
+                compound->subFilters.clear(); // not yet its own
+            for (ImageMod* sub : subs)
+                delete sub;
+            throw;
+        }
+        documentPrototypes.append(compound.get());
+        compound.release();
     }
 
     bool spend(int filters)
@@ -446,7 +435,14 @@ GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<Imag
         result = kDocumentNewerVersion;
     GrowArray<ImageMod*> documentPrototypes;
     DocumentReader reader(documentPrototypes, prototypes, &result);
-    const GrowArray<ImageMod*> filters = reader.readElements(root, 0);
+    GrowArray<ImageMod*> filters;
+    try {
+        filters = reader.readElements(root, 0);
+    } catch (const std::bad_alloc&) {
+        // The filters read so far were freed by readElements on the way out.
+        setFailureReasonFromErrno(ENOMEM);
+        result = kDocumentIncomplete;
+    }
     for (ImageMod* prototype : documentPrototypes)
         delete prototype;
     return withExactSlots(filters);
@@ -469,6 +465,7 @@ GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<
 {
     if (status)
         *status = kDocumentRead;
+    clearFailureReason();
     XmlElement holder;
     holder.loadChildren(path);
     return readDocument(holder, prototypes, status);
@@ -479,6 +476,7 @@ GrowArray<ImageMod*> readFilterDocumentText(
 {
     if (status)
         *status = kDocumentRead;
+    clearFailureReason();
     XmlElement holder;
     if (bytes)
         holder.parseChildren(bytes, size);

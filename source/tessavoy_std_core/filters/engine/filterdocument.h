@@ -44,7 +44,10 @@ bool writeFilterDocument(const GrowArray<ImageMod*>& filters, const GrowString& 
 
 // New filters, owned by the caller, cloned from the prototypes the document names; the
 // filters of the prototype list stay the caller's. status (when not null) receives a
-// FilterDocumentStatus. The list has exactly as many slots as filters.
+// FilterDocumentStatus. The list has exactly as many slots as filters. A file that
+// cannot be read, one larger than kMaxXmlFileBytes (not read at all) or a document too
+// large for the memory gives kDocumentIncomplete with the failure reason set
+// (platform/failurereason.h).
 GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<ImageMod*>& prototypes, int* status);
 // The same for a document held in memory.
 GrowArray<ImageMod*> readFilterDocumentText(

@@ -1,9 +1,9 @@
 #include "filters/engine/imagemodvaranimator.h"
 
 #include "filters/engine/imagemodvariable.h"
-#include "platform/numbertext.h"
 #include "utilities/colormath.h"
 #include "utilities/sampleconvert.h"
+#include "utilities/tokenscanner.h"
 
 #include <cmath>
 
@@ -51,13 +51,11 @@ float interpolate(const KeyPosition& p, const GrowArray<float>& keys)
 }
 
 // Every number of a text, an empty or non-numeric token reading as 0.
-GrowArray<float> numbersOf(GrowString text)
+GrowArray<float> numbersOf(const GrowString& text)
 {
     GrowArray<float> numbers;
-    while (text.length() > 0) {
-        const GrowString token = text.takeToken(false);
-        numbers.append(static_cast<float>(parseDoubleC(token.c_str())));
-    }
+    for (TokenScanner tokens(text); !tokens.atEnd();)
+        numbers.append(static_cast<float>(TokenScanner::numberOf(tokens.take())));
     return numbers;
 }
 
@@ -93,11 +91,10 @@ ImageModVarAnimatorColorHSVA::ImageModVarAnimatorColorHSVA(
     : variable(variable)
     , cycleFrames(cycleFrames)
 {
-    GrowString rest = text;
-    while (rest.length() > 0) {
+    for (TokenScanner tokens(text); !tokens.atEnd();) {
         GrowArray<float>* lists[4] = { &hueKeys, &saturationKeys, &valueKeys, &alphaKeys };
         for (GrowArray<float>* list : lists)
-            list->append(static_cast<float>(parseDoubleC(rest.takeToken(false).c_str())));
+            list->append(static_cast<float>(TokenScanner::numberOf(tokens.take())));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "filters/engine/filterregistry.h"
 #include "filters/engine/imagemodcompound.h"
+#include "platform/failurereason.h"
 #include "platform/numbertext.h"
 #include "utilities/xmlelement.h"
 
@@ -640,4 +641,23 @@ TEST(FilterDocument, FailedWriteReportsFalse)
     OffsetFilter offset;
     EXPECT_FALSE(docs.write({ &offset }, "no such folder/stack.tlf"));
     EXPECT_FALSE(std::filesystem::exists(docs.folder.file("no such folder")));
+}
+
+TEST(FilterDocument, HugeFilesAreRefusedUnread)
+{
+    Documents docs;
+    const std::string big = docs.folder.file("big.tlf");
+    writeFile(big, document("  <mod name=\"Offset\"></mod>\n"));
+    std::filesystem::resize_file(big, kMaxXmlFileBytes + 1);
+    ReadFilters read;
+    docs.read(read, "big.tlf");
+    EXPECT_EQ(read.status, 2);
+    EXPECT_EQ(read.list.count, 0);
+    EXPECT_EQ(failureReason(), "the file is larger than 256 MB");
+
+    // The reason belongs to that read alone.
+    ReadFilters small;
+    docs.readText(small, document("  <mod name=\"Missing\"></mod>\n"));
+    EXPECT_EQ(small.status, 2);
+    EXPECT_EQ(failureReason(), "");
 }
