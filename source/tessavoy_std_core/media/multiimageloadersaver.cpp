@@ -148,22 +148,22 @@ template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
     const int width = decoder->width();
     const int height = decoder->height();
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
-    // The decoder has checked the size against its limit; the buffer may still not fit.
-    std::vector<std::uint16_t> pixels;
-    try {
-        pixels.resize(rowSamples * static_cast<std::size_t>(height));
-    } catch (const std::bad_alloc&) {
+    // The decoder has checked the size against its limit and the file; the buffer may
+    // still not fit. It is not cleared: the decoder writes every sample, and a file
+    // whose header promises more than it holds fails before touching much of it.
+    const std::size_t samples = rowSamples * static_cast<std::size_t>(height);
+    std::unique_ptr<std::uint16_t[]> pixels(new (std::nothrow) std::uint16_t[samples]);
+    if (!pixels)
         return fail("Cannot load format.");
-    }
     // A file that ends before its pixels is a failure, not a picture with holes.
-    if (!decoder->copyPixels(pixels.data(), rowSamples * sizeof(std::uint16_t)))
+    if (!decoder->copyPixels(pixels.get(), rowSamples * sizeof(std::uint16_t)))
         return fail("Cannot decode file.");
     if (!image.resize(width, height))
         return false;
     const int channels = image.channels;
     const int copied = std::min(channels, 4);
     parallelFor(0, height, [&](int y) {
-        const std::uint16_t* in = pixels.data() + rowSamples * static_cast<std::size_t>(y);
+        const std::uint16_t* in = pixels.get() + rowSamples * static_cast<std::size_t>(y);
         auto* out = image.row(y);
         for (int x = 0; x < width; ++x, in += 4, out += channels)
             for (int k = 0; k < copied; ++k)

@@ -1,5 +1,7 @@
 #include "platform/codecbackends.h"
 
+#include "platform/failurereason.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +18,51 @@ struct ErrorManager
 {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    bool truncated = false;
+    bool corrupt = false;   // a warning that the entropy data is damaged
+    bool truncated = false; // the file ended early
+    char problem[JMSG_LENGTH_MAX] = {}; // the first error or damage, as libjpeg words it
 };
+
+// The warnings libjpeg gives when it goes on over damaged data, making rows up.
+bool isCorruptDataWarning(int code)
+{
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void noteProblem(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (!errors->problem[0])
+        info->err->format_message(info, errors->problem);
+}
 
 void onError(j_common_ptr info)
 {
+    noteProblem(info);
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
 void onMessage(j_common_ptr info, int level)
 {
-    // A file that ends before its pixels is damaged, not a picture with grey rows.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<ErrorManager*>(info->err)->truncated = true;
+    if (level >= 0 || !isCorruptDataWarning(info->err->msg_code))
+        return;
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    noteProblem(info);
+    errors->corrupt = true;
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        errors->truncated = true;
 }
 
 void setUpErrors(ErrorManager& errors)
@@ -36,6 +70,20 @@ void setUpErrors(ErrorManager& errors)
     jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
+}
+
+// Huffman coding spends at least one bit on every 8 x 8 block of every component, so
+// a sequential frame whose blocks outnumber the file's bits cannot be in the file.
+// Progressive and arithmetic-coded files can code long runs of empty blocks in far
+// less; their damage shows as warnings while decoding.
+bool blocksFitInFile(const jpeg_decompress_struct& info, std::size_t fileBytes)
+{
+    if (info.progressive_mode || info.arith_code)
+        return true;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks / 8 <= fileBytes;
 }
 
 class JpegDecoder : public ImageDecoder
@@ -53,6 +101,7 @@ public:
         JOCTET* volatile icc = nullptr;
         unsigned int iccSize = 0;
         volatile bool ok = false;
+        volatile bool fits = true;
         if (setjmp(errors.jump) == 0) {
             jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
             jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
@@ -62,7 +111,8 @@ public:
                 f = CodecPixelFormat::Gray8;
             else if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
                 f = CodecPixelFormat::Cmyk32;
-            ok = setFrame(info.image_width, info.image_height, f);
+            fits = blocksFitInFile(info, file.size());
+            ok = fits && setFrame(info.image_width, info.image_height, f);
             JOCTET* bytes = nullptr;
             if (ok && jpeg_read_icc_profile(&info, &bytes, &iccSize)) {
                 icc = bytes;
@@ -72,7 +122,7 @@ public:
         std::free(icc);
         jpeg_destroy_decompress(&info);
         if (!ok)
-            error = "not a readable JPEG picture";
+            error = fits ? "not a readable JPEG picture" : "the picture is larger than its file can hold";
         return ok;
     }
 
@@ -103,7 +153,8 @@ private:
             if (static_cast<int>(info.output_width) == frameWidth && static_cast<int>(info.output_height) == frameHeight) {
                 // Adobe's CMYK files store the inks inverted.
                 const bool inverted = cmyk && info.saw_Adobe_marker;
-                while (info.output_scanline < info.output_height && !errors.truncated) {
+                // Damage anywhere before the last row fails the picture.
+                while (info.output_scanline < info.output_height && !errors.corrupt) {
                     std::uint16_t* row = reinterpret_cast<std::uint16_t*>(
                         reinterpret_cast<std::uint8_t*>(buffer) + stride * info.output_scanline);
                     JSAMPROW rows[1] = {bytes};
@@ -127,13 +178,16 @@ private:
                     for (std::size_t i = 0; i < rowBytes; ++i)
                         row[i] = static_cast<std::uint16_t>(bytes[i] * 257);
                 }
-                if (!errors.truncated) {
+                // Past the last row only a file that ends early fails, as it always did.
+                if (!errors.corrupt) {
                     jpeg_finish_decompress(&info);
                     ok = !errors.truncated;
                 }
             }
         }
         jpeg_destroy_decompress(&info);
+        if (!ok)
+            setFailureReason(errors.problem[0] ? errors.problem : "damaged JPEG data");
         return ok;
     }
 };

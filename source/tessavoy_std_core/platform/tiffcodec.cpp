@@ -174,6 +174,27 @@ std::uint16_t sampleToWord(const std::uint8_t* row, std::size_t index, const Lay
     return !(v > 0.0) ? 0 : v >= 65535.0 ? 65535 : static_cast<std::uint16_t>(v);
 }
 
+// The most bytes of pixels one byte of the file decodes to, for the compressions with a
+// known bound (0 for the others): PackBits repeats a byte at most 128 times for two,
+// deflate packs at most 1032 bytes into one, and an LZW code of at least 9 bits stands
+// for at most 4094 bytes.
+std::uint64_t maxExpansion(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return 1032;
+    case COMPRESSION_LZW:
+        return 4094 * 8 / 9 + 1;
+    default:
+        return 0;
+    }
+}
+
 class TiffDecoder : public ImageDecoder
 {
 public:
@@ -186,12 +207,13 @@ public:
         bool ok = false;
         if (tif) {
             layout = readLayout(tif);
-            // Uncompressed pixels must all be in the file.
+            // The pixels must fit in the file at the compression's best ratio.
             std::uint16_t compression = COMPRESSION_NONE;
             TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+            const std::uint64_t expansion = maxExpansion(compression);
             ok = setFrame(layout.width, layout.height, classify(layout)) &&
-                 (compression != COMPRESSION_NONE ||
-                  std::uint64_t(layout.width) * layout.height * layout.samples * layout.bits / 8 <= file.size());
+                 (expansion == 0 || std::uint64_t(layout.width) * layout.height * layout.samples * layout.bits / 8 <=
+                                        file.size() * expansion);
             std::uint32_t iccSize = 0;
             void* icc = nullptr;
             if (ok && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)

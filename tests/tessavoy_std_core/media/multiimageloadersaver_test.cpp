@@ -19,6 +19,8 @@
 #include <limits>
 #include <memory>
 
+#include <sys/resource.h>
+
 using namespace stills;
 
 namespace {
@@ -342,8 +344,18 @@ TEST(MultiImageLoaderSaverLoad, FailuresLeaveTheTargetAlone)
     writeBytes(folder.path("cut.png"), cut);
     writeBytes(folder.path("empty.jpg"), {});
     writeBytes(folder.path("noise.jpg"), { 0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02 });
+    std::vector<std::string> names = { "missing.png", "cut.png", "empty.jpg", "noise.jpg" };
+    // Damaged photos: their headers are sound, their data is not.
+    writeJpeg(folder.path("photo.jpg"), 480, 320, 3, photoLikeSamples(480, 320));
+    const std::vector<std::uint8_t> photo = readBytes(folder.path("photo.jpg"));
+    for (const DamagedJpeg& damaged : damagedJpegs(photo)) {
+        names.push_back(std::string(damaged.name) + ".jpg");
+        writeBytes(folder.path(names.back()), damaged.bytes);
+    }
+    names.push_back("huge frame.jpg");
+    writeBytes(folder.path(names.back()), withJpegFrameSize(photo, 16384, 16384));
     MultiImageLoaderSaver loader;
-    for (const char* name : { "missing.png", "cut.png", "empty.jpg", "noise.jpg" }) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         CapturedMessages messages;
         ByteImage image(2, 2, 3);
@@ -352,7 +364,60 @@ TEST(MultiImageLoaderSaverLoad, FailuresLeaveTheTargetAlone)
         EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file." });
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(samplesOf(image), std::vector<double>(12, 9));
+        FloatImage floats(2, 2, 4);
+        fillSamples(floats, std::vector<double>(16, 9));
+        EXPECT_FALSE(loader.loadFloatImage(folder.path(name).c_str(), floats, false));
+        EXPECT_EQ(samplesOf(floats), std::vector<double>(16, 9));
     }
+}
+
+// A TIFF of 16384 x 16384 pixels whose one strip holds the given bytes.
+static std::string writeHugeTiff(const std::string& path, int compression, std::size_t stripBytes)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16384);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16384);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16384);
+    std::vector<std::uint8_t> garbage(stripBytes);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    TIFFWriteRawStrip(tif, 0, garbage.data(), static_cast<tmsize_t>(garbage.size()));
+    TIFFClose(tif);
+    return path;
+}
+
+// A small file whose header promises a huge picture fails at once: the size is weighed
+// against the file, and a frame buffer the file might fill is not cleared beforehand.
+TEST(MultiImageLoaderSaverLoad, AHugeHeaderOverLittleDataCostsNoMemory)
+{
+    TempFolder folder;
+    const std::string tiny = writeHugeTiff(folder.path("tiny.tif"), COMPRESSION_ADOBE_DEFLATE, 600);
+    ASSERT_LT(readBytes(tiny).size(), 1500u);
+    // 240 KB might hold the pixels at LZW's best ratio, so the decoder tries them.
+    const std::string garbage = writeHugeTiff(folder.path("garbage.tif"), COMPRESSION_LZW, 240 * 1024);
+
+    rusage before;
+    getrusage(RUSAGE_SELF, &before);
+    MultiImageLoaderSaver loader;
+    for (const std::string& path : { tiny, garbage }) {
+        SCOPED_TRACE(path);
+        CapturedMessages messages;
+        ByteImage bytes(2, 2, 3);
+        EXPECT_FALSE(loader.loadByteImage(path.c_str(), bytes, false));
+        FloatImage floats(2, 2, 3);
+        EXPECT_FALSE(loader.loadFloatImage(path.c_str(), floats, false));
+        EXPECT_EQ(bytes.width, 2);
+        EXPECT_EQ(floats.width, 2);
+    }
+    rusage after;
+    getrusage(RUSAGE_SELF, &after);
+    // The 2 GB frame buffer is never touched (the sanitizer's shadow of it may be).
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024);
 }
 
 TEST(MultiImageLoaderSaverLoad, MetadataOfTheFileReplacesTheImages)

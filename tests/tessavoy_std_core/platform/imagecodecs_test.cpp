@@ -283,3 +283,68 @@ TEST(ImageEncoder, WritesNothingUnlessTheWholePictureWasGiven)
     EXPECT_EQ(readPng(path).samples, (std::vector<std::uint16_t>(12, 1)));
     EXPECT_FALSE(ImageEncoder::create(ContainerFormat::Png, path)->setSize(70000, 70000));
 }
+
+// Damaged JPEG data fails the decode instead of giving a whole picture with made-up
+// rows; files libjpeg reads without a warning still decode as djpeg decodes them.
+TEST(ImageDecoder, DamagedJpegsFailAndSoundOnesDecodeExactly)
+{
+    TempFolder folder;
+    const int w = 480, h = 320;
+    writeJpeg(folder.path("photo.jpg"), w, h, 3, photoLikeSamples(w, h));
+    const std::vector<std::uint8_t> photo = readBytes(folder.path("photo.jpg"));
+
+    for (const DamagedJpeg& damaged : damagedJpegs(photo)) {
+        SCOPED_TRACE(damaged.name);
+        ASSERT_GT(decodeJpegPlainly(damaged.bytes).warnings, 0); // the fixture is damaged
+        auto decoder = createDecoderFromMemory(damaged.bytes);
+        ASSERT_NE(decoder, nullptr); // the header is sound
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(w) * h * 4);
+        EXPECT_FALSE(decoder->copyPixels(pixels.data(), static_cast<std::size_t>(w) * 8));
+    }
+
+    // Bytes left over after the last row, before the end marker, as some writers leave
+    // them: the picture is whole and loads.
+    std::vector<std::uint8_t> padded = photo;
+    padded.insert(padded.end() - 2, {0x00, 0x11, 0x22});
+    ASSERT_GT(decodeJpegPlainly(padded).warnings, 0);
+    auto paddedDecoder = createDecoderFromMemory(padded);
+    ASSERT_NE(paddedDecoder, nullptr);
+    EXPECT_EQ(decodeAll(*paddedDecoder).size(), static_cast<std::size_t>(w) * h * 4);
+
+    // Uniform pictures code each block in a few bits, progressive ones far less: the
+    // size bound leaves them alone.
+    const std::vector<std::uint8_t> grey(1024 * 1024 * 3, 128);
+    writeJpeg(folder.path("grey.jpg"), 1024, 1024, 3, grey);
+    writeJpeg(folder.path("grey-progressive.jpg"), 1024, 1024, 3, grey, {}, true);
+    writeJpeg(folder.path("photo-progressive.jpg"), w, h, 3, photoLikeSamples(w, h), {}, true);
+    for (const char* name : {"photo.jpg", "photo-progressive.jpg", "grey.jpg", "grey-progressive.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = readBytes(folder.path(name));
+        const PlainJpegDecode plain = decodeJpegPlainly(bytes);
+        ASSERT_EQ(plain.warnings, 0);
+        auto decoder = createDecoderFromMemory(bytes);
+        ASSERT_NE(decoder, nullptr);
+        const std::vector<std::uint16_t> pixels = decodeAll(*decoder);
+        ASSERT_EQ(pixels.size() / 4, plain.rgb.size() / 3);
+        bool same = true;
+        for (std::size_t i = 0; i < pixels.size() / 4 && same; ++i)
+            same = pixels[4 * i] == plain.rgb[3 * i] * 257 && pixels[4 * i + 1] == plain.rgb[3 * i + 1] * 257 &&
+                   pixels[4 * i + 2] == plain.rgb[3 * i + 2] * 257 && pixels[4 * i + 3] == 65535;
+        EXPECT_TRUE(same);
+    }
+}
+
+// A frame header that claims more blocks than the file has bits is refused before
+// anything is sized by it.
+TEST(ImageDecoder, JpegFramesLargerThanTheirFileAreRefused)
+{
+    TempFolder folder;
+    writeJpeg(folder.path("small.jpg"), 16, 16, 3, photoLikeSamples(16, 16));
+    const std::vector<std::uint8_t> small = readBytes(folder.path("small.jpg"));
+    ASSERT_LT(small.size(), 1500u);
+    std::string reason;
+    EXPECT_EQ(createDecoderFromMemory(withJpegFrameSize(small, 16384, 16384), &reason), nullptr);
+    EXPECT_EQ(reason, "the picture is larger than its file can hold");
+    // Sizes the file can hold are not refused (their pixels then fail to decode).
+    EXPECT_NE(createDecoderFromMemory(withJpegFrameSize(small, 64, 64)), nullptr);
+}

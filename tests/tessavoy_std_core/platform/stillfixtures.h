@@ -12,6 +12,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,8 @@ inline PngContent readPng(const std::string& path)
 }
 
 inline void writeJpeg(const std::string& path, int width, int height, int components,
-                      const std::vector<std::uint8_t>& samples, const std::vector<std::uint8_t>& icc = {})
+                      const std::vector<std::uint8_t>& samples, const std::vector<std::uint8_t>& icc = {},
+                      bool progressive = false)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct info;
@@ -154,6 +156,8 @@ inline void writeJpeg(const std::string& path, int width, int height, int compon
     info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (!icc.empty())
         jpeg_write_icc_profile(&info, icc.data(), static_cast<unsigned>(icc.size()));
@@ -186,6 +190,117 @@ inline std::vector<std::uint8_t> readJpegIcc(const std::string& path)
     jpeg_destroy_decompress(&info);
     std::fclose(f);
     return out;
+}
+
+// RGB samples with the detail of a photo (gradients, edges and fine noise), so that its
+// JPEG carries a realistic amount of entropy data per block.
+inline std::vector<std::uint8_t> photoLikeSamples(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) % 48);
+            const int edge = ((x / 37 + y / 23) % 2) * 60;
+            std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            p[0] = static_cast<std::uint8_t>((x * 200 / width + grain + edge) % 256);
+            p[1] = static_cast<std::uint8_t>((y * 180 / height + grain / 2 + edge) % 256);
+            p[2] = static_cast<std::uint8_t>(((x + y) * 90 / (width + height) + grain + 40) % 256);
+        }
+    return rgb;
+}
+
+// A JPEG decoded as djpeg would decode it, to RGB samples, with the number of warnings
+// libjpeg gave; empty when it failed outright.
+struct PlainJpegDecode
+{
+    std::vector<std::uint8_t> rgb;
+    long warnings = 0;
+};
+
+inline PlainJpegDecode decodeJpegPlainly(const std::vector<std::uint8_t>& bytes)
+{
+    struct Errors
+    {
+        jpeg_error_mgr base;
+        std::jmp_buf jump;
+    };
+    PlainJpegDecode out;
+    Errors errors;
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
+    errors.base.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0)
+            ++c->err->num_warnings;
+    };
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump) == 0) {
+        jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        out.rgb.resize(static_cast<std::size_t>(info.output_width) * info.output_height * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) * info.output_width * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    } else {
+        out.rgb.clear();
+    }
+    out.warnings = errors.base.num_warnings;
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+// The offset of the first marker 0xFF, code in a JPEG, or 0 when there is none.
+inline std::size_t jpegMarkerOffset(const std::vector<std::uint8_t>& bytes, std::uint8_t code)
+{
+    for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == code)
+            return i;
+    return 0;
+}
+
+// Damaged copies of a baseline JPEG photo, as users meet them.
+struct DamagedJpeg
+{
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+inline std::vector<DamagedJpeg> damagedJpegs(const std::vector<std::uint8_t>& photo)
+{
+    std::vector<DamagedJpeg> out;
+    // A download cut in the middle whose writer still closed the file.
+    std::vector<std::uint8_t> half(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2));
+    half.insert(half.end(), {0xFF, 0xD9});
+    out.push_back({"first half and EOI", half});
+    std::vector<std::uint8_t> cut(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() * 3 / 4));
+    out.push_back({"cut without EOI", cut});
+    // A run of one bits in the last rows' data: no Huffman code is all ones. (Further
+    // from the end libjpeg-turbo's fast decoder reads such codes as zeros unnoticed.)
+    std::vector<std::uint8_t> ones = photo;
+    for (std::size_t i = photo.size() - 300; i < photo.size() - 236; i += 2) {
+        ones[i] = 0xFF;
+        ones[i + 1] = 0x00;
+    }
+    out.push_back({"bad Huffman code", ones});
+    return out;
+}
+
+// The JPEG with the height and width of its frame header replaced.
+inline std::vector<std::uint8_t> withJpegFrameSize(std::vector<std::uint8_t> bytes, std::uint16_t width,
+                                                   std::uint16_t height)
+{
+    const std::size_t sof = jpegMarkerOffset(bytes, 0xC0) ? jpegMarkerOffset(bytes, 0xC0) : jpegMarkerOffset(bytes, 0xC2);
+    bytes[sof + 5] = static_cast<std::uint8_t>(height >> 8);
+    bytes[sof + 6] = static_cast<std::uint8_t>(height);
+    bytes[sof + 7] = static_cast<std::uint8_t>(width >> 8);
+    bytes[sof + 8] = static_cast<std::uint8_t>(width);
+    return bytes;
 }
 
 // Interleaved contiguous samples; bits 8, 16 or 32 (float when sampleFormat says so).
