@@ -1,5 +1,7 @@
 #include "platform/filesystem.h"
 
+#include "platform/failurereason.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,6 +258,91 @@ void sleepMicroseconds(std::int64_t microseconds)
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
+namespace {
+
+// How long a temporary file may go unwritten before it counts as the leftover of a
+// save that was killed; a save in progress writes far more often than this.
+constexpr std::int64_t kLeftoverAgeSeconds = 3600;
+
+// Removes the temporaries of earlier saves of this target that were never finished:
+// names of the form prefix + stem + "-" + six characters + extension, regular files
+// of this user, untouched for an hour.
+void removeLeftovers(const std::string& folder, const std::string& start, const std::string& extension)
+{
+    const std::string directory = folder.empty() ? std::string(".") : folder;
+    const std::size_t length = start.size() + 6 + extension.size();
+    const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
+    for (const std::string& name : directoryEntryNames(directory)) {
+        if (name.size() != length || name.compare(0, start.size(), start) != 0 ||
+            name.compare(length - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string path = folder + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            now - static_cast<std::int64_t>(info.st_mtime) > kLeftoverAgeSeconds)
+            ::unlink(path.c_str());
+    }
+}
+
+// Makes the folder's entries durable: the rename that put a saved file in place.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+// The stream writes straight to the descriptor and records the system's reason for the
+// first failed write, which stdio's error flag would lose.
+ssize_t ReplacementFile::writeToFile(void* cookie, const char* bytes, std::size_t size)
+{
+    auto* self = static_cast<ReplacementFile*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(self->descriptor, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            self->fail(n < 0 ? errno : EIO);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int ReplacementFile::seekInFile(void* cookie, off64_t* offset, int whence)
+{
+    auto* self = static_cast<ReplacementFile*>(cookie);
+    const off64_t at = ::lseek64(self->descriptor, *offset, whence);
+    if (at < 0)
+        return -1;
+    *offset = at;
+    return 0;
+}
+
+int ReplacementFile::closeFile(void* cookie)
+{
+    auto* self = static_cast<ReplacementFile*>(cookie);
+    const int result = ::close(self->descriptor);
+    if (result != 0)
+        self->fail(errno);
+    self->descriptor = -1;
+    return result;
+}
+
+void ReplacementFile::fail(int error)
+{
+    if (firstError == 0) {
+        firstError = error;
+        setFailureReasonFromErrno(error);
+    }
+}
+
 ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetPath)
 {
     // Saving through a link replaces the file it points to, not the link.
@@ -265,7 +354,7 @@ ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetP
         }
     }
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string stem = target.substr(folder.size());
     std::string extension;
     const std::size_t dot = stem.rfind('.');
@@ -274,15 +363,23 @@ ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetP
         stem.resize(dot);
     }
     stem.resize(std::min<std::size_t>(stem.size(), 200)); // room for the rest within a name's 255 bytes
-    const int fd = createExclusive(folder + "." + stem + "-", extension, temporary);
-    if (fd < 0)
+    const std::string start = std::string(kReplacementFilePrefix) + stem + "-";
+    removeLeftovers(folder, start, extension);
+    const int fd = createExclusive(folder + start, extension, temporary);
+    if (fd < 0) {
+        setFailureReasonFromErrno(errno);
         return;
+    }
     struct stat existing;
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : defaultFileMode();
     ::fchmod(fd, mode);
-    stream = ::fdopen(fd, "wb");
+    descriptor = fd;
+    const cookie_io_functions_t functions = {nullptr, writeToFile, seekInFile, closeFile};
+    stream = ::fopencookie(this, "wb", functions);
     if (!stream) {
+        setFailureReasonFromErrno(errno);
         ::close(fd);
+        descriptor = -1;
         ::unlink(temporary.c_str());
         temporary.clear();
     }
@@ -300,13 +397,24 @@ bool ReplacementFile::commit()
 {
     if (!stream)
         return false;
-    bool ok = std::fflush(stream) == 0 && !std::ferror(stream);
+    bool ok = std::fflush(stream) == 0 && !std::ferror(stream) && firstError == 0;
     // File systems that cannot sync (EINVAL) still get the file.
-    ok = (::fsync(::fileno(stream)) == 0 || errno == EINVAL) && ok;
+    if (ok && ::fsync(descriptor) != 0 && errno != EINVAL) {
+        fail(errno);
+        ok = false;
+    }
     ok = std::fclose(stream) == 0 && ok;
     stream = nullptr;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (ok)
-        temporary.clear(); // it is the target now
-    return ok;
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail(errno);
+        ok = false;
+    }
+    if (!ok) {
+        if (firstError == 0)
+            setFailureReasonFromErrno(EIO);
+        return false;
+    }
+    temporary.clear(); // it is the target now
+    syncFolder(folder);
+    return true;
 }

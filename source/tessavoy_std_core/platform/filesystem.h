@@ -3,8 +3,10 @@
 // The program's one door to the file system. Paths are UTF-8 text with slashes and
 // are handed to the system unchanged; every failure is a return value.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,24 @@ std::string userTempFolder();
 
 void sleepMicroseconds(std::int64_t microseconds);
 
+// The start of the name of every temporary file a save writes beside its target.
+constexpr char kReplacementFilePrefix[] = ".tindralux-save-";
+
 // Writes a file beside its target and puts it in place only when it is complete, so a
 // failed save never damages an existing file:
 //     ReplacementFile out(path);
 //     write to out.file() (or let a library write to out.path()), then out.commit().
 // Without a successful commit the partial file is removed and the target is untouched.
+// The file is synced before the rename and the folder after it, so after a power loss
+// the target is either the old file or the whole new one.
+//
+// The temporary is named kReplacementFilePrefix, the target's name without its
+// extension, "-", six random characters and the extension (".tindralux-save-photo-
+// a8Xk2Q.jpg"). A save killed midway leaves it behind; the next save of the same target
+// removes such leftovers once they are an hour old.
+//
+// Every failure records its reason (the system's error text) with setFailureReason
+// (platform/failurereason.h), at the point where it happens.
 class ReplacementFile
 {
 public:
@@ -61,18 +76,28 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // The open temporary file (binary), or null when it could not be created.
+    // The open temporary file (binary, written forward), or null when it could not be
+    // created.
     std::FILE* file() const { return stream; }
     // Path of the temporary file, keeping the target's extension for libraries that
     // choose a format by name; empty when it could not be created.
     const std::string& path() const { return temporary; }
 
-    // Flushes and closes the file (when still open), then renames it over the target.
-    // False, with the temporary removed, when anything failed or the file had a write error.
+    // Flushes, syncs and closes the file (when still open), then renames it over the
+    // target. False, with the temporary removed, when anything failed or a write to the
+    // file had failed.
     bool commit();
 
 private:
+    static ssize_t writeToFile(void* cookie, const char* bytes, std::size_t size);
+    static int seekInFile(void* cookie, off64_t* offset, int whence);
+    static int closeFile(void* cookie);
+    void fail(int error);
+
     std::string target;
+    std::string folder; // the target's, with its trailing slash; empty for the current folder
     std::string temporary;
     std::FILE* stream = nullptr;
+    int descriptor = -1;
+    int firstError = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/filesystem.h"
 
+#include "platform/failurereason.h"
+
 #include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,15 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -105,12 +115,109 @@ TEST_F(FileSystemTest, ReplacementFileKeepsModeAndLinks)
     EXPECT_EQ(fs::status(root + "/new.xml").permissions() & fs::perms::all, fs::perms(0644));
 }
 
-TEST_F(FileSystemTest, ReplacementFileFailsWithoutItsFolder)
+TEST_F(FileSystemTest, ReplacementFileFailuresGiveTheSystemsReason)
 {
-    ReplacementFile out(root + "/missing/file.txt");
-    EXPECT_EQ(out.file(), nullptr);
-    EXPECT_TRUE(out.path().empty());
-    EXPECT_FALSE(out.commit());
+    clearFailureReason();
+    {
+        ReplacementFile out(root + "/missing/file.txt");
+        EXPECT_EQ(out.file(), nullptr);
+        EXPECT_TRUE(out.path().empty());
+        EXPECT_FALSE(out.commit());
+    }
+    EXPECT_EQ(failureReason(), "No such file or directory");
+
+    // A write past the file size limit fails part-way, even for root; the reason is
+    // the one of that write, not lost in stdio's buffer.
+    const std::string target = root + "/big.jpg";
+    writeFile(target, "old");
+    clearFailureReason();
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool committed = true;
+    {
+        ReplacementFile out(target);
+        const std::string block(1000, 'x');
+        for (int i = 0; i < 10; ++i)
+            std::fputs(block.c_str(), out.file());
+        committed = out.commit();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(failureReason(), "File too large");
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(entryCount(), 1u);
+}
+
+// A save killed midway leaves its temporary behind, under the one prefix all saves
+// use; the next save of that target removes it once it is an hour old.
+TEST_F(FileSystemTest, LeftoversOfKilledSavesAreRemovedByTheNextSave)
+{
+    const std::string target = root + "/photo.jpg";
+    writeFile(target, "old photo");
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ReplacementFile out(target);
+        const std::string block(65536, 'p');
+        std::fwrite(block.data(), 1, block.size(), out.file());
+        std::fflush(out.file());
+        const std::string& name = out.path();
+        if (write(channel[1], name.data(), name.size()) < 0)
+            _exit(1);
+        for (;;)
+            pause(); // killed here, in the middle of the save
+    }
+    close(channel[1]);
+    char name[4096];
+    const ssize_t got = read(channel[0], name, sizeof name);
+    close(channel[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_GT(got, 0);
+    const std::string leftover(name, static_cast<std::size_t>(got));
+
+    EXPECT_EQ(readFile(target), "old photo");
+    ASSERT_TRUE(fs::exists(leftover));
+    EXPECT_EQ(fs::file_size(leftover), 65536u);
+    const std::string leftoverName = fs::path(leftover).filename().string();
+    EXPECT_EQ(leftoverName.rfind(std::string(kReplacementFilePrefix) + "photo-", 0), 0u) << leftoverName;
+    EXPECT_EQ(leftoverName.size(), std::string(kReplacementFilePrefix).size() + 6 + 6 + 4) << leftoverName;
+
+    // Old files that are no leftovers of this target stay: another target's, a name
+    // that only begins like one, another extension.
+    const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::vector<std::string> others = {
+        std::string(kReplacementFilePrefix) + "other-abcdef.jpg",
+        std::string(kReplacementFilePrefix) + "photo-abcdef-ghijkl.jpg",
+        std::string(kReplacementFilePrefix) + "photo-abcdef.png",
+    };
+    for (const std::string& other : others) {
+        writeFile(root + "/" + other, "x");
+        fs::last_write_time(root + "/" + other, twoHoursAgo);
+    }
+
+    auto save = [&](const char* text) {
+        ReplacementFile out(target);
+        std::fputs(text, out.file());
+        return out.commit();
+    };
+    // A fresh one may belong to a save still running.
+    ASSERT_TRUE(save("second photo"));
+    EXPECT_TRUE(fs::exists(leftover));
+    fs::last_write_time(leftover, twoHoursAgo);
+    ASSERT_TRUE(save("third photo"));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(readFile(target), "third photo");
+    for (const std::string& other : others)
+        EXPECT_TRUE(fs::exists(root + "/" + other)) << other;
+    EXPECT_EQ(entryCount(), 1u + others.size());
 }
 
 TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)
