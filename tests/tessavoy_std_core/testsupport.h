@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -110,5 +112,36 @@ inline int runProgram(std::vector<std::string> args)
         return -1;
     return WEXITSTATUS(status);
 }
+
+// Files this process writes may not grow past the limit while it lives, with SIGXFSZ
+// ignored: a write past it fails with EFBIG ("File too large"), as on a full disk and
+// whoever runs the test.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previousHandler);
+        getrlimit(RLIMIT_FSIZE, &previousLimit);
+        rlimit small = previousLimit;
+        small.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previousLimit);
+        sigaction(SIGXFSZ, &previousHandler, nullptr);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    bool active = false; // the limit is in force
+
+private:
+    struct sigaction previousHandler = {};
+    rlimit previousLimit = {};
+};
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "media/ffmpegmediadecoder.h"
 
+#include "platform/failurereason.h"
 #include "platform/numbertext.h"
 
 extern "C" {
@@ -45,6 +46,21 @@ AVCodecContext* openDecoder(const AVStream* stream, bool threaded)
     if (avcodec_open2(context, codec, nullptr) < 0)
         avcodec_free_context(&context);
     return context;
+}
+
+// Records why a file cannot be opened: FFmpeg's words for a status, or a text.
+bool refuse(int status)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    setFailureReason(text);
+    return false;
+}
+
+bool refuse(const char* reason)
+{
+    setFailureReason(reason);
+    return false;
 }
 
 bool validTimeBase(const AVStream* stream)
@@ -138,10 +154,10 @@ void FFmpegMediaDecoder::release()
 bool FFmpegMediaDecoder::openInput(const char* path)
 {
     release();
-    if (avformat_open_input(&fDemuxer, path, nullptr, nullptr) != 0)
-        return false;
-    if (avformat_find_stream_info(fDemuxer, nullptr) < 0)
-        return false;
+    if (const int status = avformat_open_input(&fDemuxer, path, nullptr, nullptr); status != 0)
+        return refuse(status);
+    if (const int status = avformat_find_stream_info(fDemuxer, nullptr); status < 0)
+        return refuse(status);
     // Cover art is stored as a video stream of one picture: it does not make a video.
     for (unsigned i = 0; i < fDemuxer->nb_streams; ++i) {
         const AVStream* stream = fDemuxer->streams[i];
@@ -153,7 +169,7 @@ bool FFmpegMediaDecoder::openInput(const char* path)
     }
     fPacket = av_packet_alloc();
     fFrame = av_frame_alloc();
-    return fPacket && fFrame;
+    return (fPacket && fFrame) || refuse(AVERROR(ENOMEM));
 }
 
 AVStream* FFmpegMediaDecoder::videoStream() const
@@ -169,16 +185,18 @@ AVStream* FFmpegMediaDecoder::audioStream() const
 bool FFmpegMediaDecoder::openVideo()
 {
     AVStream* stream = videoStream();
-    if (!stream || !validTimeBase(stream))
-        return false;
+    if (!stream)
+        return refuse("the file holds no video");
+    if (!validTimeBase(stream))
+        return refuse("the video has no time base");
     fVideo.context = openDecoder(stream, true);
     if (!fVideo.context)
-        return false;
+        return refuse("no decoder for the video");
     const AVCodecContext* c = fVideo.context;
     const int decodedWidth = c->width;
     const int decodedHeight = c->height;
     if (!frameSizeFits(decodedWidth, decodedHeight))
-        return false;
+        return refuse("the video frame size is not usable");
     const AVRational aspect = av_guess_sample_aspect_ratio(fDemuxer, stream, nullptr);
     const float aspectRatio = aspect.num < 1 || aspect.den < 1 ? 1.0f : static_cast<float>(aspect.num) / aspect.den;
     const float shownWidth = static_cast<float>(decodedWidth) * aspectRatio;
@@ -189,20 +207,23 @@ bool FFmpegMediaDecoder::openVideo()
         : decodedWidth;
     fHeight = decodedHeight;
     fVideoTimeBase = VideoLoaderSaverTime(stream->time_base.num, stream->time_base.den);
-    return configureScaler(decodedWidth, decodedHeight, c->pix_fmt, c->colorspace, c->color_range);
+    return configureScaler(decodedWidth, decodedHeight, c->pix_fmt, c->colorspace, c->color_range)
+        || refuse("the video's pixel format cannot be converted");
 }
 
 bool FFmpegMediaDecoder::openAudio()
 {
     const AVStream* stream = audioStream();
-    if (!stream || !validTimeBase(stream))
-        return false;
+    if (!stream)
+        return refuse("the file holds no audio");
+    if (!validTimeBase(stream))
+        return refuse("the audio has no time base");
     fAudio.context = openDecoder(stream, false);
     if (!fAudio.context)
-        return false;
+        return refuse("no decoder for the audio");
     fAudioSampleRate = fAudio.context->sample_rate;
     fAudioTimeBase = VideoLoaderSaverTime(stream->time_base.num, stream->time_base.den);
-    return configureResampler(nullptr);
+    return configureResampler(nullptr) || refuse("the audio cannot be converted to stereo");
 }
 
 bool FFmpegMediaDecoder::configureScaler(

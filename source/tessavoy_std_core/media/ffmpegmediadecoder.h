@@ -42,6 +42,8 @@ public:
 
     // Frees everything; the decoder is as new.
     void release();
+    // The open operations record why they failed as the failure reason
+    // (platform/failurereason.h).
     // Opens the container and finds the streams; no decoder is opened yet.
     bool openInput(const char* path);
     // Open the found stream's decoder and its scaler or resampler. False also when no

@@ -5,12 +5,14 @@
 #include "media/multiimageloadersaver.h"
 #include "media/multiimageloadersavermetadata.h"
 #include "media/rawimagefile.h"
+#include "platform/failurereason.h"
 #include "platform/imagecodecs.h"
 #include "platform/parallel.h"
 #include "utilities/intimage.h"
 #include "utilities/intimageops.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,24 +32,35 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
-// A load failure is shown to the user, as the still-image loader's are.
+// A load failure is shown to the user, as the still-image loader's are, with its reason.
 bool failLoad(std::string* errorMessage, const char* text)
 {
-    showImageLoaderMessage(text);
+    const std::string message = messageWithReason(text);
+    showImageLoaderMessage(message.c_str());
     if (errorMessage)
-        *errorMessage = text;
+        *errorMessage = message;
     return false;
 }
 
-// A save failure before the pixels is printed, not shown.
-bool failSave(std::string* errorMessage)
+// A save failure before the pixels is printed as designed, not shown; the caller's
+// message also has the reason.
+bool failSave(std::string* errorMessage, const char* reason)
 {
     static const char text[] = "SORRY - bad format for this format";
+    setFailureReason(reason);
     std::printf("%s\n", text);
     std::fflush(stdout);
     if (errorMessage)
-        *errorMessage = text;
+        *errorMessage = messageWithReason(text);
     return false;
+}
+
+// Failures without a designed text carry their reason alone.
+bool withReason(bool ok, std::string* errorMessage)
+{
+    if (!ok && errorMessage && errorMessage->empty())
+        *errorMessage = failureReason();
+    return ok;
 }
 
 int sourceBitsPerChannel(CodecPixelFormat format)
@@ -190,14 +203,11 @@ ProfileFound findProfile(ImageDecoder& decoder)
 
 } // namespace
 
-bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                      std::string* errorMessage)
-{
-    if (errorMessage)
-        errorMessage->clear();
-    if (lowerExtension(path) == "tli")
-        return readRawImageFile(path, image);
+namespace {
 
+bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
+                       std::string* errorMessage)
+{
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
         return failLoad(errorMessage, "Cannot decode file 002.");
@@ -213,14 +223,23 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
     const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     // Not zeroed: the decoder writes every sample, and a failed decode touches little.
     std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
-    if (!frame || !decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8))
+    if (!frame) {
+        setFailureReasonFromErrno(ENOMEM);
         return failLoad(errorMessage, "Cannot decode file 002.");
+    }
+    if (!decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8)) {
+        if (failureReason().empty())
+            setFailureReason(kDamagedPictureReason);
+        return failLoad(errorMessage, "Cannot decode file 002.");
+    }
 
     const int bits = sourceBitsPerChannel(decoder->pixelFormat());
     const bool alpha = anyTranslucent(frame.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     if (!image.resize(upright.quarterTurn ? h : w, upright.quarterTurn ? w : h, alpha ? IntImage::RGBA : IntImage::RGB,
-                      bits > 8 ? IntImage::Depth16 : IntImage::Depth8))
+                      bits > 8 ? IntImage::Depth16 : IntImage::Depth8)) {
+        setFailureReasonFromErrno(ENOMEM);
         return failLoad(errorMessage, "Cannot load format 004.");
+    }
     copyFrame(frame.get(), w, h, upright, image);
     frame.reset();
 
@@ -240,15 +259,9 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
     return true;
 }
 
-bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
-                      std::string* errorMessage)
+bool saveThroughCodecs(const std::string& path, const std::string& ext, const IntImage& image, float quality,
+                       const MediaInfo* mediaInfo, std::string* errorMessage)
 {
-    if (errorMessage)
-        errorMessage->clear();
-    const std::string ext = lowerExtension(path);
-    if (ext == "tli")
-        return writeRawImageFile(path, image);
-
     const bool sixteen = mediaInfo && mediaInfo->fBitDepth > 8;
     const ContainerFormat container = ext == "png"                    ? ContainerFormat::Png
                                       : ext == "tif" || ext == "tiff" ? ContainerFormat::Tiff
@@ -258,14 +271,18 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
                                      : (sixteen ? CodecPixelFormat::Bgr48 : CodecPixelFormat::Bgr24);
 
     std::unique_ptr<ImageEncoder> encoder = ImageEncoder::create(container, path);
-    bool ok = encoder != nullptr;
-    if (ok && container == ContainerFormat::Tiff)
-        ok = encoder->frameOptions().write("TiffCompressionMethod", PropValue::fromUInt8(6));
-    if (ok && container == ContainerFormat::Jpeg)
-        ok = encoder->frameOptions().write("ImageQuality", PropValue::fromFloat(quality * 0.01f));
-    ok = ok && encoder->setSize(image.width, image.height) && encoder->setPixelFormat(format) && image.data;
-    if (!ok)
-        return failSave(errorMessage);
+    if (!encoder)
+        return failSave(errorMessage, "no file name");
+    if (container == ContainerFormat::Tiff &&
+        !encoder->frameOptions().write("TiffCompressionMethod", PropValue::fromUInt8(6)))
+        return failSave(errorMessage, "the compression is not available");
+    if (container == ContainerFormat::Jpeg &&
+        !encoder->frameOptions().write("ImageQuality", PropValue::fromFloat(quality * 0.01f)))
+        return failSave(errorMessage, "the quality is out of range");
+    if (!image.data)
+        return failSave(errorMessage, "the image has no pixels");
+    if (!encoder->setSize(image.width, image.height) || !encoder->setPixelFormat(format))
+        return failSave(errorMessage, "the picture is too large for the format");
 
     if (mediaInfo) {
         MetadataQueryWriter* writer = mediaInfo->fPhotoProperties ? encoder->metadataQueryWriter() : nullptr;
@@ -289,8 +306,10 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
     const bool blueFirst = codecIsBlueFirst(format);
     const std::size_t stride = static_cast<std::size_t>(image.width) * samples * bytes;
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[stride * image.height]);
-    if (!buffer)
+    if (!buffer) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
+    }
     parallelFor(0, image.height, [&](int y) {
         std::uint8_t* row = buffer.get() + stride * y;
         for (int x = 0; x < image.width; ++x) {
@@ -307,4 +326,29 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
         }
     });
     return encoder->writePixels(image.height, stride, stride * image.height, buffer.get()) && encoder->commit();
+}
+
+} // namespace
+
+bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
+                      std::string* errorMessage)
+{
+    clearFailureReason();
+    if (errorMessage)
+        errorMessage->clear();
+    if (lowerExtension(path) == "tli")
+        return withReason(readRawImageFile(path, image), errorMessage);
+    return withReason(loadThroughCodecs(path, image, convertToDisplay, mediaInfo, errorMessage), errorMessage);
+}
+
+bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
+                      std::string* errorMessage)
+{
+    clearFailureReason();
+    if (errorMessage)
+        errorMessage->clear();
+    const std::string ext = lowerExtension(path);
+    if (ext == "tli")
+        return withReason(writeRawImageFile(path, image), errorMessage);
+    return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage), errorMessage);
 }

@@ -9,9 +9,11 @@
 // Failures return false. A load failure is shown through the still-image loader's
 // message handler ("Cannot decode file 002.", see showImageLoaderMessage); a save
 // failure before the pixels prints "SORRY - bad format for this format" on standard
-// output. When errorMessage is given it also receives that text; failures without a
-// message leave it empty. A failed load leaves the image as it was; a failed save
-// leaves an existing file untouched.
+// output. Each failure's reason follows the designed text in parentheses ("Cannot
+// decode file 002. (Permission denied)", see platform/failurereason.h); when
+// errorMessage is given it receives that message, or the reason alone for failures
+// without a designed text (a full disk while writing, a damaged ".tli" file). A failed
+// load leaves the image as it was; a failed save leaves an existing file untouched.
 
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include "media/multiimageloadersavermetadata.h"
 #include "media/rawimagefile.h"
+#include "platform/failurereason.h"
 #include "platform/imagecodecs.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,14 +34,18 @@ void printMessage(const char* title, const char* message)
 
 std::atomic<ImageLoaderMessageHandler> messageHandler { printMessage };
 
+// The one place a load failure reaches the user: the designed text, then the reason.
 bool fail(const char* message)
 {
-    showImageLoaderMessage(message);
+    showImageLoaderMessage(messageWithReason(message).c_str());
     return false;
 }
 
-bool failSave()
+// A save refused before the pixels: the designed line on standard output; the reason
+// stays for the caller.
+bool failSave(const char* reason)
 {
+    setFailureReason(reason);
     std::fputs("SORRY - bad format for this format\n", stdout);
     std::fflush(stdout);
     return false;
@@ -153,13 +159,20 @@ template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
     // whose header promises more than it holds fails before touching much of it.
     const std::size_t samples = rowSamples * static_cast<std::size_t>(height);
     std::unique_ptr<std::uint16_t[]> pixels(new (std::nothrow) std::uint16_t[samples]);
-    if (!pixels)
+    if (!pixels) {
+        setFailureReasonFromErrno(ENOMEM);
         return fail("Cannot load format.");
+    }
     // A file that ends before its pixels is a failure, not a picture with holes.
-    if (!decoder->copyPixels(pixels.get(), rowSamples * sizeof(std::uint16_t)))
+    if (!decoder->copyPixels(pixels.get(), rowSamples * sizeof(std::uint16_t))) {
+        if (failureReason().empty())
+            setFailureReason(kDamagedPictureReason);
         return fail("Cannot decode file.");
-    if (!image.resize(width, height))
+    }
+    if (!image.resize(width, height)) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
+    }
     const int channels = image.channels;
     const int copied = std::min(channels, 4);
     parallelFor(0, height, [&](int y) {
@@ -180,6 +193,7 @@ template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
 
 template <typename Image> bool loadImage(const GrowString& path, Image& image)
 {
+    clearFailureReason();
     const char* text = path.c_str();
     if (isRawImagePath(path))
         return readRaw(text, image);
@@ -235,17 +249,17 @@ bool saveThroughCodecs(const GrowString& path, const Image& image, float quality
                                      : (sixteenBit ? CodecPixelFormat::Bgr48 : CodecPixelFormat::Bgr24);
     // The samples are read as R, G, B (and alpha): a grey or empty image has none.
     if (!image.buffer || image.channels < 3)
-        return failSave();
+        return failSave("the image has no colour pixels");
     std::unique_ptr<ImageEncoder> encoder = ImageEncoder::create(container, path.c_str());
     if (!encoder)
-        return failSave();
+        return failSave("no file name");
     EncoderOptions& options = encoder->frameOptions();
     if (container == ContainerFormat::Tiff && !options.write("TiffCompressionMethod", PropValue::fromUInt8(6)))
-        return failSave();
+        return failSave("the compression is not available");
     if (container == ContainerFormat::Jpeg && !options.write("ImageQuality", PropValue::fromFloat(quality * 0.01f)))
-        return failSave();
+        return failSave("the quality is out of range");
     if (!encoder->setSize(image.width, image.height) || !encoder->setPixelFormat(format))
-        return failSave();
+        return failSave("the picture is too large for the format");
     if (const auto* record = dynamic_cast<const MultiImageLoaderSaverMetadata*>(image.metadata))
         record->writeTo(*encoder->metadataQueryWriter());
     const std::size_t stride
@@ -255,6 +269,7 @@ bool saveThroughCodecs(const GrowString& path, const Image& image, float quality
     try {
         buffer.resize(size);
     } catch (const std::bad_alloc&) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
     }
     fillEncoderBuffer(image, format, buffer.data(), stride);
@@ -263,6 +278,7 @@ bool saveThroughCodecs(const GrowString& path, const Image& image, float quality
 
 template <typename Image> bool saveImage(const GrowString& path, const Image& image, float quality, bool sixteenBit)
 {
+    clearFailureReason();
     if (isRawImagePath(path))
         return writeRaw(path.c_str(), image);
     return saveThroughCodecs(path, image, quality, sixteenBit);

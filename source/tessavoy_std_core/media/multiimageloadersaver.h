@@ -24,12 +24,14 @@ public:
     bool loadByteImage(const GrowString& path, ByteImage& image, bool flag) override;
 
     // The quality (0..100) matters only for JPEG. A failed save leaves an existing
-    // file as it was.
+    // file as it was. After any failed load or save, failureReason()
+    // (platform/failurereason.h) says why ("No space left on device").
     bool saveFloatImage(const GrowString& path, const FloatImage& image, float quality) override;
     bool saveByteImage(const GrowString& path, const ByteImage& image, float quality) override;
 };
 
-// How a failure the user should see ("Cannot decode file.") reaches the user. The
+// How a failure the user should see reaches the user: the designed text, then the
+// reason in parentheses ("Cannot decode file. (Permission denied)"). The
 // loaders run on worker threads too, so the desktop code installs a handler that shows
 // a message box titled "Error" on the GUI thread; without one the text is printed on
 // standard error. Null restores that default.

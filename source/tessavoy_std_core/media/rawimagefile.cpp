@@ -1,5 +1,6 @@
 #include "media/rawimagefile.h"
 
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -7,6 +8,7 @@
 #include "utilities/sampleconvert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,29 +35,47 @@ std::uint32_t littleEndian32(const std::uint8_t* p)
 // Opens the file and checks its header and length; the file is left at the first
 // pixel. A size field cut short by the end of the file keeps the bytes it has, so a
 // file that ends after the width reads a height of 0.
+// Failures give null with the failure reason set.
 File openRaw(const std::string& path, int& width, int& height)
 {
     File f(std::fopen(path.c_str(), "rb"));
-    if (!f)
+    if (!f) {
+        setFailureReasonFromErrno(errno);
         return nullptr;
+    }
     std::uint8_t header[kHeaderBytes] = {};
     const std::size_t got = std::fread(header, 1, kHeaderBytes, f.get());
-    if (got < sizeof kSignature || std::memcmp(header, kSignature, sizeof kSignature) != 0)
+    if (got < sizeof kSignature || std::memcmp(header, kSignature, sizeof kSignature) != 0) {
+        setFailureReason(std::ferror(f.get()) ? systemErrorText(errno) : "not a raw RGBA8 picture");
         return nullptr;
+    }
     const std::uint64_t w = littleEndian32(header + 12);
     const std::uint64_t h = littleEndian32(header + 16);
-    if (w == 0 || h == 0 || w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels)
+    if (w == 0 || h == 0 || w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels) {
+        setFailureReason("the picture size is not usable");
         return nullptr;
+    }
     // The pixels must all be there before the image is touched.
     const long start = std::ftell(f.get());
-    if (start < 0 || std::fseek(f.get(), 0, SEEK_END) != 0)
+    const long end = start >= 0 && std::fseek(f.get(), 0, SEEK_END) == 0 ? std::ftell(f.get()) : -1;
+    if (end < 0 || std::fseek(f.get(), start, SEEK_SET) != 0) {
+        setFailureReasonFromErrno(errno ? errno : EIO);
         return nullptr;
-    const long end = std::ftell(f.get());
-    if (end < 0 || static_cast<std::uint64_t>(end) < kHeaderBytes + w * h * 4 || std::fseek(f.get(), start, SEEK_SET) != 0)
+    }
+    if (static_cast<std::uint64_t>(end) < kHeaderBytes + w * h * 4) {
+        setFailureReason("the file ends before its pixels");
         return nullptr;
+    }
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return f;
+}
+
+// The image could not take the picture's size.
+bool failAllocation()
+{
+    setFailureReasonFromErrno(ENOMEM);
+    return false;
 }
 
 template <typename Store>
@@ -63,8 +83,10 @@ bool readRows(std::FILE* f, int width, int height, Store store)
 {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
     for (int y = 0; y < height; ++y) {
-        if (std::fread(row.data(), 1, row.size(), f) != row.size())
+        if (std::fread(row.data(), 1, row.size(), f) != row.size()) {
+            setFailureReason(std::ferror(f) ? systemErrorText(errno) : "the file ends before its pixels");
             return false;
+        }
         store(y, row.data());
     }
     return true;
@@ -75,8 +97,10 @@ bool readRawBuffer(const std::string& path, ImageBuffer<Sample>& image)
 {
     int width = 0, height = 0;
     File f = openRaw(path, width, height);
-    if (!f || !image.resize(width, height, image.channels))
+    if (!f)
         return false;
+    if (!image.resize(width, height, image.channels))
+        return failAllocation();
     const int n = std::min(image.channels, 4);
     return readRows(f.get(), width, height, [&](int y, const std::uint8_t* in) {
         Sample* out = image.row(y);
@@ -142,8 +166,10 @@ bool readRawImageFile(const std::string& path, IntImage& image)
 {
     int width = 0, height = 0;
     File f = openRaw(path, width, height);
-    if (!f || !image.resize(width, height, IntImage::RGBA, IntImage::Depth8))
+    if (!f)
         return false;
+    if (!image.resize(width, height, IntImage::RGBA, IntImage::Depth8))
+        return failAllocation();
     return readRows(f.get(), width, height, [&](int y, const std::uint8_t* in) {
         std::memcpy(image.data8() + static_cast<std::size_t>(y) * width * 4, in, static_cast<std::size_t>(width) * 4);
     });

@@ -6,7 +6,8 @@
 //
 // Readers leave the image untouched unless the whole file is good: a wrong signature,
 // a zero size, more than 2^28 pixels or a file shorter than its pixels fail. Writers
-// replace an existing file only once the new one is complete.
+// replace an existing file only once the new one is complete. Every failure sets the
+// failure reason (platform/failurereason.h).
 
 #include <string>
 

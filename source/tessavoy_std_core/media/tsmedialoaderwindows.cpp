@@ -1,4 +1,5 @@
 #include "media/tsmedialoaderwindows.h"
+#include "platform/failurereason.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,6 +34,7 @@ void TSMediaLoaderWindows::close()
 bool TSMediaLoaderWindows::open(const TSString& path)
 {
     close();
+    clearFailureReason(); // the decoder records why an open fails
     fDuration = fVideoTime = fAudioTime = VideoLoaderSaverTime();
     fAudioSampleRate = 0;
     if (!fDecoder.openInput(path.c_str()))

@@ -2,6 +2,7 @@
 
 #include "media/videoloaderr3d.h"
 #include "media/videoloaderwindows.h"
+#include "platform/failurereason.h"
 
 namespace {
 
@@ -35,7 +36,13 @@ bool VideoLoaderMulti::open(const GrowString& path)
             fLoader = new VideoLoaderWindows();
         fKind = wanted;
     }
-    return fLoader->open(path);
+    // The one place a failed open is reported: the loaders leave their reason.
+    clearFailureReason();
+    if (fLoader->open(path))
+        return true;
+    if (failureReason().empty())
+        setFailureReason("the file cannot be read as a video");
+    return false;
 }
 
 bool VideoLoaderMulti::isOpen()

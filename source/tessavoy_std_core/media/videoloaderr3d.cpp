@@ -1,5 +1,6 @@
 #include "media/videoloaderr3d.h"
 
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "platform/numbertext.h"
 #include "platform/parallel.h"
@@ -79,6 +80,8 @@ bool VideoLoaderR3D::open(const GrowString& path)
 
     fClip = r3dSdk().openClip(path.c_str());
     if (!fClip || fClip->loadStatus() != kR3dStatusOk) {
+        setFailureReason(fClip ? formatC("the R3D clip cannot be read (status %d)", fClip->loadStatus())
+                               : std::string("R3D clips cannot be read on this system"));
         close();
         return false;
     }
@@ -92,6 +95,7 @@ bool VideoLoaderR3D::open(const GrowString& path)
     if (!fClip->metadataInt("framerate_denominator", denominator) || !fClip->metadataInt("framerate_numerator", numerator)
         || denominator <= 0 || denominator > 0x7fffffff || numerator <= 0 || numerator > 0x7fffffff || w <= 0 || h <= 0
         || w > kMaxFrameSide || h > kMaxFrameSide || std::int64_t(w) * h > kMaxFramePixels || frames < 0) {
+        setFailureReason("the clip states no usable size or frame rate");
         close();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "media/videoloaderwindows.h"
 
+#include "platform/failurereason.h"
 #include "platform/numbertext.h"
 #include "platform/parallel.h"
 #include "utilities/floatimage.h"
@@ -10,6 +11,7 @@ extern "C" {
 }
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -56,8 +58,12 @@ void VideoLoaderWindows::releaseClip()
 bool VideoLoaderWindows::open(const GrowString& path)
 {
     releaseClip();
-    if (!fDecoder.openInput(path.c_str()) || fDecoder.videoStreamIndex() < 0)
+    if (!fDecoder.openInput(path.c_str()))
         return false;
+    if (fDecoder.videoStreamIndex() < 0) {
+        setFailureReason("the file holds no video");
+        return false;
+    }
     if (fDecoder.audioStreamIndex() >= 0) {
         if (!fDecoder.openAudio())
             return false;
@@ -90,19 +96,18 @@ bool VideoLoaderWindows::open(const GrowString& path)
 
     fHeldFrame = av_frame_alloc();
     fConvertedFrame = av_frame_alloc();
-    if (!fHeldFrame || !fConvertedFrame)
-        return false;
     const int w = fDecoder.width();
     const int h = fDecoder.height();
     const int bufferSize = av_image_get_buffer_size(AV_PIX_FMT_RGB48LE, w, h, 1);
-    if (bufferSize <= 0)
-        return false;
-    fConversionBuffer = static_cast<std::uint8_t*>(av_malloc(bufferSize));
+    if (fHeldFrame && fConvertedFrame && bufferSize > 0)
+        fConversionBuffer = static_cast<std::uint8_t*>(av_malloc(bufferSize));
     if (!fConversionBuffer
         || av_image_fill_arrays(
                fConvertedFrame->data, fConvertedFrame->linesize, fConversionBuffer, AV_PIX_FMT_RGB48LE, w, h, 1)
-            < 0)
+            < 0) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
+    }
     fOpened = true;
     return true;
 }

@@ -15,11 +15,15 @@ void setFailureReason(const std::string& text)
 
 void setFailureReasonFromErrno(int error)
 {
-    if (error == 0)
-        return;
+    if (error != 0)
+        reason = systemErrorText(error);
+}
+
+std::string systemErrorText(int error)
+{
     char buffer[256];
     // The GNU form returns the text, which may or may not be in the buffer.
-    reason = strerror_r(error, buffer, sizeof buffer);
+    return strerror_r(error, buffer, sizeof buffer);
 }
 
 void clearFailureReason()

@@ -19,6 +19,7 @@
 void setFailureReason(const std::string& reason);
 // The system's text for an errno value; 0 records nothing.
 void setFailureReasonFromErrno(int error);
+std::string systemErrorText(int error);
 void clearFailureReason();
 const std::string& failureReason();
 

@@ -1,27 +1,45 @@
 #include "platform/imagecodecs.h"
 
 #include "platform/codecbackends.h"
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
 // Whole files are read into memory; nothing the program opens comes near this.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t(4) << 30;
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out)
+// False with the reason in *error.
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        error = systemErrorText(errno);
         return false;
+    }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && static_cast<std::uint64_t>(size) <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (!ok) {
+        error = systemErrorText(errno ? errno : EIO); // a folder, a pipe
+    } else if (static_cast<std::uint64_t>(size) > kMaxFileBytes) {
+        ok = false;
+        error = "the file is larger than 4 GB";
+    } else {
+        try {
+            out.resize(static_cast<std::size_t>(size));
+            ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+            if (!ok)
+                error = std::ferror(f) ? systemErrorText(errno) : "the file ended while it was read";
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            error = systemErrorText(ENOMEM);
+        }
     }
     std::fclose(f);
     return ok;
@@ -144,7 +162,9 @@ std::unique_ptr<ImageDecoder> createDecoderFromMemory(std::vector<std::uint8_t> 
     const std::uint8_t* head = file.data();
     const std::size_t size = file.size();
     // Camera raw is chosen by name, in createDecoderFromFilename.
-    if (isJpegFile(head, size))
+    if (size == 0)
+        reason = "the file is empty";
+    else if (isJpegFile(head, size))
         decoder = openJpegDecoder(file, reason);
     else if (isPngFile(head, size))
         decoder = openPngDecoder(file, reason);
@@ -154,17 +174,22 @@ std::unique_ptr<ImageDecoder> createDecoderFromMemory(std::vector<std::uint8_t> 
         decoder = openHeifDecoder(file, reason);
     else
         decoder = openQtImageDecoder(file, reason);
-    if (!decoder && error)
-        *error = reason;
+    if (!decoder) {
+        setFailureReason(reason);
+        if (error)
+            *error = reason;
+    }
     return decoder;
 }
 
 std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path, std::string* error)
 {
     std::vector<std::uint8_t> file;
-    if (!readWholeFile(path, file)) {
+    std::string reason;
+    if (!readWholeFile(path, file, reason)) {
+        setFailureReason(reason);
         if (error)
-            *error = "cannot read the file";
+            *error = reason;
         return nullptr;
     }
     if (isCameraRawPath(path)) {
@@ -248,8 +273,10 @@ bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bu
     const std::size_t rowBytes = static_cast<std::size_t>(frameWidth) * codecSamplesPerPixel(format) *
                                  codecBytesPerSample(format);
     if (pixelsWritten || !pixels || rowBytes == 0 || lineCount != frameHeight || stride < rowBytes ||
-        bufferSize < stride * static_cast<std::size_t>(frameHeight - 1) + rowBytes)
+        bufferSize < stride * static_cast<std::size_t>(frameHeight - 1) + rowBytes) {
+        setFailureReason("the pixels do not fit the frame");
         return false;
+    }
     EncodeJob job;
     job.width = frameWidth;
     job.height = frameHeight;
@@ -271,19 +298,26 @@ bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bu
         ok = encodeTiff(job, encoded);
         break;
     }
+    // Each library's own words say why, where it has them.
+    if (!ok && container == ContainerFormat::Tiff)
+        setFailureReason("the TIFF encoder refused the picture");
     pixelsWritten = ok;
     return ok;
 }
 
 bool ImageEncoder::commit()
 {
-    if (!pixelsWritten)
+    if (!pixelsWritten) {
+        setFailureReason("no pixels were written");
         return false;
+    }
     // An Exif colour-space context is a tag in the Exif data, not a profile.
     if (colorContext.type == CodecColorContext::Type::ExifColorSpace &&
         !writer.setMetadataByName("System.Image.ColorSpace",
-                                  PropValue::fromUInt16(static_cast<std::uint16_t>(colorContext.exifColorSpace))))
+                                  PropValue::fromUInt16(static_cast<std::uint16_t>(colorContext.exifColorSpace)))) {
+        setFailureReason("the colour space cannot be stored");
         return false;
+    }
     // Metadata the container cannot take (Exif beyond a JPEG segment) is left out, as a
     // refused property is; the picture is still saved.
     if (!writer.isEmpty())

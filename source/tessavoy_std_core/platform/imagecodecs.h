@@ -28,6 +28,9 @@
 
 constexpr std::uint64_t kMaxCodecPixels = std::uint64_t(1) << 28;
 
+// The failure reason of a decode whose codec gave no words of its own.
+constexpr char kDamagedPictureReason[] = "the picture data is damaged or incomplete";
+
 // A file's own pixel layout, or the layout an encoder takes. The names give the bits
 // per pixel; the fixed-point formats also stand for 32-bit float samples.
 enum class CodecPixelFormat {
@@ -77,7 +80,9 @@ public:
 
     // Decodes frame 0 as four 16-bit samples per pixel, red first, 65535 opaque, into
     // height rows of `stride` bytes (at least width * 8). False when the pixels cannot
-    // be decoded; the buffer may then be partly written.
+    // be decoded; the buffer may then be partly written, and the failure reason
+    // (platform/failurereason.h) holds the library's words when it gave any. Any
+    // warning of damaged JPEG data before the last row fails the decode.
     virtual bool copyPixels(std::uint16_t* buffer, std::size_t stride) = 0;
 
     // The file's metadata, read on the first call; null for files that carry none.
@@ -106,7 +111,8 @@ private:
 };
 
 // Opens a decoder on the file by its content; null, with the reason in *error when
-// asked, when the file cannot be read or is no picture a decoder knows.
+// asked and as the failure reason, when the file cannot be read or is no picture a
+// decoder knows. A frame larger than its file could hold is refused here.
 std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path, std::string* error = nullptr);
 // The same on a file already in memory.
 std::unique_ptr<ImageDecoder> createDecoderFromMemory(std::vector<std::uint8_t> file, std::string* error = nullptr);
@@ -151,7 +157,7 @@ public:
     bool writePixels(int lineCount, std::size_t stride, std::size_t bufferSize, const std::uint8_t* pixels);
 
     // Adds the metadata and puts the finished file in place of the target. False, with
-    // the target untouched, when any step failed.
+    // the target untouched and the failure reason set, when any step failed.
     bool commit();
 
 private:

@@ -246,5 +246,7 @@ bool encodeJpeg(const EncodeJob& job, std::vector<std::uint8_t>& out)
     }
     jpeg_destroy_compress(&info);
     std::free(memory);
+    if (!ok)
+        setFailureReason(errors.problem);
     return ok;
 }

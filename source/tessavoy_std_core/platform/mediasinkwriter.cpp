@@ -1,5 +1,6 @@
 #include "platform/mediasinkwriter.h"
 
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "platform/parallel.h"
 
@@ -50,6 +51,13 @@ const AVOutputFormat* muxerFor(const std::string& path)
     return av_guess_format(nullptr, path.c_str(), nullptr);
 }
 
+std::string avErrorText(int status)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    return text;
+}
+
 } // namespace
 
 struct MediaSinkWriter::Session
@@ -96,30 +104,32 @@ struct MediaSinkWriter::Session
         file.reset(); // removes the temporary unless it was committed
     }
 
-    bool fail()
+    // Every later call fails at once; the reason is FFmpeg's words for the status.
+    bool fail(int status = 0)
     {
         failed = true;
+        setFailureReason(status < 0 ? avErrorText(status) : "the video encoder failed");
         return false;
     }
 
     // Sends a frame (null: the end) and writes every packet the encoder gives back.
     bool encode(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame)
     {
-        if (avcodec_send_frame(encoder, frame) < 0)
-            return fail();
+        if (const int status = avcodec_send_frame(encoder, frame); status < 0)
+            return fail(status);
         for (;;) {
             const int status = avcodec_receive_packet(encoder, packet);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
                 return true;
             if (status < 0)
-                return fail();
+                return fail(status);
             // The duration must be set before rescaling, or mp4 loses its last frame.
             if (packet->duration == 0 && encoder == video)
                 packet->duration = frameTicks;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (av_interleaved_write_frame(muxer, packet) < 0)
-                return fail();
+            if (const int status = av_interleaved_write_frame(muxer, packet); status < 0)
+                return fail(status);
         }
     }
 
@@ -260,10 +270,12 @@ struct MediaSinkWriter::Session
             return false;
         if (video && !encode(video, videoStream, nullptr))
             return false;
-        if (av_write_trailer(muxer) < 0 || muxer->pb->error < 0)
-            return false;
-        if (avio_closep(&muxer->pb) < 0)
-            return false;
+        if (const int status = av_write_trailer(muxer); status < 0)
+            return fail(status);
+        if (muxer->pb->error < 0)
+            return fail(muxer->pb->error);
+        if (const int status = avio_closep(&muxer->pb); status < 0)
+            return fail(status);
         return file->commit();
     }
 };
@@ -288,29 +300,36 @@ bool MediaSinkWriter::aacSampleRateAvailable(int rate)
 bool MediaSinkWriter::begin(const std::string& path, const MediaSinkVideoFormat& video, const MediaSinkAudioFormat* audio)
 {
     abandon();
+    clearFailureReason();
+    const auto refuse = [](const char* reason) {
+        setFailureReason(reason);
+        return false;
+    };
     if (video.width <= 0 || video.height <= 0 || video.width > kMaxFrameSide || video.height > kMaxFrameSide
         || std::int64_t(video.width) * video.height > kMaxFramePixels || video.frameRateNumerator <= 0
         || video.frameRateDenominator <= 0)
-        return false;
+        return refuse("the frame size or rate is not supported");
     if (audio
         && (audio->inputSampleRate <= 0 || audio->inputSampleRate > kMaxSampleRate
             || !aacSampleRateAvailable(audio->outputSampleRate)))
-        return false;
+        return refuse("the audio sample rate is not supported");
     const AVOutputFormat* format = muxerFor(path);
     if (!format)
-        return false;
+        return refuse("no video container for this file name");
     auto s = std::make_unique<Session>();
     s->file = std::make_unique<ReplacementFile>(path);
     if (s->file->path().empty())
-        return false;
-    if (avformat_alloc_output_context2(&s->muxer, format, nullptr, s->file->path().c_str()) < 0 || !s->muxer)
-        return false;
+        return false; // the file's reason
+    if (const int status = avformat_alloc_output_context2(&s->muxer, format, nullptr, s->file->path().c_str());
+        status < 0 || !s->muxer)
+        return s->fail(status);
     s->packet = av_packet_alloc();
     if (!s->packet || !s->openVideo(video) || (audio && !s->openAudio(*audio)))
-        return false;
-    if (avio_open(&s->muxer->pb, s->file->path().c_str(), AVIO_FLAG_WRITE) < 0
-        || avformat_write_header(s->muxer, nullptr) < 0)
-        return false;
+        return refuse("the encoder refused the video format");
+    if (const int status = avio_open(&s->muxer->pb, s->file->path().c_str(), AVIO_FLAG_WRITE); status < 0)
+        return s->fail(status);
+    if (const int status = avformat_write_header(s->muxer, nullptr); status < 0)
+        return s->fail(status);
     session = std::move(s);
     return true;
 }
@@ -327,10 +346,12 @@ bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValu
         return false;
     const std::int64_t pts = av_rescale_rnd(timeValue, s->video->time_base.den, timescale,
         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-    if (pts <= s->lastVideoTime)
-        return false; // two frames at one time: refused, the file goes on
-    if (av_frame_make_writable(s->picture) < 0)
-        return s->fail();
+    if (pts <= s->lastVideoTime) {
+        setFailureReason("a frame at or before the previous frame's time");
+        return false; // refused, the file goes on
+    }
+    if (const int status = av_frame_make_writable(s->picture); status < 0)
+        return s->fail(status);
     AVFrame* p = s->picture;
     const int pairs = p->width / 2;
     const std::size_t rowBytes = static_cast<std::size_t>(s->sourceRowBytes);
@@ -401,8 +422,10 @@ bool MediaSinkWriter::writeAudio(const std::int16_t* samples, std::size_t frames
 
 bool MediaSinkWriter::finish()
 {
-    if (!session)
+    if (!session) {
+        setFailureReason("no video is being written");
         return false;
+    }
     const bool ok = session->complete();
     session.reset();
     return ok;

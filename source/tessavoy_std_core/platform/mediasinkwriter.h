@@ -8,7 +8,9 @@
 //
 // The file is written beside its target and renamed over it only by a successful
 // finish(), so a failed or abandoned file never damages an existing one. After any
-// failure of the encoder or the file every later call fails at once.
+// failure of the encoder or the file every later call fails at once. Every failure
+// sets the failure reason (platform/failurereason.h): the system's or FFmpeg's words
+// for a file that cannot be written ("No space left on device").
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "platform/codecbackends.h"
 
+#include "platform/failurereason.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -34,6 +36,13 @@ void flushNothing(png_structp) {}
 
 void quietWarning(png_structp, png_const_charp) {}
 
+// libpng's own handler prints its error; it becomes the failure's reason instead.
+[[noreturn]] void recordError(png_structp png, png_const_charp message)
+{
+    setFailureReason(message);
+    png_longjmp(png, 1);
+}
+
 CodecPixelFormat classify(int colorType, int bitDepth)
 {
     const bool sixteen = bitDepth == 16;
@@ -56,7 +65,7 @@ public:
 
     bool readHeader(std::string& error)
     {
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, recordError, quietWarning);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         MemoryReader source{file.data(), file.size()};
         volatile bool ok = false;
@@ -89,7 +98,7 @@ public:
 
     bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
     {
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, recordError, quietWarning);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         MemoryReader source{file.data(), file.size()};
         std::vector<png_bytep> rows(static_cast<std::size_t>(frameHeight));
@@ -159,7 +168,7 @@ CodecPixelFormat pngAcceptedFormat(CodecPixelFormat offered)
 
 bool encodePng(const EncodeJob& job, std::vector<std::uint8_t>& out)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, recordError, quietWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const int samples = codecSamplesPerPixel(job.format);
     const int bytes = codecBytesPerSample(job.format);

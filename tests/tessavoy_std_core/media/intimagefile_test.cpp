@@ -6,12 +6,12 @@
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/intimage.h"
 #include "capturedmessages.h"
+#include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <libheif/heif.h>
-#include <sys/resource.h>
+#include <memory>
 
 using namespace stills;
 
@@ -194,14 +194,19 @@ TEST(IntImageFileLoad, FailuresLeaveTheImageAndReportTheStep)
     std::vector<std::uint8_t> bytes = readBytes(truncated);
     bytes.resize(bytes.size() / 2);
     writeBytes(truncated, bytes);
-    for (const std::string& path : {text, truncated, folder.path("missing.png")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {text, "Cannot decode file 002. (no decoder for this kind of file)"},
+        {truncated, "Cannot decode file 002. (not a readable JPEG picture)"},
+        {folder.path("missing.png"), "Cannot decode file 002. (No such file or directory)"},
+    };
+    for (const auto& [path, expected] : cases) {
         IntImage image(2, 2, IntImage::Grey, IntImage::Depth8);
         image.data8()[0] = 7;
         std::string message;
         const CapturedMessages messages;
         EXPECT_FALSE(loadIntImageFile(path, image, false, nullptr, &message)) << path;
-        EXPECT_EQ(message, "Cannot decode file 002.") << path;
-        EXPECT_EQ(shownMessages, std::vector<std::string>{"Error: Cannot decode file 002."}) << path;
+        EXPECT_EQ(message, expected) << path;
+        EXPECT_EQ(shownMessages, std::vector<std::string>{"Error: " + expected}) << path;
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(image.layout, IntImage::Grey);
         EXPECT_EQ(image.data8()[0], 7);
@@ -468,11 +473,12 @@ TEST(IntImageFileSave, FailuresBeforeThePixelsArePrinted)
         const char* message;
     } cases[] = {
         {"no pixels", &empty, 90.0f, folder.path("empty.png"), "SORRY - bad format for this format\n",
-         "SORRY - bad format for this format"},
+         "SORRY - bad format for this format (the image has no pixels)"},
         {"quality past 100", &rgb, 250.0f, folder.path("q.jpg"), "SORRY - bad format for this format\n",
-         "SORRY - bad format for this format"},
-        // The file is opened only once the pixels are encoded: no message then.
-        {"missing folder", &rgb, 90.0f, folder.path("no/such.png"), "", ""},
+         "SORRY - bad format for this format (the quality is out of range)"},
+        // The file is opened only once the pixels are encoded: nothing printed then,
+        // and the message is the reason alone.
+        {"missing folder", &rgb, 90.0f, folder.path("no/such.png"), "", "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -499,28 +505,30 @@ TEST(IntImageFileSave, FailedSaveLeavesTheOldFileIntact)
         noisy.data8()[i] = static_cast<std::uint8_t>(state);
     }
 
+    // Each fails with its reason as the whole message: these failures have no designed text.
     struct Case {
         const char* name;
         const IntImage* image;
         bool limitFileSize;
-    } cases[] = {{"wide.jpg", &wide, false}, {"big.png", &noisy, true}, {"big.tli", &noisy, true},
-                 {"big.tif", &noisy, true}};
+        const char* message;
+    } cases[] = {{"wide.jpg", &wide, false, "Maximum supported image dimension is 65500 pixels"},
+                 {"big.png", &noisy, true, "File too large"},
+                 {"big.tli", &noisy, true, "File too large"},
+                 {"big.tif", &noisy, true, "File too large"}};
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     for (const Case& c : cases) {
         const std::string path = folder.path(c.name);
         writeBytes(path, old);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (c.limitFileSize) {
-            rlimit small = saved;
-            small.rlim_cur = 64 * 1024; // the new file cannot be written whole
-            setrlimit(RLIMIT_FSIZE, &small);
+        bool saved_ok = true;
+        std::string message;
+        {
+            std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+            if (c.limitFileSize) // the new file cannot be written whole
+                limit = std::make_unique<testsupport::ScopedFileSizeLimit>(64 * 1024);
+            saved_ok = saveIntImageFile(path, *c.image, 90, nullptr, &message);
         }
-        const bool saved_ok = saveIntImageFile(path, *c.image, 90, nullptr);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
         EXPECT_FALSE(saved_ok) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
         EXPECT_EQ(readBytes(path), old) << c.name;
     }
     EXPECT_EQ(folder.entryCount(), std::size(cases)); // no temporary file left behind

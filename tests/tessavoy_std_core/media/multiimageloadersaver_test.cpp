@@ -7,6 +7,8 @@
 #include "utilities/floatimage.h"
 #include "utilities/growstring.h"
 #include "capturedmessages.h"
+#include "platform/failurereason.h"
+#include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +250,8 @@ TEST(MultiImageLoaderSaverRoads, ExtensionChoosesRawOrCodecs)
             EXPECT_EQ(samplesOf(image), c.pixels);
             EXPECT_TRUE(messages.shown().empty());
         } else {
-            EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file." });
+            EXPECT_EQ(messages.shown(),
+                std::vector<std::string> { "Error: Cannot decode file. (no decoder for this kind of file)" });
             EXPECT_EQ(image.width, 5);
         }
     }
@@ -306,7 +309,7 @@ TEST(MultiImageLoaderSaverRoads, ResourcePaths)
     EXPECT_FALSE(loader.loadByteImage(":/loader/missing.png", untouched, false));
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_FALSE(loader.loadByteImage(":/", untouched, false));
-    EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file." });
+    EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file. (No such file or directory)" });
     EXPECT_EQ(untouched.width, 3);
 }
 
@@ -344,24 +347,34 @@ TEST(MultiImageLoaderSaverLoad, FailuresLeaveTheTargetAlone)
     writeBytes(folder.path("cut.png"), cut);
     writeBytes(folder.path("empty.jpg"), {});
     writeBytes(folder.path("noise.jpg"), { 0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02 });
-    std::vector<std::string> names = { "missing.png", "cut.png", "empty.jpg", "noise.jpg" };
+    // The designed text, then why.
+    std::vector<std::pair<std::string, std::string>> cases = {
+        { "missing.png", "No such file or directory" },
+        { "cut.png", "not a readable PNG picture" },
+        { "empty.jpg", "the file is empty" },
+        { "noise.jpg", "not a readable JPEG picture" },
+    };
     // Damaged photos: their headers are sound, their data is not.
     writeJpeg(folder.path("photo.jpg"), 480, 320, 3, photoLikeSamples(480, 320));
     const std::vector<std::uint8_t> photo = readBytes(folder.path("photo.jpg"));
-    for (const DamagedJpeg& damaged : damagedJpegs(photo)) {
-        names.push_back(std::string(damaged.name) + ".jpg");
-        writeBytes(folder.path(names.back()), damaged.bytes);
+    const char* damage[] = { "Corrupt JPEG data: premature end of data segment", "Premature end of JPEG file",
+        "Corrupt JPEG data: bad Huffman code" };
+    const std::vector<DamagedJpeg> damagedPhotos = damagedJpegs(photo);
+    ASSERT_EQ(damagedPhotos.size(), std::size(damage));
+    for (std::size_t i = 0; i < damagedPhotos.size(); ++i) {
+        cases.push_back({ std::string(damagedPhotos[i].name) + ".jpg", damage[i] });
+        writeBytes(folder.path(cases.back().first), damagedPhotos[i].bytes);
     }
-    names.push_back("huge frame.jpg");
-    writeBytes(folder.path(names.back()), withJpegFrameSize(photo, 16384, 16384));
+    cases.push_back({ "huge frame.jpg", "the picture is larger than its file can hold" });
+    writeBytes(folder.path(cases.back().first), withJpegFrameSize(photo, 16384, 16384));
     MultiImageLoaderSaver loader;
-    for (const std::string& name : names) {
+    for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         CapturedMessages messages;
         ByteImage image(2, 2, 3);
         fillSamples(image, std::vector<double>(12, 9));
         EXPECT_FALSE(loader.loadByteImage(folder.path(name).c_str(), image, false));
-        EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file." });
+        EXPECT_EQ(messages.shown(), std::vector<std::string> { "Error: Cannot decode file. (" + reason + ")" });
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(samplesOf(image), std::vector<double>(12, 9));
         FloatImage floats(2, 2, 4);
@@ -556,6 +569,15 @@ TEST(MultiImageLoaderSaverSave, FailuresReportAndKeepTheOldFile)
 
     ByteImage grey(2, 1, 1);
     ByteImage empty;
+    ByteImage noisy(256, 256, 3);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < noisy.sampleCount(); ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        noisy.buffer[i] = static_cast<std::uint8_t>(state);
+    }
+    // After each, failureReason() says why; files may not grow past 16 KB in the last ones.
     struct Case
     {
         const char* what;
@@ -563,18 +585,31 @@ TEST(MultiImageLoaderSaverSave, FailuresReportAndKeepTheOldFile)
         float quality;
         std::string path;
         const char* printed;
+        const char* reason;
+        bool limited;
     } cases[] = {
-        { "grey image", &grey, 90.0f, existing, "SORRY - bad format for this format\n" },
-        { "no pixels", &empty, 90.0f, existing, "SORRY - bad format for this format\n" },
-        { "quality past 100", nullptr, 250.0f, folder.path("q.jpg"), "SORRY - bad format for this format\n" },
-        { "missing folder", nullptr, 90.0f, folder.path("no/such.png"), "" },
+        { "grey image", &grey, 90.0f, existing, "SORRY - bad format for this format\n", "the image has no colour pixels",
+            false },
+        { "no pixels", &empty, 90.0f, existing, "SORRY - bad format for this format\n",
+            "the image has no colour pixels", false },
+        { "quality past 100", nullptr, 250.0f, folder.path("q.jpg"), "SORRY - bad format for this format\n",
+            "the quality is out of range", false },
+        { "missing folder", nullptr, 90.0f, folder.path("no/such.png"), "", "No such file or directory", false },
+        { "full disk, PNG", &noisy, 90.0f, existing, "", "File too large", true },
+        { "full disk, JPEG", &noisy, 100.0f, folder.path("big.jpg"), "", "File too large", true },
+        { "full disk, TIFF", &noisy, 90.0f, folder.path("big.tif"), "", "File too large", true },
+        { "full disk, raw", &noisy, 90.0f, folder.path("big.tli"), "", "File too large", true },
     };
     const ByteImage rgb = twoPixelImage(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::unique_ptr<testsupport::ScopedFileSizeLimit> limit;
+        if (c.limited)
+            limit = std::make_unique<testsupport::ScopedFileSizeLimit>(16 * 1024);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(saver.saveByteImage(c.path.c_str(), c.image ? *c.image : rgb, c.quality));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(failureReason(), c.reason);
     }
     EXPECT_EQ(readBytes(existing), before);
     EXPECT_EQ(folder.entryCount(), 1u);

@@ -1,5 +1,8 @@
 #include "media/rawimagefile.h"
 
+#include "media/intimagefile.h"
+#include "platform/failurereason.h"
+
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -41,29 +44,35 @@ TEST(RawImageFileRead, DamagedFilesFailAndLeaveTheImage)
     nul[5] = 0;
     std::vector<std::uint8_t> afterWidth(good.begin(), good.begin() + 16);
     std::vector<std::uint8_t> shortPixels(good.begin(), good.end() - 1);
+    // Each with the reason an integer-image load gives as its message.
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
+        const char* reason;
     } cases[] = {
-        {"empty", {}},
+        {"empty", {}, "not a raw RGBA8 picture"},
         {"lower-case signature", [&] {
              auto b = good;
              b[5] = 'x';
              return b;
-         }()},
-        {"NUL in signature", nul},
-        {"ends after the width", afterWidth},
-        {"zero width", header(0, 1)},
-        {"zero height", header(1, 0)},
-        {"pixels cut short", shortPixels},
-        {"more than 2^28 pixels", header(65536, 4097)},
+         }(), "not a raw RGBA8 picture"},
+        {"NUL in signature", nul, "not a raw RGBA8 picture"},
+        {"ends after the width", afterWidth, "the picture size is not usable"},
+        {"zero width", header(0, 1), "the picture size is not usable"},
+        {"zero height", header(1, 0), "the picture size is not usable"},
+        {"pixels cut short", shortPixels, "the file ends before its pixels"},
+        {"more than 2^28 pixels", header(65536, 4097), "the picture size is not usable"},
     };
     for (const Case& c : cases) {
         const std::string path = folder.path("bad.tli");
         writeBytes(path, c.bytes);
         IntImage image(1, 1, IntImage::Grey, IntImage::Depth16);
         image.data16()[0] = 4242;
+        std::string message;
+        EXPECT_FALSE(loadIntImageFile(path, image, false, nullptr, &message)) << c.name;
+        EXPECT_EQ(message, c.reason) << c.name;
         EXPECT_FALSE(readRawImageFile(path, image)) << c.name;
+        EXPECT_EQ(failureReason(), c.reason) << c.name;
         EXPECT_EQ(image.layout, IntImage::Grey) << c.name;
         EXPECT_EQ(image.data16()[0], 4242) << c.name;
         ByteImage bytes(1, 1, 3);
@@ -77,6 +86,7 @@ TEST(RawImageFileRead, DamagedFilesFailAndLeaveTheImage)
     EXPECT_EQ(image.layout, IntImage::RGBA);
     EXPECT_EQ(std::vector<std::uint8_t>(image.data8(), image.data8() + 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_FALSE(readRawImageFile(folder.path("missing.tli"), image));
+    EXPECT_EQ(failureReason(), "No such file or directory");
 }
 
 TEST(RawImageFileWrite, IntImagesOfEveryLayout)
@@ -150,5 +160,6 @@ TEST(RawImageFileWrite, UnwritableFolderFailsWithoutAFile)
     TempFolder folder;
     IntImage image(1, 1, IntImage::RGB, IntImage::Depth8);
     EXPECT_FALSE(writeRawImageFile(folder.path("no/such/folder.tli"), image));
+    EXPECT_EQ(failureReason(), "No such file or directory");
     EXPECT_EQ(folder.entryCount(), 0u);
 }

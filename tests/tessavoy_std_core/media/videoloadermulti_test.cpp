@@ -1,5 +1,7 @@
 #include "media/videoloadermulti.h"
 
+#include "platform/failurereason.h"
+
 #include "syntheticr3dsdk.h"
 #include "testclipwriter.h"
 #include "utilities/floatimage.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -159,3 +162,39 @@ TEST_F(VideoLoaderMultiTest, ForwardsSeeksAndReadsToItsDecoder)
 }
 
 } // namespace
+
+TEST_F(VideoLoaderMultiTest, AFailedOpenSaysWhy)
+{
+    std::ofstream(folder.path("notes.mov")) << "not a clip";
+    TestClipSettings sound;
+    sound.path = folder.path("sound.mov");
+    sound.muxer = "mov";
+    sound.videoCodec = nullptr;
+    sound.audioCodec = "pcm_s16le";
+    sound.audioSeconds = 0.5;
+    ASSERT_TRUE(writeTestClip(sound));
+    struct Case
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        { "missing.mov", "No such file or directory" },
+        { "notes.mov", "Invalid data found when processing input" },
+        { "sound.mov", "the file holds no video" },
+        { "unknown.r3d", "the R3D clip cannot be read (status 2)" },
+    };
+    VideoLoaderMulti loader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(loader.open(folder.path(c.name).c_str()));
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failureReason(), c.reason);
+    }
+    // Without the camera maker's library no clip opens.
+    setR3dSdk(nullptr);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(loader.open(folder.path("clip.r3d").c_str()));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failureReason(), "R3D clips cannot be read on this system");
+}

@@ -1,20 +1,20 @@
 #include "media/videosaverwindows.h"
 
 #include "media/videoloaderwindows.h"
+#include "platform/failurereason.h"
+#include "tessavoy_std_core/testsupport.h"
 #include "mediaprobe.h"
 #include "utilities/floatimage.h"
 #include "videotestfolder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -416,15 +416,8 @@ TEST(VideoSaverFailures, AFullDiskEndsTheJobWithAnError)
     ASSERT_TRUE(folder.ok());
     const std::string path = folder.path("full.mp4");
     // Files of this process may not grow past 64 KiB: the write fails as on a full disk.
-    struct sigaction ignore = {};
-    struct sigaction previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto limit = std::make_unique<testsupport::ScopedFileSizeLimit>(64 * 1024);
+    ASSERT_TRUE(limit->active);
 
     VideoSaverWindows saver;
     bool opened = saver.open(path.c_str(), 256, 256, VideoLoaderSaverTime(25, 1), 0, false, 44100, 1.0f, 1, nullptr);
@@ -442,12 +435,14 @@ TEST(VideoSaverFailures, AFullDiskEndsTheJobWithAnError)
         else
             refused = true;
     }
+    const std::string reason = failureReason();
     const bool finished = opened && saver.finish();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    limit.reset();
 
     ASSERT_TRUE(opened);
     EXPECT_TRUE(refused);
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(failureReason(), "File too large");
     EXPECT_GT(written, 0);
     EXPECT_FALSE(finished);
     EXPECT_TRUE(folderEntries(folder.path("")).empty()); // no target, no temporary

@@ -11,12 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include <csignal>
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,22 +129,16 @@ TEST_F(FileSystemTest, ReplacementFileFailuresGiveTheSystemsReason)
     const std::string target = root + "/big.jpg";
     writeFile(target, "old");
     clearFailureReason();
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool committed = true;
     {
+        const testsupport::ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active);
         ReplacementFile out(target);
         const std::string block(1000, 'x');
         for (int i = 0; i < 10; ++i)
             std::fputs(block.c_str(), out.file());
         committed = out.commit();
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(committed);
     EXPECT_EQ(failureReason(), "File too large");
     EXPECT_EQ(readFile(target), "old");

@@ -14,8 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -216,17 +214,14 @@ TEST_F(XmlFileTest, AFailedSaveLeavesTheOldFile)
         big.addChild("key", "a value long enough to pass the size limit");
 
     // A file size limit makes the write fail part-way, even for root.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved1 = big.saveChildren(target.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-
+    bool saved1 = true;
+    {
+        const testsupport::ScopedFileSizeLimit limit(512);
+        ASSERT_TRUE(limit.active);
+        saved1 = big.saveChildren(target.c_str());
+    }
     EXPECT_FALSE(saved1);
+    EXPECT_EQ(failureReason(), "File too large");
     EXPECT_EQ(readFile(target), "<old>kept</old>\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1); // no leftovers
 
