@@ -2,6 +2,7 @@
 // libjpeg itself finds damaged before its last row (the warnings djpeg prints) must
 // never decode as a picture.
 
+#include "platform/codecbackends.h"
 #include "platform/imagecodecs.h"
 
 #include <csetjmp>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 namespace {
 
@@ -21,23 +21,6 @@ struct Errors
     bool damaged = false;
 };
 
-bool isDamage(int code)
-{
-    switch (code) {
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether plain libjpeg reports damaged data before the last row is out (or fails).
 bool damagedBeforeLastRow(const std::uint8_t* data, std::size_t size)
 {
@@ -46,7 +29,7 @@ bool damagedBeforeLastRow(const std::uint8_t* data, std::size_t size)
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
     errors.base.emit_message = [](j_common_ptr c, int level) {
-        if (level < 0 && isDamage(c->err->msg_code))
+        if (level < 0 && isCorruptJpegDataWarning(c->err->msg_code))
             reinterpret_cast<Errors*>(c->err)->damaged = true;
     };
     jpeg_create_decompress(&info);

@@ -2,7 +2,7 @@
 
 // What the codec dispatcher (imagecodecs.cpp) asks of each library: a probe of the
 // first bytes, a decoder over the whole file in memory and an encoder into memory.
-// Only the codec layer includes this header.
+// Only the codec layer (and the fuzz target that checks it) includes this header.
 
 #include "platform/imagecodecs.h"
 
@@ -28,6 +28,10 @@ bool isJpegFile(const std::uint8_t* data, std::size_t size);
 bool isPngFile(const std::uint8_t* data, std::size_t size);
 bool isTiffFile(const std::uint8_t* data, std::size_t size);
 bool isHeifFile(const std::uint8_t* data, std::size_t size);
+
+// The libjpeg warnings (JWRN_...) it gives when it goes on over damaged data, making
+// rows up; one of them before the last row fails a JPEG decode.
+bool isCorruptJpegDataWarning(int messageCode);
 
 // Each reads the header; null with *error set when the file is damaged or too large.
 std::unique_ptr<ImageDecoder> openJpegDecoder(std::vector<std::uint8_t>& file, std::string& error);

@@ -23,24 +23,6 @@ struct ErrorManager
     char problem[JMSG_LENGTH_MAX] = {}; // the first error or damage, as libjpeg words it
 };
 
-// The warnings libjpeg gives when it goes on over damaged data, making rows up.
-bool isCorruptDataWarning(int code)
-{
-    switch (code) {
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_EXTRANEOUS_DATA:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void noteProblem(j_common_ptr info)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
@@ -56,7 +38,7 @@ void onError(j_common_ptr info)
 
 void onMessage(j_common_ptr info, int level)
 {
-    if (level >= 0 || !isCorruptDataWarning(info->err->msg_code))
+    if (level >= 0 || !isCorruptJpegDataWarning(info->err->msg_code))
         return;
     auto* errors = reinterpret_cast<ErrorManager*>(info->err);
     noteProblem(info);
@@ -193,6 +175,23 @@ private:
 };
 
 } // namespace
+
+bool isCorruptJpegDataWarning(int messageCode)
+{
+    switch (messageCode) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isJpegFile(const std::uint8_t* data, std::size_t size)
 {
