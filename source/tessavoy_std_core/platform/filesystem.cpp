@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
