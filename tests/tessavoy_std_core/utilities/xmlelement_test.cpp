@@ -340,7 +340,7 @@ TEST_F(XmlFileTest, FilesOverTheLimitAreNotRead)
     fs::resize_file(big, kMaxXmlFileBytes + 1);
     clearFailureReason();
     XmlElement holder;
-    holder.loadChildren(big.c_str());
+    EXPECT_EQ(holder.loadChildren(big.c_str()), kXmlUnreadable);
     EXPECT_EQ(holder.children.count, 0);
     EXPECT_EQ(failureReason(), "the file is larger than 256 MB");
 
