@@ -24,6 +24,16 @@ ImageModVariable curveVariable(const char* name, const Curve& curve, int style)
     return v;
 }
 
+// The single-precision remainder of a by 360. For 0 <= a < 720, the range of every hue
+// with an offset in 0..360, it is a itself or a - 360, both exact, so the division is
+// needed only outside it.
+inline float remainder360(float a)
+{
+    if (a >= 0.0f && a < 720.0f)
+        return a >= 360.0f ? a - 360.0f : a;
+    return std::fmod(a, 360.0f);
+}
+
 } // namespace
 
 ImageModHSVSelector::ImageModHSVSelector(const Curve& hue, const Curve& saturation, const Curve& value)
@@ -71,6 +81,6 @@ float ImageModHSVSelector::colorWeight(const float* rgb) const
         return 0.0f;
     float h, s, v;
     rgbToHsv(rgb, h, s, v);
-    const float x = std::fmod(h - hueCurve->hueOffset + 360.0f, 360.0f) * 0.0027777778f;
+    const float x = remainder360(h - hueCurve->hueOffset + 360.0f) * 0.0027777778f;
     return hueCurve->lookup(x) * saturationCurve->lookup(s) * valueCurve->lookup(v);
 }
