@@ -1,5 +1,17 @@
 #include "filters/engine/filtercatalogue.h"
 
+#include "filters/colour/imagemodcolorbalance.h"
+#include "filters/colour/imagemodcolorcorrector.h"
+#include "filters/colour/imagemodcolorfilter.h"
+#include "filters/colour/imagemodcolorize.h"
+#include "filters/colour/imagemodcolorizecurve.h"
+#include "filters/colour/imagemodcolorizenocurve.h"
+#include "filters/colour/imagemodcolortemperature.h"
+#include "filters/colour/imagemodcolorwheels.h"
+#include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodsplittone.h"
+#include "filters/colour/imagemodtint.h"
 #include "filters/engine/imagemodgradientselector.h"
 #include "filters/engine/imagemodhsvselector.h"
 #include "filters/engine/imagemodhueselector.h"
@@ -7,12 +19,12 @@
 #include "filters/engine/imagemodluminanceselector.h"
 #include "filters/engine/imagemodspotselector.h"
 #include "filters/tone/imagemodexposure.h"
-#include "utilities/curve.h"
 #include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/imagemodconstrainsize.h"
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodexactsize.h"
+#include "utilities/curve.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,6 +37,16 @@ namespace {
 // One row per class; the order of the rows does not matter.
 const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
+    CATALOGUE_ROW(kListBasics, 6, ImageModColorTemperature),
+
+    CATALOGUE_ROW(kListColor, 1, ImageModColorizeNoCurve, ColorRGBA(127, 63, 0, 255)),
+    CATALOGUE_ROW(kListColor, 2, ImageModColorizeCurve, 1.0f, Curve(GrowString("0 .5 .5 .6 1 .5")),
+                  ColorRGBA(127, 63, 0, 255), kColorMethodColorize),
+    CATALOGUE_ROW(kListColor, 4, ImageModColorWheels, ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0),
+                  ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0)),
+    CATALOGUE_ROW(kListColor, 9, ImageModSplitTone, 1.0f, ColorRGBA(0, 24.4155254f, 101.20623f, 255),
+                  ColorRGBA(255, 220.667084f, 107.368423f, 255)),
+    CATALOGUE_ROW(kListColor, 10, ImageModColorBalance),
 
     CATALOGUE_ROW(kListSelectors, 1, ImageModSpotSelector),
     CATALOGUE_ROW(kListSelectors, 2, ImageModGradientSelector),
@@ -41,7 +63,15 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListUtility, 8, ImageModColorProfile, kColorSpaceNone, {}),
 
     CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
+    CATALOGUE_ROW(kListHidden, 9, ImageModColorCorrector, 1.0f, ColorRGBA(0, 0, 0, 255), ColorRGBA(0, 0, 0, 255),
+                  ColorRGBA(0, 0, 0, 255)),
     CATALOGUE_ROW(kListHidden, 11, ImageModGammaLegacy, 1.0f),
+    CATALOGUE_ROW(kListHidden, 12, ImageModTint, ColorRGBA(255, 0, 0, 255)),
+    CATALOGUE_ROW(kListHidden, 13, ImageModColorize, ColorRGBA(255, 0, 0, 255)),
+    CATALOGUE_ROW(kListHidden, 14, ImageModColorFilter, 0.0f, ColorRGBA(255, 127, 127, 255)),
+    CATALOGUE_ROW(kListHidden, 15, ImageModDye, 2, 0.0f, ColorRGBA(255, 0, 0, 255)),
+    CATALOGUE_ROW(kListHidden, 16, ImageModRGBSwap, ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 255, 0, 255),
+                  ColorRGBA(0, 0, 255, 255)),
 };
 
 #undef CATALOGUE_ROW

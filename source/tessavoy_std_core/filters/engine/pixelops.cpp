@@ -39,13 +39,6 @@ inline void mixInto(uint8_t* p, const float* n, int colorChannels, float x)
         p[k] = toByte(static_cast<float>(p[k]) * (1.0f - x) + n[k] * x);
 }
 
-// Hue, saturation and value of a colour without the non-finite check.
-inline void colorHsv(const ColorRGBA& c, float& h, float& s, float& v)
-{
-    const float rgb[3] = {c.r, c.g, c.b};
-    rgbToHsvUnchecked(rgb, h, s, v);
-}
-
 template <typename Sample>
 void loadRgb(const Sample* p, float* rgb)
 {
@@ -177,24 +170,6 @@ void hslToRgb(float hue, float s, float l, float* out)
     out[2] = b * 255.0f;
 }
 
-// The colourise blend result N for a pixel of the given luminance.
-void colorizeTarget(float luminance, const ColorRGBA& color, float* n)
-{
-    float hC, sC, vC;
-    colorHsv(color, hC, sC, vC);
-    const float v = luminance * kInv255 * vC;
-    hsvToRgb(n, hC, (1.0f - v) * sC, v);
-}
-
-inline float overlayChannel(float p, float c, float x)
-{
-    float r;
-    if (c > 127.5f)
-        r = p + (c - 127.5f) * 0.007843138f * x * (255.0f - p);
-    else
-        r = p - (127.5f - c) * 0.007843138f * x * p;
-    return clampFloat(r, 0.0f, 255.0f);
-}
 
 // The power step on one sample; b / 255 is the exact quotient so that 255 stays 255
 // even when the exponent is infinite (Amount 0).
@@ -332,27 +307,27 @@ namespace {
 
 // The float and 8-bit twins below differ only in their sample type.
 template <typename Image, typename Sample>
-void colorizeTowardColor(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
+void colorizeTowardColor(const Image& image, Sample* pixel, const BlendColor& color, float amount)
 {
+    const float v = pixelLuminance(pixel, image.channels) * kInv255 * color.value;
     float n[3];
-    colorizeTarget(pixelLuminance(pixel, image.channels), color, n);
+    hsvToRgb(n, color.hue, (1.0f - v) * color.saturation, v);
     mixInto(pixel, n, image.colorChannels, amount);
 }
 
 template <typename Image, typename Sample>
-void colorBlend(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
+void colorBlend(const Image& image, Sample* pixel, const BlendColor& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
+    float hP, sP, vP;
     float rgb[3];
     loadRgb(pixel, image.channels, rgb);
     rgbToHsv(rgb, hP, sP, vP);
     float n[3];
     if constexpr (std::is_same_v<Sample, float>) {
-        hsvToRgbFloat(hC, sC, vP * vC, n);
+        hsvToRgbFloat(color.hue, color.saturation, vP * color.value, n);
     } else {
         uint8_t nb[3];
-        hsvToRgbByte(hC, sC, vP * vC, nb);
+        hsvToRgbByte(color.hue, color.saturation, vP * color.value, nb);
         for (int k = 0; k < 3; ++k)
             n[k] = static_cast<float>(nb[k]);
     }
@@ -360,99 +335,120 @@ void colorBlend(const Image& image, Sample* pixel, const ColorRGBA& color, float
 }
 
 template <typename Image, typename Sample>
-void hueBlend(const Image& image, Sample* pixel, const ColorRGBA& color, float amount)
+void hueBlend(const Image& image, Sample* pixel, const BlendColor& color, float amount)
 {
-    float hC, sC, vC, hP, sP, vP;
-    colorHsv(color, hC, sC, vC);
+    float hP, sP, vP;
     float rgb[3];
     loadRgb(pixel, image.channels, rgb);
     rgbToHsvUnchecked(rgb, hP, sP, vP);
     float n[3];
-    hsvToRgb(n, hC, sP, vP);
-    mixInto(pixel, n, image.colorChannels, amount * vC * sC);
+    hsvToRgb(n, color.hue, sP, vP);
+    mixInto(pixel, n, image.colorChannels, amount * color.value * color.saturation);
 }
 
 } // namespace
 
-void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+BlendColor::BlendColor(const ColorRGBA& color) : rgb(color)
+{
+    const float channels[3] = {color.r, color.g, color.b};
+    rgbToHsvUnchecked(channels, hue, saturation, value);
+}
+
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
 {
     colorizeTowardColor(image, pixel, color, amount);
+}
+
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+{
+    colorizeTowardColor(image, pixel, color, amount);
+}
+
+void colorBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
+{
+    colorBlend(image, pixel, color, amount);
+}
+
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+{
+    colorBlend(image, pixel, color, amount);
+}
+
+void hueBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
+{
+    hueBlend(image, pixel, color, amount);
+}
+
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+{
+    hueBlend(image, pixel, color, amount);
+}
+
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    colorizeTowardColor(image, pixel, BlendColor(color), amount);
 }
 
 void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    colorizeTowardColor(image, pixel, color, amount);
+    colorizeTowardColor(image, pixel, BlendColor(color), amount);
 }
 
 void colorBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    colorBlend(image, pixel, color, amount);
+    colorBlend(image, pixel, BlendColor(color), amount);
 }
 
 void colorBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    colorBlend(image, pixel, color, amount);
+    colorBlend(image, pixel, BlendColor(color), amount);
+}
+
+void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
+{
+    hueBlend(image, pixel, BlendColor(color), amount);
+}
+
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
+{
+    hueBlend(image, pixel, BlendColor(color), amount);
 }
 
 void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
     for (int k = 0; k < image.colorChannels; ++k)
-        pixel[k] = overlayChannel(pixel[k], colorChannel(color, k), amount);
+        pixel[k] = overlayBlendChannel(pixel[k], colorChannel(color, k), amount);
 }
 
 void overlayBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
     for (int k = 0; k < image.colorChannels; ++k)
-        pixel[k] = toByte(overlayChannel(pixel[k], colorChannel(color, k), amount));
+        pixel[k] = toByte(overlayBlendChannel(pixel[k], colorChannel(color, k), amount));
 }
 
-// x (P + C - P C / 255) + (1 - x) P: screening with black keeps every pixel exactly and
-// screening with white gives exactly 255, which the fraction form (P/255 + C/255 - ...)
-// x 255 misses by a rounding step for many levels.
 void screenBlendFloat(float* pixel, const ColorRGBA& color, float amount)
 {
-    for (int k = 0; k < 3; ++k) {
-        const float p = pixel[k];
-        const float c = colorChannel(color, k);
-        pixel[k] = amount * (p + c - p * c / 255.0f) + (1.0f - amount) * p;
-    }
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = screenBlendChannel(pixel[k], colorChannel(color, k), amount);
 }
 
 void screenBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    // The expanded form: (1 - (1 - p/255)(1 - c/255)) * 255 gives 99.999... for p = 100,
-    // c = 0, which would truncate a pixel screened with black one level down.
-    const double x = amount;
-    for (int k = 0; k < 3; ++k) {
-        const double p = pixel[k];
-        const double c = colorChannel(color, k);
-        pixel[k] = saturateToByte(x * (p + c - p * c / 255.0) + (1.0 - x) * p);
-    }
-}
-
-void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
-{
-    hueBlend(image, pixel, color, amount);
-}
-
-void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
-{
-    hueBlend(image, pixel, color, amount);
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = saturateToByte(screenBlendChannelByte(pixel[k], colorChannel(color, k), amount));
 }
 
 void shiftByColorDeltaByte(uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    const float mean = (color.r + color.g + color.b) * 0.33333334f;
+    const float mean = colorMean(color);
     for (int k = 0; k < 3; ++k)
-        pixel[k] = toByte(clampFloat(pixel[k] + (colorChannel(color, k) - mean) * amount, 0.0f, 255.0f));
+        pixel[k] = toByte(colorDeltaChannel(pixel[k], colorChannel(color, k) - mean, amount));
 }
 
 void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    for (int k = 0; k < 3; ++k) {
-        const float p = pixel[k];
-        pixel[k] = toByte(clampFloat(p * colorChannel(color, k) * kInv255 * amount + p * (1.0f - amount), 0.0f, 255.0f));
-    }
+    for (int k = 0; k < 3; ++k)
+        pixel[k] = toByte(multiplyBlendChannel(pixel[k], colorChannel(color, k), amount));
 }
 
 void exposurePowerFloat(const FloatImage& image, float* pixel, float e)

@@ -10,6 +10,7 @@
 #include "utilities/colormath.h"
 #include "utilities/floatimage.h"
 #include "utilities/growarray.h"
+#include "utilities/sampleconvert.h"
 
 #include <cstdint>
 
@@ -60,11 +61,69 @@ void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& c
 void overlayBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
 void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount);
 void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount);
-// These three always work on three channels.
+// These four always work on three channels.
 void screenBlendFloat(float* pixel, const ColorRGBA& color, float amount);
 void screenBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount);
 void shiftByColorDeltaByte(uint8_t* pixel, const ColorRGBA& color, float amount);
 void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount);
+
+// For kernels that lay one colour over many pixels: the colour's HSV worked out once
+// (rgbToHsvUnchecked), and the blends above taking it; the routines above convert the
+// colour on every call and are otherwise these.
+struct BlendColor
+{
+    explicit BlendColor(const ColorRGBA& color);
+
+    ColorRGBA rgb;
+    float hue = 0.0f;
+    float saturation = 0.0f;
+    float value = 0.0f;
+};
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
+void colorBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
+void hueBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
+
+// One colour channel p of the blends above, with colour component c and weight w, for
+// kernels that choose which channels to write; the 8-bit forms take and give the
+// value before the store.
+inline float overlayBlendChannel(float p, float c, float w)
+{
+    const float r = c > 127.5f ? p + (c - 127.5f) * 0.007843138f * w * (255.0f - p)
+                               : p - (127.5f - c) * 0.007843138f * w * p;
+    return clampFloat(r, 0.0f, 255.0f);
+}
+// x (P + C - P C / 255) + (1 - x) P: screening with black keeps every pixel exactly and
+// screening with white gives exactly 255, which the fraction form (P/255 + C/255 - ...)
+// x 255 misses by a rounding step for many levels.
+inline float screenBlendChannel(float p, float c, float w)
+{
+    return w * (p + c - p * c / 255.0f) + (1.0f - w) * p;
+}
+// In double precision: the float form gives 99.999... for p = 100, c = 0, which would
+// truncate a pixel screened with black one level down.
+inline double screenBlendChannelByte(uint8_t p, float c, float w)
+{
+    const double x = w;
+    const double pd = p;
+    const double cd = c;
+    return x * (pd + cd - pd * cd / 255.0) + (1.0 - x) * pd;
+}
+inline float multiplyBlendChannel(float p, float c, float w)
+{
+    return clampFloat(p * c * 0.003921569f * w + p * (1.0f - w), 0.0f, 255.0f);
+}
+// c - mean is the colour's deviation from its own grey, (r + g + b) x 0.33333334.
+inline float colorDeltaChannel(float p, float deviation, float w)
+{
+    return clampFloat(p + deviation * w, 0.0f, 255.0f);
+}
+inline float colorMean(const ColorRGBA& c)
+{
+    return (c.r + c.g + c.b) * 0.33333334f;
+}
 
 // Tone steps on the colour channels; alpha is never touched.
 // e < 1 darkens by the power 1/e, e > 1 brightens by the inverted power 1/(2 - e).

@@ -1,0 +1,138 @@
+// The colour filters on the 24-megapixel picture and its 8-bit twin, each at a setting
+// that changes pixels, beside a plain memory copy of the same image measured in the
+// same run, so the figures read as ratios.
+
+#include "filters/colour/imagemodcolorbalance.h"
+#include "filters/colour/imagemodcolorcorrector.h"
+#include "filters/colour/imagemodcolorfilter.h"
+#include "filters/colour/imagemodcolorize.h"
+#include "filters/colour/imagemodcolorizecurve.h"
+#include "filters/colour/imagemodcolorizenocurve.h"
+#include "filters/colour/imagemodcolortemperature.h"
+#include "filters/colour/imagemodcolorwheels.h"
+#include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodsplittone.h"
+#include "filters/colour/imagemodtint.h"
+#include "utilities/curve.h"
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using Maker = std::unique_ptr<ImageMod> (*)();
+
+void BM_Filter(benchmark::State& state, Maker make, bool bytes)
+{
+    std::unique_ptr<ImageMod> filter = make();
+    if (bytes)
+        runKernel(state, benchBytePicture(), [&](ByteImage& image) { filter->processByte(image, nullptr); });
+    else
+        runKernel(state, benchPicture(), [&](FloatImage& image) { filter->processFloat(image, nullptr); });
+}
+
+void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
+void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
+
+// A float or colour setting changed from its default.
+template <typename Filter>
+std::unique_ptr<ImageMod> withFloat(std::unique_ptr<Filter> filter, int index, float value)
+{
+    filter->variableAt(index)->ensureFloat()->value = value;
+    return filter;
+}
+
+std::unique_ptr<ImageMod> coloring()
+{
+    return std::make_unique<ImageModColorizeNoCurve>(ColorRGBA(127, 63, 0, 255));
+}
+
+std::unique_ptr<ImageMod> coloringCurve()
+{
+    return std::make_unique<ImageModColorizeCurve>(1.0f, Curve(GrowString("0 .5 .5 .6 1 .5")),
+                                                   ColorRGBA(127, 63, 0, 255), kColorMethodColorize);
+}
+
+std::unique_ptr<ImageMod> colorWheels()
+{
+    auto wheels = std::make_unique<ImageModColorWheels>(ColorRGBA(0, 60, 255, 180), ColorRGBA(255, 40, 90, 140),
+                                                        ColorRGBA(255, 220, 0, 200), ColorRGBA(255, 128, 0, 60));
+    for (int i = 0; i < wheels->variables.count; ++i)
+        wheels->variableChanged(i);
+    return wheels;
+}
+
+std::unique_ptr<ImageMod> temperature()
+{
+    return withFloat(std::make_unique<ImageModColorTemperature>(), 0, 0.5f);
+}
+
+std::unique_ptr<ImageMod> splitTone()
+{
+    return std::make_unique<ImageModSplitTone>(1.0f, ColorRGBA(0, 24.415525f, 101.20623f, 255),
+                                               ColorRGBA(255, 220.66708f, 107.36842f, 255));
+}
+
+std::unique_ptr<ImageMod> colorBalance()
+{
+    return withFloat(withFloat(std::make_unique<ImageModColorBalance>(), 1, 30.0f), 3, -30.0f);
+}
+
+std::unique_ptr<ImageMod> colorCorrector()
+{
+    return std::make_unique<ImageModColorCorrector>(1.0f, ColorRGBA(0, 40, 200, 255), ColorRGBA(200, 90, 40, 255),
+                                                    ColorRGBA(255, 230, 0, 255));
+}
+
+std::unique_ptr<ImageMod> tint()
+{
+    return withFloat(std::make_unique<ImageModTint>(ColorRGBA(255, 0, 0, 255)), 0, 0.5f);
+}
+
+std::unique_ptr<ImageMod> colorize()
+{
+    return withFloat(std::make_unique<ImageModColorize>(ColorRGBA(255, 0, 0, 255)), 0, 0.5f);
+}
+
+std::unique_ptr<ImageMod> colorFilter()
+{
+    return std::make_unique<ImageModColorFilter>(0.5f, ColorRGBA(255, 127, 127, 255));
+}
+
+std::unique_ptr<ImageMod> dye()
+{
+    return std::make_unique<ImageModDye>(2, 0.5f, ColorRGBA(255, 0, 0, 255));
+}
+
+std::unique_ptr<ImageMod> rgbSwap()
+{
+    return std::make_unique<ImageModRGBSwap>(ColorRGBA(0, 0, 255, 255), ColorRGBA(0, 255, 0, 255),
+                                             ColorRGBA(255, 0, 0, 255));
+}
+
+} // namespace
+
+#define COLOUR_BENCHMARKS(Name, maker)                                                                                 \
+    BENCHMARK_CAPTURE(BM_Filter, Name##Float24MP, maker, false)->Unit(benchmark::kMillisecond)->UseRealTime();       \
+    BENCHMARK_CAPTURE(BM_Filter, Name##Byte24MP, maker, true)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+COLOUR_BENCHMARKS(Coloring, coloring);
+COLOUR_BENCHMARKS(ColoringCurve, coloringCurve);
+COLOUR_BENCHMARKS(ColorWheels, colorWheels);
+COLOUR_BENCHMARKS(Temperature, temperature);
+COLOUR_BENCHMARKS(SplitTone, splitTone);
+COLOUR_BENCHMARKS(ColorBalance, colorBalance);
+COLOUR_BENCHMARKS(ColorCorrection, colorCorrector);
+COLOUR_BENCHMARKS(Tint, tint);
+COLOUR_BENCHMARKS(Colorize, colorize);
+COLOUR_BENCHMARKS(ColorFilter, colorFilter);
+COLOUR_BENCHMARKS(Dye, dye);
+COLOUR_BENCHMARKS(RGBSwap, rgbSwap);
+
+BENCHMARK_MAIN();
