@@ -142,8 +142,7 @@ ImageModColorizeCurve::ImageModColorizeCurve(float amount, const Curve& curve, c
     ImageModVariable* region = addVariable(ImageModVariable(GrowString("Luminance Region")).setCurve(curve));
     region->controlStyle = 9;
     region->setLabel(GrowString("Affected Brightness"));
-    ImageModVariable* colorVariable
-        = addVariable(ImageModVariable(GrowString("Color")).setColorValue(color.r, color.g, color.b, color.a));
+    ImageModVariable* colorVariable = colour::addColor(*this, "Color", color);
     addVariable(ImageModVariable(GrowString("Amount"), false).setFloat(amount, 0.0f, 1.0f, true, true));
     const GrowArray<GrowString> methods = colorMethodNames();
     ImageModVariable* methodVariable = addVariable(ImageModVariable(GrowString("Color Method")).setChoice(methods, method));

@@ -1,5 +1,6 @@
 #include "filters/colour/imagemodcolorizenocurve.h"
 
+#include "filters/colour/colourfilters.h"
 #include "utilities/curve.h"
 
 ImageModColorizeNoCurve::ImageModColorizeNoCurve(const ColorRGBA& color)
@@ -11,8 +12,7 @@ ImageModColorizeNoCurve::ImageModColorizeNoCurve(const ColorRGBA& color)
     fCurveFilter.copySettingsFrom(
         ImageModColorizeCurve(0.5f, Curve(GrowString("0 1 1 1")), color, kColorMethodColorize));
 
-    ImageModVariable* colorVariable
-        = addVariable(ImageModVariable(GrowString("Color")).setColorValue(color.r, color.g, color.b, color.a));
+    ImageModVariable* colorVariable = colour::addColor(*this, "Color", color);
     addVariable(ImageModVariable(GrowString("Amount")).setFloat(0.5f, 0.0f, 1.0f, true, true));
     const GrowArray<GrowString> methods = ImageModColorizeCurve::colorMethodNames();
     ImageModVariable* methodVariable

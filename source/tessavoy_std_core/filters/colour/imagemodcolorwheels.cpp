@@ -1,5 +1,6 @@
 #include "filters/colour/imagemodcolorwheels.h"
 
+#include "filters/colour/colourfilters.h"
 #include "utilities/curve.h"
 
 #include <cmath>
@@ -43,9 +44,8 @@ ImageModColorWheels::ImageModColorWheels(const ColorRGBA& shadows, const ColorRG
     const ColorRGBA colors[kWheelCount] = {all, shadows, midtones, highlights};
     ImageModVariable* wheels[kWheelCount];
     for (int i = 0; i < kWheelCount; ++i) {
-        const ColorRGBA& c = colors[i];
-        wheels[i] = addVariable(ImageModVariable(GrowString(names[i])).setColorValue(c.r, c.g, c.b, c.a));
-        wheels[i]->controlStyle = 6;
+        wheels[i] = colour::addColor(*this, names[i], colors[i]);
+        wheels[i]->controlStyle = 6; // a colour wheel
     }
     ImageModVariable* method = addVariable(*fAllFilter.colorMethodVariable());
 

@@ -57,10 +57,8 @@ ImageModSplitTone::ImageModSplitTone(float amount, const ColorRGBA& dark, const 
     : ImageMod(GrowString("Split Tone"), GrowString(""))
 {
     ImageModVariable* amountVariable = colour::addPercentAmount(*this, amount);
-    ImageModVariable* darkVariable
-        = addVariable(ImageModVariable(GrowString("Dark Color")).setColorValue(dark.r, dark.g, dark.b, dark.a));
-    ImageModVariable* lightVariable
-        = addVariable(ImageModVariable(GrowString("Light Color")).setColorValue(light.r, light.g, light.b, light.a));
+    ImageModVariable* darkVariable = colour::addColor(*this, "Dark Color", dark);
+    ImageModVariable* lightVariable = colour::addColor(*this, "Light Color", light);
     // The one keyframe holds the amount at 1 while the colours turn.
     addFloatAnimatorFrames(amountVariable, GrowString("1"), static_cast<int>(1.0 / static_cast<double>(frameDuration())));
     addColorAnimator(darkVariable, GrowString("0 1 .25 1 360 1 .25 1"), 2.787f);
