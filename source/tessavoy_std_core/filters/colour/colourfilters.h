@@ -13,6 +13,7 @@
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -93,10 +94,14 @@ void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
         return;
     }
     const RenderRegion* region = contextRegion(ctx);
-    parallelFor(0, image.height, [&](int y) {
+    constexpr int kRowsPerBlock = 16;
+    parallelFor(0, (image.height + kRowsPerBlock - 1) / kRowsPerBlock, [&](int block) {
         std::vector<float> weights(static_cast<std::size_t>(image.width));
-        maskRowWeights(*mask, image, y, region, weights.data());
-        body(image.row(y), static_cast<const float*>(weights.data()));
+        const int end = std::min(image.height, (block + 1) * kRowsPerBlock);
+        for (int y = block * kRowsPerBlock; y < end; ++y) {
+            maskRowWeights(*mask, image, y, region, weights.data());
+            body(image.row(y), static_cast<const float*>(weights.data()));
+        }
     });
 }
 
