@@ -30,6 +30,16 @@ inline ImageModVariable* addPercentAmount(ImageMod& filter, float amount, bool s
         ImageModVariable(GrowString("Amount"), shown).setFloat(amount, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
 }
 
+// The "Amount" (variable 0) and "Color" (variable 1) of the filters that lay one colour
+// over the picture at one strength: the colour, or null when the filter changes nothing
+// (Amount 0, no Color, no pixels).
+inline const ImageModVariableDataColor* amountAndColor(const ImageMod& filter, const void* pixels, float& amount)
+{
+    amount = filter.floatAt(0);
+    const ImageModVariableDataColor* color = filter.valueAt<ImageModVariableDataColor>(1);
+    return amount == 0.0f || !pixels ? nullptr : color;
+}
+
 // Appends a Color setting of that name.
 inline ImageModVariable* addColor(ImageMod& filter, const char* name, const ColorRGBA& c)
 {

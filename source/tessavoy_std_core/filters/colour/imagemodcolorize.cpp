@@ -7,9 +7,9 @@ namespace {
 template <typename Image>
 void colorize(const ImageMod& filter, Image& image)
 {
-    const float a = filter.floatAt(0);
-    const ImageModVariableDataColor* color = filter.valueAt<ImageModVariableDataColor>(1);
-    if (a == 0.0f || !color || !image.buffer)
+    float a = 0.0f;
+    const ImageModVariableDataColor* color = colour::amountAndColor(filter, image.buffer, a);
+    if (!color)
         return;
     const float mean = colorMean(color->color());
     const float deviation[3] = {color->red - mean, color->green - mean, color->blue - mean};

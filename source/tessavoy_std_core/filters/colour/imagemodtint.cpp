@@ -7,9 +7,9 @@ namespace {
 template <typename Image>
 void tint(const ImageMod& filter, Image& image)
 {
-    const float a = filter.floatAt(0);
-    const ImageModVariableDataColor* color = filter.valueAt<ImageModVariableDataColor>(1);
-    if (a == 0.0f || !color || !image.buffer || image.channels < 3)
+    float a = 0.0f;
+    const ImageModVariableDataColor* color = colour::amountAndColor(filter, image.buffer, a);
+    if (!color || image.channels < 3)
         return;
     const float c[3] = {color->red, color->green, color->blue};
     colour::applyChannelsSerially(image, 3, [&](int k, float p) { return (1.0f - a) * p + c[k] * a; });

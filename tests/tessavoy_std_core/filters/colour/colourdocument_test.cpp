@@ -14,7 +14,7 @@
 #include "filters/engine/filterdocument.h"
 #include "utilities/curve.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 #include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-using namespace colourtest;
+using namespace filtertest;
 
 namespace {
 

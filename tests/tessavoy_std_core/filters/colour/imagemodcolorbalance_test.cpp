@@ -2,13 +2,13 @@
 
 #include "filters/engine/imagemodvaranimator.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-using namespace colourtest;
+using namespace filtertest;
 
 TEST(ImageModColorBalance, SettingsAndAnimators)
 {

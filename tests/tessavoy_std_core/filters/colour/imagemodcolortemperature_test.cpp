@@ -4,14 +4,14 @@
 #include "filters/engine/imagemodvaranimator.h"
 #include "utilities/curve.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-using namespace colourtest;
+using namespace filtertest;
 
 namespace {
 

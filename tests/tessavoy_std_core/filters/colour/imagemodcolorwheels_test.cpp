@@ -3,14 +3,14 @@
 
 #include "utilities/curve.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-using namespace colourtest;
+using namespace filtertest;
 
 TEST(ImageModColorizeNoCurve, SettingsAndDefaults)
 {

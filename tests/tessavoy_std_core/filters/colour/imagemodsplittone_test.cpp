@@ -1,12 +1,12 @@
 #include "filters/colour/imagemodsplittone.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace colourtest;
+using namespace filtertest;
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "filters/colour/imagemodrgbswap.h"
 #include "filters/colour/imagemodtint.h"
 
-#include "colourtestsupport.h"
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace colourtest;
+using namespace filtertest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pictures, masks and comparisons for the colour filter tests.
+// Small pictures, masks and comparisons for the tests of the filters.
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemod.h"
@@ -16,7 +16,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-namespace colourtest {
+namespace filtertest {
 
 // A mask of one weight everywhere.
 class FlatMask : public ImageModSelector
@@ -112,4 +112,4 @@ inline void expectSamples(const ByteImage& image, std::initializer_list<int> exp
     }
 }
 
-} // namespace colourtest
+} // namespace filtertest
