@@ -1,45 +1,80 @@
 #pragma once
 
-// The one parallel-loop helper of the program. Every pixel kernel hands its row
-// or chunk body to these loops; nothing else in the core starts threads for pixels.
+// The one work-splitting helper of the program. Every pixel kernel hands its row body
+// to these loops; nothing else in the core starts threads for pixels.
+//
+// The loops cut their range into blocks of consecutive indices (about 64 rows of a
+// large image, shorter ones for small images so that every worker gets several) and
+// give the blocks to oneTBB: a worker that is done takes the next block left, so a
+// slow or busy core never holds the others up. Each loop is isolated, so a caller that
+// holds a lock around it never has its thread steal unrelated work.
+//
+// A kernel is a plain loop over one row: settings and invariants worked out once
+// before the loop, the row body inline (the row forms of pixelops), no allocation,
+// lock or virtual call per pixel. Scratch a row body needs (mask weights, a padded
+// row) is made once per block in parallelForBlocks. A kernel's result never depends on
+// how the rows are cut, so it is the same under any number of threads.
 
 // oneTBB names a function `emit`, which Qt defines as a keyword macro.
 #pragma push_macro("emit")
 #undef emit
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 #pragma pop_macro("emit")
 
 #include <algorithm>
 #include <cstddef>
 
-// Number of hardware threads the worker pool can use; at least 1.
+// The number of cores this process may run on (its CPU affinity mask); at least 1.
 int hardwareThreads();
 
-// Runs body(i) for every i in [begin, end) on the worker pool. An empty range does
-// nothing and a single index runs inline on the calling thread. The loop is isolated,
-// so a caller that holds a lock around it never has its thread steal unrelated work.
+// Indices per block for a loop over count indices: enough blocks for four per core,
+// at most 64 indices each, at least 1.
+int parallelBlockLength(int count);
+
+// Runs body(first, end) for consecutive blocks that together cover [begin, end) once.
+// An empty range does nothing; a range of one block runs inline on the calling thread.
 template <typename Body>
-void parallelFor(int begin, int end, const Body& body)
+void parallelForBlocks(int begin, int end, const Body& body)
 {
     if (end <= begin)
         return;
-    if (end - begin == 1) {
-        body(begin);
+    const int length = parallelBlockLength(end - begin);
+    const int blocks = (end - begin - 1) / length + 1;
+    if (blocks == 1) {
+        body(begin, end);
         return;
     }
     tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(tbb::blocked_range<int>(begin, end), [&](const tbb::blocked_range<int>& range) {
-            for (int i = range.begin(); i != range.end(); ++i)
-                body(i);
-        });
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, blocks, 1),
+            [&](const tbb::blocked_range<int>& range) {
+                for (int b = range.begin(); b != range.end(); ++b) {
+                    const int first = begin + b * length;
+                    body(first, std::min(end, first + length));
+                }
+            },
+            tbb::simple_partitioner());
+    });
+}
+
+// Runs body(i) for every i in [begin, end), in the blocks above. A single index runs
+// inline on the calling thread.
+template <typename Body>
+void parallelFor(int begin, int end, const Body& body)
+{
+    parallelForBlocks(begin, end, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            body(i);
     });
 }
 
 // Cuts pixelCount pixels, in memory order, into n = hardwareThreads() chunks of
 // ceil(pixelCount / n) pixels (the last one shorter) and runs body(first, end) for
-// each non-empty chunk through parallelFor.
+// each non-empty chunk. Only for a kernel whose result depends on these boundaries;
+// every other kernel runs rows.
 template <typename Body>
 void parallelForPixelChunks(std::size_t pixelCount, const Body& body)
 {
@@ -48,8 +83,24 @@ void parallelForPixelChunks(std::size_t pixelCount, const Body& body)
     if (chunk == 0)
         return;
     const int chunks = static_cast<int>((pixelCount + chunk - 1) / chunk);
-    parallelFor(0, chunks, [&](int c) {
-        const std::size_t first = static_cast<std::size_t>(c) * chunk;
-        body(first, std::min(pixelCount, first + chunk));
+    if (chunks == 1) {
+        body(std::size_t(0), pixelCount);
+        return;
+    }
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, chunks, 1),
+            [&](const tbb::blocked_range<int>& range) {
+                for (int c = range.begin(); c != range.end(); ++c) {
+                    const std::size_t first = static_cast<std::size_t>(c) * chunk;
+                    body(first, std::min(pixelCount, first + chunk));
+                }
+            },
+            tbb::simple_partitioner());
     });
 }
+
+// Writes to every memory page of a freshly allocated buffer from the workers, so that a
+// serial writer after it (a decoder, a copy) does not take every page fault itself.
+// Buffers below a few megabytes are left alone.
+void touchPagesInParallel(void* data, std::size_t bytes);

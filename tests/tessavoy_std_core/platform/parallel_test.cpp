@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -47,4 +50,50 @@ TEST(ParallelForPixelChunks, CutsMemoryOrderIntoCeilingSizedChunks)
             EXPECT_EQ(v.load(), 1);
         EXPECT_LE(static_cast<std::size_t>(chunks.load()), n);
     }
+}
+
+TEST(ParallelForBlocks, ConsecutiveBlocksOfAtMost64CoverTheRangeOnce)
+{
+    for (const int count : {1, 7, 60, 1000, 4000, 100003}) {
+        std::vector<std::atomic<int>> visits(static_cast<std::size_t>(count));
+        std::atomic<int> blocks = 0;
+        std::atomic<int> longest = 0;
+        parallelForBlocks(0, count, [&](int first, int end) {
+            blocks++;
+            EXPECT_LT(first, end);
+            int length = end - first;
+            int seen = longest.load();
+            while (length > seen && !longest.compare_exchange_weak(seen, length)) {
+            }
+            for (int i = first; i < end; ++i)
+                visits[static_cast<std::size_t>(i)]++;
+        });
+        for (const auto& v : visits)
+            ASSERT_EQ(v.load(), 1) << count;
+        EXPECT_LE(longest.load(), 64) << count;
+        EXPECT_EQ(longest.load(), parallelBlockLength(count)) << count;
+        // A large image gives every core several blocks to take.
+        if (count >= 4 * 64 * hardwareThreads())
+            EXPECT_EQ(longest.load(), 64) << count;
+        else
+            EXPECT_GE(blocks.load(), std::min(count, 2 * hardwareThreads())) << count;
+    }
+}
+
+TEST(HardwareThreads, CountsTheCoresTheAffinityMaskAllows)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    EXPECT_EQ(hardwareThreads(), CPU_COUNT(&original));
+    const int wanted = std::min(8, CPU_COUNT(&original));
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < wanted; ++cpu)
+        if (CPU_ISSET(cpu, &original)) {
+            CPU_SET(cpu, &fewer);
+            ++taken;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(fewer), &fewer), 0);
+    EXPECT_EQ(hardwareThreads(), wanted);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
 }

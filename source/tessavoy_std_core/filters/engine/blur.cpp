@@ -65,68 +65,100 @@ bool hasPixels(const Image& image)
     return image.buffer && image.width > 0 && image.height > 0;
 }
 
+// out[i] = the taps' weighted sum of in[i], in[i + stride], in[i + 2 stride], ... for
+// i < n, every sum started at 0 and formed tap after tap in order. Blocks of samples
+// keep their sums in registers through all the taps instead of in memory.
+__attribute__((target_clones("avx2", "default"))) void accumulateTaps(const float* in, std::size_t stride, const float* taps, int count, float* out, std::size_t n)
+{
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        float acc[kBlock];
+        for (std::size_t j = 0; j < kBlock; ++j)
+            acc[j] = 0.0f;
+        const float* p = in + i;
+        for (int k = 0; k < count; ++k, p += stride) {
+            const float w = taps[k];
+            for (std::size_t j = 0; j < kBlock; ++j)
+                acc[j] += w * p[j];
+        }
+        for (std::size_t j = 0; j < kBlock; ++j)
+            out[i + j] = acc[j];
+    }
+    for (; i < n; ++i) {
+        float acc = 0.0f;
+        const float* p = in + i;
+        for (int k = 0; k < count; ++k, p += stride)
+            acc += taps[k] * *p;
+        out[i] = acc;
+    }
+}
+
 // Row pass: each row, padded with copies of its edge pixels, is summed over the taps.
 template <typename Sample>
 void rowPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
 {
     const int ch = image.channels;
     const std::size_t rowSamples = image.rowLength();
-    const int taps2 = taps.count;
-    parallelFor(0, image.height, [&](int y) {
+    parallelForBlocks(0, image.height, [&](int firstRow, int endRow) {
         PassScratch& s = passScratch();
         float* padded = sized(s.padded, (static_cast<std::size_t>(image.width) + 2 * h) * ch);
         float* sums = sized(s.sums, rowSamples);
-        Sample* row = image.row(y);
-        for (int px = -h; px < image.width + h; ++px) {
-            const Sample* from = row + static_cast<std::size_t>(clampIndex(px, image.width)) * ch;
-            float* to = padded + static_cast<std::size_t>(px + h) * ch;
-            for (int c = 0; c < ch; ++c)
-                to[c] = from[c];
-        }
-        for (std::size_t i = 0; i < rowSamples; ++i)
-            sums[i] = 0.0f;
-        for (int k = 0; k < taps2; ++k) {
-            const float w = taps[k];
-            const float* in = padded + static_cast<std::size_t>(k) * ch;
+        for (int y = firstRow; y < endRow; ++y) {
+            Sample* row = image.row(y);
+            for (int px = -h; px < image.width + h; ++px) {
+                const Sample* from = row + static_cast<std::size_t>(clampIndex(px, image.width)) * ch;
+                float* to = padded + static_cast<std::size_t>(px + h) * ch;
+                for (int c = 0; c < ch; ++c)
+                    to[c] = from[c];
+            }
+            accumulateTaps(padded, static_cast<std::size_t>(ch), taps.items, taps.count, sums, rowSamples);
             for (std::size_t i = 0; i < rowSamples; ++i)
-                sums[i] += w * in[i];
+                row[i] = storeSum<Sample>(sums[i]);
         }
-        for (std::size_t i = 0; i < rowSamples; ++i)
-            row[i] = storeSum<Sample>(sums[i]);
     });
 }
 
-// Column pass over strips of columns: each strip is copied once with h edge rows above
-// and below, then every output row sums its taps down the strip and is clamped.
+// Column pass over strips of columns, in place: the 2h + 1 source rows an output row
+// sums are kept in a ring, each row stored twice so that the rows of every output lie
+// one after the other. A source row enters the ring before its output row is written.
 template <typename Sample>
 void columnPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
 {
-    constexpr int kStripPixels = 16;
+    constexpr int kStripPixels = 32;
+    constexpr int kPrefetchRows = 8;
     const int ch = image.channels;
     const int strips = (image.width + kStripPixels - 1) / kStripPixels;
-    const int taps2 = taps.count;
+    const int span = 2 * h + 1;
     parallelFor(0, strips, [&](int strip) {
         const int x0 = strip * kStripPixels;
         const int x1 = std::min(image.width, x0 + kStripPixels);
         const std::size_t sw = static_cast<std::size_t>(x1 - x0) * ch;
         PassScratch& s = passScratch();
-        float* padded = sized(s.padded, (static_cast<std::size_t>(image.height) + 2 * h) * sw);
+        float* ring = sized(s.padded, 2 * static_cast<std::size_t>(span) * sw);
         float* sums = sized(s.sums, sw);
-        for (int py = -h; py < image.height + h; ++py) {
-            const Sample* from = image.row(clampIndex(py, image.height)) + static_cast<std::size_t>(x0) * ch;
-            float* to = padded + static_cast<std::size_t>(py + h) * sw;
-            for (std::size_t j = 0; j < sw; ++j)
-                to[j] = from[j];
-        }
-        for (int y = 0; y < image.height; ++y) {
-            for (std::size_t j = 0; j < sw; ++j)
-                sums[j] = 0.0f;
-            for (int k = 0; k < taps2; ++k) {
-                const float w = taps[k];
-                const float* in = padded + static_cast<std::size_t>(y + k) * sw;
-                for (std::size_t j = 0; j < sw; ++j)
-                    sums[j] += w * in[j];
+        // Source row r (from -h, clamped to the image) sits at (r + h) mod span and span later.
+        const std::size_t segmentBytes = sw * sizeof(Sample);
+        const auto load = [&](int r) {
+            // The rows of a strip lie a whole image row apart, too far for the hardware to
+            // see the pattern: the segment a few rows on is asked for ahead.
+            if (r + kPrefetchRows < image.height) {
+                const char* ahead = reinterpret_cast<const char*>(image.row(std::max(r + kPrefetchRows, 0)) + static_cast<std::size_t>(x0) * ch);
+                for (std::size_t b = 0; b < segmentBytes; b += 64)
+                    __builtin_prefetch(ahead + b);
             }
+            const Sample* from = image.row(clampIndex(r, image.height)) + static_cast<std::size_t>(x0) * ch;
+            const std::size_t slot = static_cast<std::size_t>((r + h) % span);
+            float* a = ring + slot * sw;
+            float* b = ring + (slot + span) * sw;
+            for (std::size_t j = 0; j < sw; ++j)
+                a[j] = b[j] = from[j];
+        };
+        for (int r = -h; r < h; ++r)
+            load(r);
+        for (int y = 0; y < image.height; ++y) {
+            load(y + h);
+            accumulateTaps(ring + static_cast<std::size_t>(y % span) * sw, sw, taps.items, taps.count, sums, sw);
             Sample* out = image.row(y) + static_cast<std::size_t>(x0) * ch;
             for (std::size_t j = 0; j < sw; ++j)
                 out[j] = storeSum<Sample>(clampFloat(sums[j], 0.0f, 255.0f));

@@ -7,6 +7,11 @@
 // workers and must only read what the variables and prepareMask left.
 
 #include "filters/engine/imagemod.h"
+#include "platform/parallel.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include <vector>
 
 struct RenderRegion;
 
@@ -33,6 +38,15 @@ public:
     // The default asks the weight above pixel by pixel.
     virtual void maskWeightsByte(const ByteImage& image, int y, const RenderRegion* region, float* weights) const;
     virtual void maskWeightsFloat(const FloatImage& image, int y, const RenderRegion* region, float* weights) const;
+    // The two above by the image's type, for kernels written once for both.
+    void maskWeights(const FloatImage& image, int y, const RenderRegion* region, float* weights) const
+    {
+        maskWeightsFloat(image, y, region, weights);
+    }
+    void maskWeights(const ByteImage& image, int y, const RenderRegion* region, float* weights) const
+    {
+        maskWeightsByte(image, y, region, weights);
+    }
     // Called by the renderer at the selector's place in the stack, before any weight is
     // asked, with the image in its state there.
     virtual void prepareMask(const FloatImage& image, const FilterRenderContext& ctx);
@@ -43,3 +57,19 @@ protected:
     // variable; concrete selectors call it after their other settings.
     void addPreviewColorVariable();
 };
+
+// The row loop of a masked kernel: body(y, weights) for every row of the image on the
+// parallel helper, weights holding the mask's image.width weights of row y, asked a row
+// at a time into scratch made once per block of rows.
+template <typename Image, typename Body>
+void parallelForMaskedRows(const ImageModSelector& mask, const Image& image, const RenderRegion* region,
+                           const Body& body)
+{
+    parallelForBlocks(0, image.height, [&](int first, int end) {
+        std::vector<float> weights(static_cast<std::size_t>(image.width));
+        for (int y = first; y < end; ++y) {
+            mask.maskWeights(image, y, region, weights.data());
+            body(y, weights.data());
+        }
+    });
+}

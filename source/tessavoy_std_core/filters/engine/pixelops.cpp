@@ -171,18 +171,6 @@ void hslToRgb(float hue, float s, float l, float* out)
 }
 
 
-// The power step on one sample; b / 255 is the exact quotient so that 255 stays 255
-// even when the exponent is infinite (Amount 0).
-inline float exposurePowerSample(float p, float e)
-{
-    if (e > 1.0f) {
-        const float b = clampFloat(255.0f - p, 0.0f, 255.0f);
-        return 255.0f - 255.0f * std::pow(b / 255.0f, 1.0f / (2.0f - e));
-    }
-    const float b = clampFloat(p, 0.0f, 255.0f);
-    return 255.0f * std::pow(b / 255.0f, 1.0f / e);
-}
-
 // The new value of one channel p for luminance l moved to t (l not 0 or 255).
 inline float luminanceMove(float p, float l, float t)
 {
@@ -453,23 +441,20 @@ void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount)
 
 void exposurePowerFloat(const FloatImage& image, float* pixel, float e)
 {
-    if (!(e > 1.0f || e < 1.0f))
+    const ExposurePower power(e);
+    if (!power.changes())
         return;
     for (int k = 0; k < image.colorChannels; ++k)
-        pixel[k] = exposurePowerSample(pixel[k], e);
+        pixel[k] = power(pixel[k]);
 }
 
 void exposurePowerByte(const ByteImage& image, uint8_t* pixel, float e)
 {
-    if (e > 1.0f) {
-        const float exponent = 1.0f / (2.0f - e);
-        for (int k = 0; k < image.colorChannels; ++k)
-            pixel[k] = static_cast<uint8_t>(255 - toByte(255.0f * std::pow((255 - pixel[k]) / 255.0f, exponent)));
-    } else if (e < 1.0f) {
-        const float exponent = 1.0f / e;
-        for (int k = 0; k < image.colorChannels; ++k)
-            pixel[k] = toByte(255.0f * std::pow(pixel[k] / 255.0f, exponent));
-    }
+    const ExposurePower power(e);
+    if (!power.changes())
+        return;
+    for (int k = 0; k < image.colorChannels; ++k)
+        pixel[k] = power(pixel[k]);
 }
 
 float exposureSaturationFactor(float e)
@@ -494,20 +479,120 @@ void exposureShiftByte(const ByteImage& image, uint8_t* pixel, float e)
 // A one-channel pixel is its own luminance: the mix leaves it exactly as it is.
 void saturationMixFloat(const FloatImage& image, float* pixel, float f)
 {
-    if (image.colorChannels < 3)
-        return;
-    const float l = pixelLuminance(pixel, image.channels);
-    for (int k = 0; k < 3; ++k)
-        pixel[k] = clampFloat(f * pixel[k] + (1.0f - f) * l, 0.0f, 255.0f);
+    if (image.colorChannels == 3)
+        SaturationMix{f}(pixel);
 }
 
 void saturationMixByte(const ByteImage& image, uint8_t* pixel, float f)
 {
-    if (image.colorChannels < 3)
+    if (image.colorChannels == 3)
+        SaturationMix{f}(pixel);
+}
+
+ExposureShiftByteTable::ExposureShiftByteTable(float e) : mixes(e < 1.0f)
+{
+    const ExposurePower power(e);
+    const SaturationMix mix(exposureSaturationFactor(e));
+    pulled = mix.pulled;
+    for (int v = 0; v < 256; ++v) {
+        const uint8_t l = power.changes() ? power(static_cast<uint8_t>(v)) : static_cast<uint8_t>(v);
+        level[v] = l;
+        luminance[0][v] = 0.299 * l;
+        luminance[1][v] = 0.587 * l;
+        luminance[2][v] = 0.114 * l;
+        kept[v] = mix.kept * l;
+    }
+}
+
+namespace {
+
+// The strengths of a masked row repeat (weights of 0 and 1, flat areas): the record of
+// the last one is kept.
+class ShiftOfWeight
+{
+public:
+    explicit ShiftOfWeight(float amount) : amount(amount), shift(1.0f) {}
+    const ExposureShift& at(float weight)
+    {
+        const float e = (amount - 1.0f) * weight + 1.0f;
+        if (!(e == last)) {
+            shift = ExposureShift(e);
+            last = e;
+        }
+        return shift;
+    }
+
+private:
+    float amount;
+    float last = 1.0f;
+    ExposureShift shift;
+};
+
+template <typename Sample>
+inline void shiftPixel(Sample* p, int colorChannels, const ExposureShift& s)
+{
+    if (!s.power.changes())
         return;
-    const float l = pixelLuminance(pixel, image.channels);
-    for (int k = 0; k < 3; ++k)
-        pixel[k] = toByte(clampFloat(f * pixel[k] + (1.0f - f) * l, 0.0f, 255.0f));
+    for (int k = 0; k < colorChannels; ++k)
+        p[k] = s.power(p[k]);
+    if (s.mixes && colorChannels == 3)
+        s.mix(p);
+}
+
+} // namespace
+
+void exposureShiftRowFloat(float* row, int width, int channels, const ExposureShift& shift)
+{
+    const int colorChannels = std::min(channels, 3);
+    if (!shift.power.changes())
+        return;
+    if (!shift.mixes || colorChannels < 3) {
+        for (int x = 0; x < width; ++x, row += channels)
+            for (int k = 0; k < colorChannels; ++k)
+                row[k] = shift.power(row[k]);
+        return;
+    }
+    for (int x = 0; x < width; ++x, row += channels) {
+        row[0] = shift.power(row[0]);
+        row[1] = shift.power(row[1]);
+        row[2] = shift.power(row[2]);
+        shift.mix(row);
+    }
+}
+
+void exposureShiftRowFloat(float* row, int width, int channels, float amount, const float* weights)
+{
+    const int colorChannels = std::min(channels, 3);
+    ShiftOfWeight shifts(amount);
+    for (int x = 0; x < width; ++x, row += channels)
+        shiftPixel(row, colorChannels, shifts.at(weights[x]));
+}
+
+void exposureShiftRowByte(uint8_t* row, int width, int channels, const ExposureShiftByteTable& t)
+{
+    const int colorChannels = std::min(channels, 3);
+    if (!t.mixes || colorChannels < 3) {
+        for (int x = 0; x < width; ++x, row += channels)
+            for (int k = 0; k < colorChannels; ++k)
+                row[k] = t.level[row[k]];
+        return;
+    }
+    for (int x = 0; x < width; ++x, row += channels) {
+        const uint8_t v0 = row[0], v1 = row[1], v2 = row[2];
+        const float l = static_cast<float>(t.luminance[0][v0] + t.luminance[1][v1] + t.luminance[2][v2]);
+        const float pull = t.pulled * l;
+        row[0] = static_cast<uint8_t>(clampFloat(t.kept[v0] + pull, 0.0f, 255.0f));
+        row[1] = static_cast<uint8_t>(clampFloat(t.kept[v1] + pull, 0.0f, 255.0f));
+        row[2] = static_cast<uint8_t>(clampFloat(t.kept[v2] + pull, 0.0f, 255.0f));
+    }
+}
+
+void exposureShiftRowByte(uint8_t* row, int width, int channels, float amount, const float* weights)
+{
+    const int colorChannels = std::min(channels, 3);
+    ShiftOfWeight shifts(amount);
+    for (int x = 0; x < width; ++x, row += channels)
+        shiftPixel(row, colorChannels, shifts.at(weights[x]));
 }
 
 void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount)

@@ -5,6 +5,13 @@
 // the channel count take the image too. They keep no state and take no lock, so the
 // kernels call them from their parallel row bodies. The 8-bit twins compute like the
 // float routines and store results truncated toward zero, saturated to 0..255.
+//
+// Kernels use the row forms (below the per-pixel routines) where there is one: a
+// record that works out one strength's invariants once (ExposureShift), applied inline
+// to the pixels of one row, and for 8-bit rows a table of the exact values the float
+// arithmetic gives for each of the 256 levels (ExposureShiftByteTable). The per-pixel
+// routines are written with the same records, so both give the same bits. A new tone
+// step follows that shape: record, inline pixel body, row form, 8-bit table.
 
 #include "utilities/byteimage.h"
 #include "utilities/colormath.h"
@@ -12,6 +19,7 @@
 #include "utilities/growarray.h"
 #include "utilities/sampleconvert.h"
 
+#include <cmath>
 #include <cstdint>
 
 class Curve;
@@ -125,13 +133,96 @@ inline float colorMean(const ColorRGBA& c)
     return (c.r + c.g + c.b) * 0.33333334f;
 }
 
+// The power step of one exposure strength e: e < 1 darkens by the power 1/e, e > 1
+// brightens by the inverted power 1/(2 - e), e = 1 (or no number) changes nothing.
+// b / 255 is the exact quotient, so that 255 stays 255 even under the infinite exponent
+// of Amount 0.
+struct ExposurePower
+{
+    explicit ExposurePower(float e)
+        : brightens(e > 1.0f), darkens(e < 1.0f), exponent(e > 1.0f ? 1.0f / (2.0f - e) : 1.0f / e)
+    {
+    }
+    bool changes() const { return brightens || darkens; }
+    float operator()(float p) const
+    {
+        if (brightens)
+            return 255.0f - 255.0f * std::pow(clampFloat(255.0f - p, 0.0f, 255.0f) / 255.0f, exponent);
+        return 255.0f * std::pow(clampFloat(p, 0.0f, 255.0f) / 255.0f, exponent);
+    }
+    uint8_t operator()(uint8_t v) const
+    {
+        if (brightens)
+            return static_cast<uint8_t>(255 - saturateToByte(255.0f * std::pow((255 - v) / 255.0f, exponent)));
+        return saturateToByte(255.0f * std::pow(v / 255.0f, exponent));
+    }
+
+    bool brightens;
+    bool darkens;
+    float exponent;
+};
+
+// f * pixel + (1 - f) * luminance on the three colour samples, clamped.
+struct SaturationMix
+{
+    explicit SaturationMix(float f) : kept(f), pulled(1.0f - f) {}
+    void operator()(float* p) const
+    {
+        const float l = pixelLuminance(p, 3);
+        for (int k = 0; k < 3; ++k)
+            p[k] = clampFloat(kept * p[k] + pulled * l, 0.0f, 255.0f);
+    }
+    void operator()(uint8_t* p) const
+    {
+        const float l = pixelLuminance(p, 3);
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<uint8_t>(clampFloat(kept * p[k] + pulled * l, 0.0f, 255.0f));
+    }
+
+    float kept;
+    float pulled;
+};
+
+// (1 - |e - 1|)^0.4 for e < 1, else 1: how far darkening pulls the colours toward grey.
+float exposureSaturationFactor(float e);
+
+// The exposure shift of one strength: the power step, then for e < 1 the colour pull.
+struct ExposureShift
+{
+    explicit ExposureShift(float e) : power(e), mixes(e < 1.0f), mix(exposureSaturationFactor(e)) {}
+
+    ExposurePower power;
+    bool mixes;
+    SaturationMix mix;
+};
+
+// The 8-bit exposure shift of one strength as tables: every level's power step and,
+// when it darkens, the colour pull's products of those levels (the luminance weights in
+// double, the mix factor in single precision), the values exposureShiftByte computes.
+struct ExposureShiftByteTable
+{
+    explicit ExposureShiftByteTable(float e);
+
+    uint8_t level[256];
+    bool mixes;
+    double luminance[3][256]; // weight of the channel x level[v]
+    float kept[256];          // f x level[v]
+    float pulled;             // 1 - f
+};
+
+// Row forms over the `width` pixels of one row with `channels` samples each; only the
+// colour samples change. The weighted forms take each pixel's strength as
+// (amount - 1) x weight + 1, the weights being the mask's for the row.
+void exposureShiftRowFloat(float* row, int width, int channels, const ExposureShift& shift);
+void exposureShiftRowFloat(float* row, int width, int channels, float amount, const float* weights);
+void exposureShiftRowByte(uint8_t* row, int width, int channels, const ExposureShiftByteTable& table);
+void exposureShiftRowByte(uint8_t* row, int width, int channels, float amount, const float* weights);
+
 // Tone steps on the colour channels; alpha is never touched.
-// e < 1 darkens by the power 1/e, e > 1 brightens by the inverted power 1/(2 - e).
 void exposurePowerFloat(const FloatImage& image, float* pixel, float e);
 void exposurePowerByte(const ByteImage& image, uint8_t* pixel, float e);
 // The power step, then for e < 1 a pull toward grey by saturationMix with
-// exposureSaturationFactor(e) = (1 - |e - 1|)^0.4 (1 for e >= 1).
-float exposureSaturationFactor(float e);
+// exposureSaturationFactor(e).
 void exposureShiftFloat(const FloatImage& image, float* pixel, float e);
 void exposureShiftByte(const ByteImage& image, uint8_t* pixel, float e);
 // f * pixel + (1 - f) * luminance, clamped: 0 gives grey, 1 keeps the pixel.

@@ -8,10 +8,8 @@
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
 
 namespace {
 
@@ -20,11 +18,6 @@ const char* const kExposureDescription = "Adjust exposure, which affects the bri
 void addAmountVariable(ImageMod& filter, float amount)
 {
     filter.addVariable(ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 2.0f, true, true).setDisplayRange(0, 100));
-}
-
-std::size_t pixelCount(int width, int height)
-{
-    return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
 }
 
 // The legacy curve works on v * 0.003921569, which makes 255 a hair above 1: under the
@@ -36,17 +29,25 @@ inline float legacyFraction(float v)
     return v <= 255.0f && f > 1.0f ? 1.0f : f;
 }
 
-inline float legacyGammaFloat(float v, float a, int version)
+// The legacy curve of one Amount and version, its exponent worked out once.
+struct LegacyGamma
 {
-    if (version == 2) {
-        if (a > 1.0f)
-            return 255.0f - 255.0f * std::pow(legacyFraction(clampFloat(255.0f - v, 0.0f, 255.0f)), 1.0f / (2.0f - a));
-        return 255.0f * std::pow(legacyFraction(clampFloat(v, 0.0f, 255.0f)), 1.0f / a);
+    LegacyGamma(float a, int version)
+        : clamps(version == 2), inverts(version == 2 && a > 1.0f),
+          exponent(a > 1.0f ? (version == 2 ? 1.0f / (2.0f - a) : 2.0f - a) : 1.0f / a)
+    {
     }
-    if (a > 1.0f)
-        return 255.0f * std::pow(legacyFraction(v), 2.0f - a);
-    return 255.0f * std::pow(legacyFraction(v), 1.0f / a);
-}
+    float operator()(float v) const
+    {
+        if (inverts)
+            return 255.0f - 255.0f * std::pow(legacyFraction(clampFloat(255.0f - v, 0.0f, 255.0f)), exponent);
+        return 255.0f * std::pow(legacyFraction(clamps ? clampFloat(v, 0.0f, 255.0f) : v), exponent);
+    }
+
+    bool clamps;
+    bool inverts;
+    float exponent;
+};
 
 inline uint8_t legacyGammaByte(int v, float a, int version)
 {
@@ -58,36 +59,6 @@ inline uint8_t legacyGammaByte(int v, float a, int version)
         return saturateToByte(255.0f * std::pow(f, 2.0f - a));
     }
     return saturateToByte(255.0f * std::pow(f, 1.0f / a));
-}
-
-void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
-// Runs pixel(i, w) over the pixels [first, end) of a chunk, the mask's weights fetched a
-// row at a time; without a mask every weight is 1.
-template <typename Image, typename Pixel>
-void forWeightedPixels(const ImageModSelector* mask, const Image& image, const RenderRegion* region,
-                       std::size_t first, std::size_t end, const Pixel& pixel)
-{
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    std::vector<float> weights(width, 1.0f);
-    for (std::size_t i = first; i < end;) {
-        const std::size_t y = i / width;
-        const std::size_t rowStart = y * width;
-        const std::size_t rowEnd = std::min(end, rowStart + width);
-        if (mask)
-            rowWeights(*mask, image, static_cast<int>(y), region, weights.data());
-        for (; i < rowEnd; ++i)
-            pixel(i, weights[i - rowStart]);
-    }
 }
 
 } // namespace
@@ -110,25 +81,16 @@ void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext
     const float amount = floatAt(0);
     if (amount == 1.0f || !image.buffer)
         return;
-    const ImageModSelector* mask = contextMask(ctx);
-    const RenderRegion* region = contextRegion(ctx);
-    const std::size_t ch = static_cast<std::size_t>(image.channels);
-    // exposureShiftFloat with its colour-pull factor worked out once.
-    const float factor = exposureSaturationFactor(amount);
-    parallelForPixelChunks(pixelCount(image.width, image.height), [&](std::size_t first, std::size_t end) {
-        if (!mask) {
-            for (std::size_t i = first; i < end; ++i) {
-                float* p = image.buffer + i * ch;
-                exposurePowerFloat(image, p, amount);
-                if (amount < 1.0f)
-                    saturationMixFloat(image, p, factor);
-            }
-            return;
-        }
-        forWeightedPixels(mask, image, region, first, end, [&](std::size_t i, float w) {
-            exposureShiftFloat(image, image.buffer + i * ch, (amount - 1.0f) * w + 1.0f);
+    const int width = image.width;
+    const int channels = image.channels;
+    if (const ImageModSelector* mask = contextMask(ctx)) {
+        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
+            exposureShiftRowFloat(image.row(y), width, channels, amount, weights);
         });
-    });
+        return;
+    }
+    const ExposureShift shift(amount);
+    parallelFor(0, image.height, [&](int y) { exposureShiftRowFloat(image.row(y), width, channels, shift); });
 }
 
 void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* ctx)
@@ -136,36 +98,17 @@ void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* 
     const float amount = floatAt(0);
     if (amount == 1.0f || !image.buffer)
         return;
-    const ImageModSelector* mask = contextMask(ctx);
-    const RenderRegion* region = contextRegion(ctx);
-    const std::size_t ch = static_cast<std::size_t>(image.channels);
-    const int colorChannels = image.colorChannels;
-
-    // Unmasked, the power step of a byte depends on the byte alone: look it up.
-    ByteImage levels(256, 1, 1);
-    const bool useTable = !mask && levels.buffer;
-    if (useTable) {
-        for (int v = 0; v < 256; ++v) {
-            levels.buffer[v] = static_cast<uint8_t>(v);
-            exposurePowerByte(levels, levels.buffer + v, amount);
-        }
-    }
-    const float factor = exposureSaturationFactor(amount);
-    parallelForPixelChunks(pixelCount(image.width, image.height), [&](std::size_t first, std::size_t end) {
-        if (useTable) {
-            for (std::size_t i = first; i < end; ++i) {
-                uint8_t* p = image.buffer + i * ch;
-                for (int k = 0; k < colorChannels; ++k)
-                    p[k] = levels.buffer[p[k]];
-                if (amount < 1.0f)
-                    saturationMixByte(image, p, factor);
-            }
-            return;
-        }
-        forWeightedPixels(mask, image, region, first, end, [&](std::size_t i, float w) {
-            exposureShiftByte(image, image.buffer + i * ch, (amount - 1.0f) * w + 1.0f);
+    const int width = image.width;
+    const int channels = image.channels;
+    if (const ImageModSelector* mask = contextMask(ctx)) {
+        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
+            exposureShiftRowByte(image.row(y), width, channels, amount, weights);
         });
-    });
+        return;
+    }
+    // Unmasked, every byte's result follows from the levels of its pixel: look it up.
+    const ExposureShiftByteTable table(amount);
+    parallelFor(0, image.height, [&](int y) { exposureShiftRowByte(image.row(y), width, channels, table); });
 }
 
 ImageModGammaLegacy::ImageModGammaLegacy(float amount) : ImageMod(GrowString("Gamma"), GrowString("Exposure"))
@@ -185,13 +128,15 @@ void ImageModGammaLegacy::processFloat(FloatImage& image, const FilterRenderCont
     const float a = floatAt(0);
     if (a == 1.0f || !image.buffer)
         return;
-    const std::size_t pixels = pixelCount(image.width, image.height);
+    const LegacyGamma curve(a, version);
+    const int colorChannels = image.colorChannels;
     const std::size_t ch = static_cast<std::size_t>(image.channels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        float* p = image.buffer + i * ch;
-        for (int k = 0; k < image.colorChannels; ++k)
-            p[k] = legacyGammaFloat(p[k], a, version);
-    }
+    parallelFor(0, image.height, [&](int y) {
+        float* p = image.row(y);
+        for (int x = 0; x < image.width; ++x, p += ch)
+            for (int k = 0; k < colorChannels; ++k)
+                p[k] = curve(p[k]);
+    });
 }
 
 void ImageModGammaLegacy::processByte(ByteImage& image, const FilterRenderContext*)
@@ -202,11 +147,12 @@ void ImageModGammaLegacy::processByte(ByteImage& image, const FilterRenderContex
     uint8_t levels[256];
     for (int v = 0; v < 256; ++v)
         levels[v] = legacyGammaByte(v, a, version);
-    const std::size_t pixels = pixelCount(image.width, image.height);
+    const int colorChannels = image.colorChannels;
     const std::size_t ch = static_cast<std::size_t>(image.channels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        uint8_t* p = image.buffer + i * ch;
-        for (int k = 0; k < image.colorChannels; ++k)
-            p[k] = levels[p[k]];
-    }
+    parallelFor(0, image.height, [&](int y) {
+        uint8_t* p = image.row(y);
+        for (int x = 0; x < image.width; ++x, p += ch)
+            for (int k = 0; k < colorChannels; ++k)
+                p[k] = levels[p[k]];
+    });
 }

@@ -2,12 +2,12 @@
 
 // Exposure: brightens or darkens by a power curve on each colour channel; darkening
 // also pulls the colours toward grey. Amount 1 is neutral (range 0..2, shown 0..100).
-// Honours masks by scaling its strength; runs in parallel pixel chunks.
+// Honours masks by scaling its strength; runs in parallel rows.
 //
 // The legacy "Gamma" filter of older documents and the multi tool: the same power
 // curve without the colour pull, by version (2 clamps and inverts when brightening,
-// 1 raises to 2 - Amount). It ignores masks and runs on the calling thread; the film
-// looks call its kernels on bare images.
+// 1 raises to 2 - Amount). It ignores masks and runs in parallel rows; the film looks
+// call its kernels on bare images.
 
 #include "filters/engine/imagemod.h"
 

@@ -1,0 +1,293 @@
+// The render results do not depend on how many threads share the work: Exposure, the
+// blur, legacy Gamma, the cached stack render, the conversions and the output render of
+// a 600 x 400 photo give the same pixels under 1, 3 and 15 worker threads, and those
+// pixels are the ones recorded below (fingerprints of the images made before the
+// kernels were restructured for speed).
+
+#include "filters/engine/blur.h"
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
+#include "filters/engine/outputrender.h"
+#include "filters/engine/processedimagestate.h"
+#include "filters/tone/imagemodexposure.h"
+#include "filters/utility/imagemodconstrainsize.h"
+#include "filters/utility/imagemodcrop.h"
+#include "platform/parallel.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+#include "utilities/intimage.h"
+
+#include <gtest/gtest.h>
+
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/global_control.h>
+#pragma pop_macro("emit")
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 400;
+
+// A photo-like picture: smooth gradients with fractional levels, texture from a fixed
+// generator, and a few pixels at exactly 0 and 255.
+FloatImage photo(int channels)
+{
+    FloatImage image(kWidth, kHeight, channels);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        float* p = image.row(y);
+        for (int x = 0; x < kWidth; ++x, p += channels) {
+            for (int k = 0; k < channels; ++k) {
+                state = state * 1664525u + 1013904223u;
+                const int smooth = (x * (3 + k) * 41 + y * (5 - k) * 29) % 20000;
+                const int grain = static_cast<int>(state >> 24) % 1500;
+                p[k] = static_cast<float>((smooth + grain) % 25500) / 100.0f;
+            }
+            if (channels == 4)
+                p[3] = static_cast<float>((x + y) % 256);
+            if ((x * 7 + y) % 101 == 0)
+                p[0] = 0.0f;
+            if ((x + y * 5) % 89 == 0)
+                p[channels > 1 ? 1 : 0] = 255.0f;
+        }
+    }
+    return image;
+}
+
+ByteImage bytePhoto(int channels)
+{
+    ByteImage image;
+    image.assignFromFloat(photo(channels));
+    return image;
+}
+
+// FNV-1a over the samples: a fingerprint of the exact bits.
+std::uint64_t fingerprint(const void* data, std::size_t bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+template <typename Image>
+std::uint64_t fingerprint(const Image& image)
+{
+    return fingerprint(image.buffer, image.sampleCount() * sizeof(*image.buffer)) ^
+           (static_cast<std::uint64_t>(image.width) << 48) ^ (static_cast<std::uint64_t>(image.height) << 32);
+}
+
+std::uint64_t fingerprint(const IntImage& image)
+{
+    return fingerprint(image.data, image.byteCount()) ^ (static_cast<std::uint64_t>(image.width) << 48) ^
+           (static_cast<std::uint64_t>(image.height) << 32) ^ static_cast<std::uint64_t>(image.channels);
+}
+
+// A weight that changes along both axes.
+class WaveMask : public ImageModSelector
+{
+public:
+    WaveMask() : ImageModSelector(GrowString("Wave Mask"), GrowString("")) {}
+    ImageMod* clone() const override { return new WaveMask; }
+    float maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
+    float maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
+    static float at(int x, int y) { return static_cast<float>((x * 13 + y * 7) % 97) / 96.0f; }
+};
+
+std::uint64_t exposureFloat(float amount, int channels, bool withMask)
+{
+    FloatImage image = photo(channels);
+    ImageModExposure exposure(amount);
+    WaveMask mask;
+    FilterRenderContext ctx;
+    ctx.mask = &mask;
+    exposure.processFloat(image, withMask ? &ctx : nullptr);
+    return fingerprint(image);
+}
+
+std::uint64_t exposureByte(float amount, int channels, bool withMask)
+{
+    ByteImage image = bytePhoto(channels);
+    ImageModExposure exposure(amount);
+    WaveMask mask;
+    FilterRenderContext ctx;
+    ctx.mask = &mask;
+    exposure.processByte(image, withMask ? &ctx : nullptr);
+    return fingerprint(image);
+}
+
+std::uint64_t gammaLegacy(float amount, int version, bool bytes)
+{
+    ImageModGammaLegacy gamma(amount);
+    gamma.version = version;
+    if (bytes) {
+        ByteImage image = bytePhoto(3);
+        gamma.processByte(image, nullptr);
+        return fingerprint(image);
+    }
+    FloatImage image = photo(3);
+    gamma.processFloat(image, nullptr);
+    return fingerprint(image);
+}
+
+std::uint64_t blurFloat(int method, float radius, float mix)
+{
+    FloatImage image = photo(3);
+    blurImageFloat(image, method, radius, mix);
+    return fingerprint(image);
+}
+
+std::uint64_t blurByte(float radius)
+{
+    ByteImage image = bytePhoto(4);
+    blurImageByte(image, BlurGaussian, radius, 1.0f);
+    return fingerprint(image);
+}
+
+// Four filters, the last one changed between renders: the third render restores the
+// cache after filter 3. With a legacy Gamma tile in place of the second filter.
+std::uint64_t cachedStack(bool withGamma, bool bytes)
+{
+    std::vector<std::unique_ptr<ImageMod>> filters;
+    filters.emplace_back(new ImageModExposure(0.9f));
+    if (withGamma)
+        filters.emplace_back(new ImageModGammaLegacy(1.2f));
+    else
+        filters.emplace_back(new ImageModExposure(1.2f));
+    filters.emplace_back(new ImageModExposure(0.8f));
+    filters.emplace_back(new ImageModExposure(1.1f));
+    GrowArray<ImageMod*> list;
+    for (auto& f : filters)
+        list.append(f.get());
+    ProcessedImageState state(true, 256);
+    std::uint64_t h = 0;
+    if (bytes) {
+        ByteImage source = bytePhoto(3);
+        ByteImage target;
+        for (float last : {1.1f, 0.7f, 0.75f}) {
+            filters[3]->variableAt(0)->ensureFloat()->value = last;
+            state.start(list, &source, &target, 0, nullptr);
+            h = h * 31 + fingerprint(target);
+        }
+        return h ^ fingerprint(source);
+    }
+    FloatImage source = photo(3);
+    FloatImage target;
+    for (float last : {1.1f, 0.7f, 0.75f}) {
+        filters[3]->variableAt(0)->ensureFloat()->value = last;
+        state.start(list, &source, &target, 0, nullptr);
+        h = h * 31 + fingerprint(target);
+    }
+    return h ^ fingerprint(source);
+}
+
+IntImage intPhoto(int layout, int depth)
+{
+    IntImage image(kWidth, kHeight, layout, depth);
+    std::uint32_t state = 777;
+    const std::size_t n = image.sampleCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        if (depth == IntImage::Depth16)
+            image.data16()[i] = static_cast<std::uint16_t>(state >> 16);
+        else
+            image.data8()[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    return image;
+}
+
+std::uint64_t fromInt(int layout, int depth)
+{
+    FloatImage image;
+    image.fromIntImage(intPhoto(layout, depth));
+    return fingerprint(image);
+}
+
+std::uint64_t toInt(int channels, int depth)
+{
+    IntImage out(0, 0, IntImage::RGB, depth);
+    photo(channels).toIntImage(out);
+    return fingerprint(out);
+}
+
+// Crop with 3 degrees of straightening, Exposure 1.3 and a maximum size, into an 8- or
+// 16-bit output image.
+std::uint64_t outputRender(int depth, float maximum)
+{
+    const FloatImage source = photo(3);
+    ImageModCrop crop;
+    const float settings[5] = {3.0f, 0.05f, 0.05f, 0.1f, 0.0f}; // straighten, left, right, top, bottom
+    for (int i = 0; i < 5; ++i)
+        crop.variableAt(i)->ensureFloat()->value = settings[i];
+    ImageModExposure exposure(1.3f);
+    ImageModConstrainSize size(2);
+    size.variableAt(2)->ensureFloat()->value = maximum;
+    size.variableChanged(2);
+    GrowArray<ImageMod*> tray;
+    tray.append(&crop);
+    tray.append(&exposure);
+    tray.append(&size);
+    IntImage output(0, 0, IntImage::RGB, depth);
+    renderToOutputImage(source, output, 0, 0, tray, false, nullptr);
+    return fingerprint(output);
+}
+
+struct Case
+{
+    const char* name;
+    std::function<std::uint64_t()> render;
+    std::uint64_t expected;
+};
+
+std::vector<Case> cases()
+{
+    return {
+        {"exposure float darken", [] { return exposureFloat(0.6f, 3, false); }, 0x6c308295fe87c1ffull},
+        {"exposure float brighten rgba", [] { return exposureFloat(1.3f, 4, false); }, 0xe34879e996db75eaull},
+        {"exposure float grey", [] { return exposureFloat(0.45f, 1, false); }, 0xeac13b51100d0b24ull},
+        {"exposure float masked", [] { return exposureFloat(0.6f, 3, true); }, 0xee8ed85a1ee4d608ull},
+        {"exposure float masked brighten", [] { return exposureFloat(1.7f, 4, true); }, 0x8a699f216a2f6e68ull},
+        {"exposure byte darken", [] { return exposureByte(0.6f, 3, false); }, 0xe84a228461128f4full},
+        {"exposure byte brighten rgba", [] { return exposureByte(1.3f, 4, false); }, 0xcf702563cc3df58eull},
+        {"exposure byte zero", [] { return exposureByte(0.0f, 3, false); }, 0xfef8e32eecfc4915ull},
+        {"exposure byte masked", [] { return exposureByte(0.6f, 3, true); }, 0xf671ea0ef93e852bull},
+        {"exposure byte masked brighten", [] { return exposureByte(1.4f, 4, true); }, 0xdc36ac0ad9b3f83bull},
+        {"gamma v2 float", [] { return gammaLegacy(0.7f, 2, false); }, 0x55bbd1ad6463a833ull},
+        {"gamma v1 float", [] { return gammaLegacy(1.4f, 1, false); }, 0xa317982e30200b77ull},
+        {"gamma v2 byte", [] { return gammaLegacy(1.6f, 2, true); }, 0x9087fca5cd705dedull},
+        {"gaussian blur 20", [] { return blurFloat(BlurGaussian, 20.0f, 1.0f); }, 0xe3f671b0c1ed02a6ull},
+        {"box blur mixed", [] { return blurFloat(BlurBox, 6.5f, 0.6f); }, 0xeb37c23b6b8a16bfull},
+        {"gaussian blur byte", [] { return blurByte(20.0f); }, 0xd364e97489219959ull},
+        {"cached stack", [] { return cachedStack(false, false); }, 0x750579c570bfe7faull},
+        {"cached stack with gamma", [] { return cachedStack(true, false); }, 0x9ed594939ffb365dull},
+        {"cached stack byte", [] { return cachedStack(false, true); }, 0x80139adba8cdf77cull},
+        {"from 8-bit rgb", [] { return fromInt(IntImage::RGB, IntImage::Depth8); }, 0x6931796221e6f549ull},
+        {"from 8-bit rgba", [] { return fromInt(IntImage::RGBA, IntImage::Depth8); }, 0xa5f0bd26c25f1bdeull},
+        {"from 16-bit rgb", [] { return fromInt(IntImage::RGB, IntImage::Depth16); }, 0x579f38442f05d1d6ull},
+        {"from 16-bit grey", [] { return fromInt(IntImage::Grey, IntImage::Depth16); }, 0x13f2948d3ba91c71ull},
+        {"to 8-bit", [] { return toInt(3, IntImage::Depth8); }, 0x63751897ea2462a0ull},
+        {"to 16-bit rgba", [] { return toInt(4, IntImage::Depth16); }, 0xecc7b6cb7cce7b40ull},
+        {"output render 16-bit", [] { return outputRender(IntImage::Depth16, 256.0f); }, 0x8ed7fba91262ba2full},
+        {"output render 8-bit", [] { return outputRender(IntImage::Depth8, 2048.0f); }, 0xc1801fa3bec2d9dcull},
+    };
+}
+
+} // namespace
+
+TEST(ThreadIdentity, PixelsAreTheRecordedOnesUnderOneThreeAndFifteenThreads)
+{
+    for (const std::size_t threads : {1u, 3u, 15u}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        for (const Case& c : cases()) {
+            EXPECT_EQ(c.render(), c.expected) << c.name << " under " << threads << " threads";
+        }
+    }
+}
