@@ -109,41 +109,45 @@ Upright uprightFor(unsigned orientation)
     }
 }
 
-// Whether some pixel of the 16-bit RGBA frame is not opaque; each chunk stops at its
-// first such pixel, and the others stop once one has found it.
-bool anyTranslucent(const std::uint16_t* frame, std::size_t pixels)
+// Whether some pixel of the 16-bit RGBA frame is not opaque; each block of rows stops
+// at its first such pixel, and the others stop once one has found it.
+bool anyTranslucent(const std::uint16_t* frame, int width, int height)
 {
     std::atomic<bool> found{false};
-    parallelForPixelChunks(pixels, [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first; i < end; ++i) {
-            if (frame[4 * i + 3] < 65535) {
-                found = true;
-                return;
-            }
-            if ((i & 4095) == 0 && found.load(std::memory_order_relaxed))
-                return;
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
+    parallelForBlocks(0, height, [&](int first, int end) {
+        for (int y = first; y < end && !found.load(std::memory_order_relaxed); ++y) {
+            const std::uint16_t* row = frame + rowSamples * static_cast<std::size_t>(y);
+            for (std::size_t i = 3; i < rowSamples; i += 4)
+                if (row[i] < 65535) {
+                    found = true;
+                    return;
+                }
         }
     });
     return found;
 }
 
-// Stores one source row of the 16-bit RGBA frame, pixel after pixel `step` samples
-// apart in the image.
-template <int Channels, typename Out>
-void storeRow(const std::uint16_t* in, int width, Out* out, std::ptrdiff_t step)
+// Stores one decoded row, whose pixels are inStep samples apart, pixel after pixel
+// `step` samples apart in the image. 16-bit samples stored in an 8-bit image become
+// exactly trunc(v * 255 / 65535).
+template <int Channels, typename In, typename Out>
+void storeRow(const In* in, std::size_t inStep, int width, Out* out, std::ptrdiff_t step)
 {
-    for (int x = 0; x < width; ++x, out += step)
+    for (int x = 0; x < width; ++x, in += inStep, out += step)
         for (int k = 0; k < Channels; ++k) {
-            if constexpr (sizeof(Out) == 1) // exactly trunc(v * 255 / 65535)
-                out[k] = static_cast<Out>(static_cast<std::uint32_t>(in[4 * x + k]) * 255u / 65535u);
+            if constexpr (sizeof(Out) < sizeof(In))
+                out[k] = static_cast<Out>(static_cast<std::uint32_t>(in[k]) * 255u / 65535u);
             else
-                out[k] = in[4 * x + k];
+                out[k] = in[k];
         }
 }
 
-// Copies the 16-bit RGBA frame into the image, turned, flipped and mirrored in the
-// same pass: each source row becomes a row or a column of the image.
-void copyFrame(const std::uint16_t* frame, int w, int h, const Upright& u, IntImage& image)
+// Copies the decoded rows (w x h pixels of inStep samples) into the image, turned,
+// flipped and mirrored in the same pass: each decoded row becomes a row or a column of
+// the image. 8-bit rows go only into an 8-bit image.
+template <typename In>
+void placeRows(const In* rows, std::size_t inStep, int w, int h, const Upright& u, IntImage& image)
 {
     const std::ptrdiff_t outW = image.width;
     const std::ptrdiff_t outH = image.height;
@@ -160,11 +164,15 @@ void copyFrame(const std::uint16_t* frame, int w, int h, const Upright& u, IntIm
             step = u.mirror ? -c : c;
         }
         const std::ptrdiff_t at = (row * outW + column) * c;
-        const std::uint16_t* in = frame + static_cast<std::size_t>(y) * w * 4;
-        if (image.depth == IntImage::Depth16)
-            c == 4 ? storeRow<4>(in, w, image.data16() + at, step) : storeRow<3>(in, w, image.data16() + at, step);
-        else
-            c == 4 ? storeRow<4>(in, w, image.data8() + at, step) : storeRow<3>(in, w, image.data8() + at, step);
+        const In* in = rows + static_cast<std::size_t>(y) * w * inStep;
+        if constexpr (sizeof(In) == 2) {
+            if (image.depth == IntImage::Depth16) {
+                c == 4 ? storeRow<4>(in, inStep, w, image.data16() + at, step)
+                       : storeRow<3>(in, inStep, w, image.data16() + at, step);
+                return;
+            }
+        }
+        c == 4 ? storeRow<4>(in, inStep, w, image.data8() + at, step) : storeRow<3>(in, inStep, w, image.data8() + at, step);
     });
 }
 
@@ -220,28 +228,58 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
 
     const int w = decoder->width();
     const int h = decoder->height();
-    const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    // Not zeroed: the decoder writes every sample, and a failed decode touches little.
-    std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
-    if (!frame) {
+    const int bits = sourceBitsPerChannel(decoder->pixelFormat());
+    const int depth = bits > 8 ? IntImage::Depth16 : IntImage::Depth8;
+    const int outW = upright.quarterTurn ? h : w;
+    const int outH = upright.quarterTurn ? w : h;
+    const bool turned = upright.quarterTurn || upright.flip || upright.mirror;
+    const auto outOfMemory = [&](const char* text) {
         setFailureReasonFromErrno(ENOMEM);
-        return failLoad(errorMessage, "Cannot decode file 002.");
-    }
-    if (!decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8)) {
+        return failLoad(errorMessage, text);
+    };
+    const auto damaged = [&] {
         if (failureReason().empty())
             setFailureReason(kDamagedPictureReason);
         return failLoad(errorMessage, "Cannot decode file 002.");
+    };
+    // The caller's image is replaced only by a whole picture. Buffers that a decoder
+    // fills row after row are first touched by all the workers.
+    IntImage loaded;
+    if (!decoder->mayHaveAlpha()) {
+        // Opaque by its format: decoded straight into RGB rows of the image's depth,
+        // turned upright from those rows when the photo asks for it.
+        IntImage decoded;
+        if (!decoded.resize(w, h, IntImage::RGB, depth))
+            return outOfMemory("Cannot decode file 002.");
+        touchPagesInParallel(decoded.data, decoded.byteCount());
+        const int sampleBits = depth == IntImage::Depth16 ? 16 : 8;
+        if (!decoder->copyPixelsRgb(decoded.data, static_cast<std::size_t>(w) * 3 * (sampleBits / 8), sampleBits))
+            return damaged();
+        if (!turned) {
+            loaded.swap(decoded);
+        } else {
+            if (!loaded.resize(outW, outH, IntImage::RGB, depth))
+                return outOfMemory("Cannot load format 004.");
+            if (depth == IntImage::Depth16)
+                placeRows(decoded.data16(), 3, w, h, upright, loaded);
+            else
+                placeRows(decoded.data8(), 3, w, h, upright, loaded);
+        }
+    } else {
+        const std::size_t samples = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        // Not zeroed: the decoder writes every sample, and a failed decode touches little.
+        std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
+        if (!frame)
+            return outOfMemory("Cannot decode file 002.");
+        touchPagesInParallel(frame.get(), samples * sizeof(std::uint16_t));
+        if (!decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8))
+            return damaged();
+        const bool alpha = anyTranslucent(frame.get(), w, h);
+        if (!loaded.resize(outW, outH, alpha ? IntImage::RGBA : IntImage::RGB, depth))
+            return outOfMemory("Cannot load format 004.");
+        placeRows(frame.get(), 4, w, h, upright, loaded);
     }
-
-    const int bits = sourceBitsPerChannel(decoder->pixelFormat());
-    const bool alpha = anyTranslucent(frame.get(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    if (!image.resize(upright.quarterTurn ? h : w, upright.quarterTurn ? w : h, alpha ? IntImage::RGBA : IntImage::RGB,
-                      bits > 8 ? IntImage::Depth16 : IntImage::Depth8)) {
-        setFailureReasonFromErrno(ENOMEM);
-        return failLoad(errorMessage, "Cannot load format 004.");
-    }
-    copyFrame(frame.get(), w, h, upright, image);
-    frame.reset();
+    image.swap(loaded);
 
     ProfileFound profile = findProfile(*decoder);
     if (convertToDisplay && !profile.bytes.empty()) {

@@ -3,10 +3,12 @@
 #include "platform/codecbackends.h"
 #include "platform/failurereason.h"
 #include "platform/filesystem.h"
+#include "platform/parallel.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -128,6 +130,33 @@ bool ImageDecoder::setFrame(std::uint64_t width, std::uint64_t height, CodecPixe
     frameWidth = static_cast<int>(width);
     frameHeight = static_cast<int>(height);
     format = pixelFormat;
+    return true;
+}
+
+bool ImageDecoder::copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample)
+{
+    const std::size_t width = static_cast<std::size_t>(frameWidth);
+    const std::size_t frameSamples = width * static_cast<std::size_t>(frameHeight) * 4;
+    std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[frameSamples]);
+    if (!frame)
+        return false;
+    touchPagesInParallel(frame.get(), frameSamples * sizeof(std::uint16_t));
+    if (!copyPixels(frame.get(), width * 8))
+        return false;
+    parallelFor(0, frameHeight, [&](int y) {
+        const std::uint16_t* in = frame.get() + width * 4 * static_cast<std::size_t>(y);
+        std::uint8_t* row = static_cast<std::uint8_t*>(buffer) + stride * static_cast<std::size_t>(y);
+        if (bitsPerSample == 16) {
+            auto* out = reinterpret_cast<std::uint16_t*>(row);
+            for (std::size_t x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    out[3 * x + k] = in[4 * x + k];
+        } else {
+            for (std::size_t x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) // exactly trunc(v * 255 / 65535)
+                    row[3 * x + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(in[4 * x + k]) * 255u / 65535u);
+        }
+    });
     return true;
 }
 

@@ -85,6 +85,16 @@ public:
     // warning of damaged JPEG data before the last row fails the decode.
     virtual bool copyPixels(std::uint16_t* buffer, std::size_t stride) = 0;
 
+    // False when no pixel of the picture can be translucent (its format has no alpha):
+    // copyPixels then gives 65535 for every alpha sample.
+    virtual bool mayHaveAlpha() const { return true; }
+
+    // Decodes frame 0 as three samples per pixel, red first, of 8 or 16 bits, into
+    // height rows of `stride` bytes: the samples of copyPixels, narrowed to 8 bits as
+    // trunc(v x 255 / 65535). Decoders that can write these rows straight from the file
+    // do; the base decodes the 16-bit frame and narrows it.
+    virtual bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample);
+
     // The file's metadata, read on the first call; null for files that carry none.
     const MetadataQueryReader* metadataQueryReader();
 

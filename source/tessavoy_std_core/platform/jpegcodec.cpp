@@ -113,11 +113,24 @@ public:
         // Rows are decoded into a byte row and widened forward, which vectorises. It is
         // made out here, so a jump out of libjpeg skips no destructor.
         std::vector<std::uint8_t> row(static_cast<std::size_t>(frameWidth) * 4);
-        return decodeRows(buffer, stride, row.data());
+        return decodeRows(buffer, stride, row.data(), false);
+    }
+
+    bool mayHaveAlpha() const override { return false; }
+
+    // JPEG samples are 8 bits: libjpeg writes the rows in place, CMYK through the row.
+    bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample) override
+    {
+        if (bitsPerSample != 8)
+            return ImageDecoder::copyPixelsRgb(buffer, stride, bitsPerSample);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(frameWidth) * 4);
+        return decodeRows(buffer, stride, row.data(), true);
     }
 
 private:
-    bool decodeRows(std::uint16_t* buffer, std::size_t stride, std::uint8_t* bytes)
+    // Rows of four 16-bit samples, or with rgb8 of three bytes, the row `bytes` holding
+    // what libjpeg gives when it cannot write the row itself.
+    bool decodeRows(void* buffer, std::size_t stride, std::uint8_t* bytes, bool rgb8)
     {
         const std::size_t rowBytes = static_cast<std::size_t>(frameWidth) * 4;
         ErrorManager errors;
@@ -130,16 +143,15 @@ private:
             jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
             jpeg_read_header(&info, TRUE);
             const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-            info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+            info.out_color_space = cmyk ? JCS_CMYK : rgb8 ? JCS_EXT_RGB : JCS_EXT_RGBA;
             jpeg_start_decompress(&info);
             if (static_cast<int>(info.output_width) == frameWidth && static_cast<int>(info.output_height) == frameHeight) {
                 // Adobe's CMYK files store the inks inverted.
                 const bool inverted = cmyk && info.saw_Adobe_marker;
                 // Damage anywhere before the last row fails the picture.
                 while (info.output_scanline < info.output_height && !errors.corrupt) {
-                    std::uint16_t* row = reinterpret_cast<std::uint16_t*>(
-                        reinterpret_cast<std::uint8_t*>(buffer) + stride * info.output_scanline);
-                    JSAMPROW rows[1] = {bytes};
+                    std::uint8_t* out = static_cast<std::uint8_t*>(buffer) + stride * info.output_scanline;
+                    JSAMPROW rows[1] = {rgb8 && !cmyk ? out : bytes};
                     jpeg_read_scanlines(&info, rows, 1);
                     if (cmyk) {
                         for (int x = 0; x < frameWidth; ++x) {
@@ -157,8 +169,15 @@ private:
                             p[3] = 255;
                         }
                     }
-                    for (std::size_t i = 0; i < rowBytes; ++i)
-                        row[i] = static_cast<std::uint16_t>(bytes[i] * 257);
+                    if (!rgb8) {
+                        std::uint16_t* row = reinterpret_cast<std::uint16_t*>(out);
+                        for (std::size_t i = 0; i < rowBytes; ++i)
+                            row[i] = static_cast<std::uint16_t>(bytes[i] * 257);
+                    } else if (cmyk) {
+                        for (int x = 0; x < frameWidth; ++x)
+                            for (int k = 0; k < 3; ++k)
+                                out[3 * x + k] = bytes[4 * x + k];
+                    }
                 }
                 // Past the last row only a file that ends early fails, as it always did.
                 if (!errors.corrupt) {

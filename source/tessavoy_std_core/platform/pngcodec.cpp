@@ -87,6 +87,8 @@ public:
                 png_uint_32 iccSize = 0;
                 if (png_get_iCCP(png, info, &name, &compression, &icc, &iccSize) && icc)
                     profile.assign(icc, icc + iccSize);
+                alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                        png_get_valid(png, info, PNG_INFO_tRNS) != 0;
                 ok = true;
             }
         }
@@ -95,6 +97,8 @@ public:
             error = "not a readable PNG picture";
         return ok;
     }
+
+    bool mayHaveAlpha() const override { return alpha; }
 
     bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
     {
@@ -131,6 +135,9 @@ public:
                 widenBytesInPlace(reinterpret_cast<std::uint16_t*>(rows[y]), static_cast<std::size_t>(frameWidth) * 4);
         return ok;
     }
+
+private:
+    bool alpha = true; // an alpha channel or a transparency key
 };
 
 } // namespace

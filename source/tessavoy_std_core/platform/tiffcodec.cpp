@@ -236,7 +236,56 @@ public:
         return ok;
     }
 
+    // Colours only, and no extra sample that libtiff's reader could take as alpha.
+    bool mayHaveAlpha() const override { return layout.alpha || layout.samples > layout.colorSamples(); }
+
+    // Interleaved 8- or 16-bit samples of the depth asked for go straight into the rows.
+    bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample) override
+    {
+        const bool plain = layout.format == SAMPLEFORMAT_UINT && layout.bits == bitsPerSample &&
+                           layout.planar == PLANARCONFIG_CONTIG && layout.photometric != PHOTOMETRIC_MINISWHITE;
+        MemoryFile f{&file};
+        TIFF* tif = plain ? openMemory(f, "rm") : nullptr;
+        if (!tif || !layout.direct(tif)) {
+            if (tif)
+                TIFFClose(tif);
+            return ImageDecoder::copyPixelsRgb(buffer, stride, bitsPerSample);
+        }
+        const bool ok = readRgbRows(tif, static_cast<std::uint8_t*>(buffer), stride);
+        TIFFClose(tif);
+        return ok;
+    }
+
 private:
+    bool readRgbRows(TIFF* tif, std::uint8_t* buffer, std::size_t stride)
+    {
+        const tmsize_t scanline = TIFFScanlineSize(tif);
+        const std::size_t step = layout.samples;
+        if (scanline <= 0 || static_cast<std::size_t>(scanline) < static_cast<std::size_t>(frameWidth) * step * (layout.bits / 8))
+            return false;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(scanline));
+        const int colours = layout.colorSamples();
+        for (int y = 0; y < frameHeight; ++y) {
+            if (TIFFReadScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+                return false;
+            std::uint8_t* out = buffer + stride * static_cast<std::size_t>(y);
+            if (layout.bits == 8)
+                storeRgb(row.data(), out, step, colours);
+            else
+                storeRgb(reinterpret_cast<const std::uint16_t*>(row.data()), reinterpret_cast<std::uint16_t*>(out), step,
+                         colours);
+        }
+        return true;
+    }
+
+    template <typename Sample>
+    void storeRgb(const Sample* in, Sample* out, std::size_t step, int colours) const
+    {
+        for (int x = 0; x < frameWidth; ++x, in += step, out += 3)
+            for (int c = 0; c < 3; ++c)
+                out[c] = in[colours == 1 ? 0 : c];
+    }
+
     bool readDirect(TIFF* tif, std::uint16_t* buffer, std::size_t stride)
     {
         const tmsize_t scanline = TIFFScanlineSize(tif);

@@ -1,11 +1,13 @@
 #include "utilities/floatimage.h"
 
+#include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/intimage.h"
 #include "utilities/sampleconvert.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 FloatImage::FloatImage(int w, int h, int c) : ImageBuffer<float>(w, h, c) {}
 
@@ -93,6 +95,77 @@ void FloatImage::sampleNearestFromBytes(const ByteImage& source)
     sampleNearestSamples(source);
 }
 
+namespace {
+
+// The float sample of every 8- or 16-bit level: value = level x (1 / 255) or x (1 / 65535)
+// in double precision, times 255, stored as single precision.
+template <typename Level>
+const float* levelToFloatTable()
+{
+    constexpr std::size_t kLevels = std::size_t(1) << (8 * sizeof(Level));
+    static const std::vector<float> table = [] {
+        const double factor = sizeof(Level) == 2 ? 1.5259021896696422e-05 : 0.00392156862745098;
+        std::vector<float> t(kLevels);
+        for (std::size_t v = 0; v < kLevels; ++v)
+            t[v] = static_cast<float>(static_cast<double>(v) * factor * 255.0);
+        return t;
+    }();
+    return table.data();
+}
+
+template <typename Level>
+void levelsToFloats(const IntImage& source, FloatImage& image)
+{
+    const Level* data = static_cast<const Level*>(source.data);
+    const float* table = levelToFloatTable<Level>();
+    const std::size_t sc = static_cast<std::size_t>(source.channels);
+    const std::size_t tc = static_cast<std::size_t>(image.channels);
+    const std::size_t copied = std::min<std::size_t>(std::min<std::size_t>(sc, tc), 4);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    parallelFor(0, image.height, [&](int y) {
+        const Level* in = data + static_cast<std::size_t>(y) * width * sc;
+        float* out = image.row(y);
+        if (sc == tc) {
+            for (std::size_t i = 0; i < width * sc; ++i)
+                out[i] = table[in[i]];
+            return;
+        }
+        // Samples the source lacks are those of (0, 0, 0, 1).
+        for (std::size_t x = 0; x < width; ++x, in += sc, out += tc)
+            for (std::size_t k = 0; k < tc; ++k)
+                out[k] = k < copied ? table[in[k]] : k == 3 ? 255.0f : 0.0f;
+    });
+}
+
+template <typename Level>
+void floatsToLevels(const FloatImage& image, IntImage& target)
+{
+    Level* data = static_cast<Level*>(target.data);
+    const double top = sizeof(Level) == 2 ? 65535.0 : 255.0;
+    const int n = std::min(image.channels, 4);
+    const std::size_t sc = static_cast<std::size_t>(image.channels);
+    const std::size_t tc = static_cast<std::size_t>(target.channels);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    parallelFor(0, image.height, [&](int y) {
+        const float* in = image.row(y);
+        Level* out = data + static_cast<std::size_t>(y) * width * tc;
+        for (std::size_t x = 0; x < width; ++x, in += sc, out += tc) {
+            float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            for (int k = 0; k < n; ++k)
+                value[k] = in[k] * (1.0f / 255.0f);
+            for (std::size_t k = 0; k < tc; ++k) {
+                const double v = static_cast<double>(value[k]) * top;
+                if constexpr (sizeof(Level) == 2)
+                    out[k] = saturateToWord(v);
+                else
+                    out[k] = saturateToByte(v);
+            }
+        }
+    });
+}
+
+} // namespace
+
 bool FloatImage::toIntImage(IntImage& target) const
 {
     const int layout = channels == 4 ? IntImage::RGBA : channels == 1 ? IntImage::Grey : IntImage::RGB;
@@ -100,26 +173,10 @@ bool FloatImage::toIntImage(IntImage& target) const
         return false;
     if (!buffer || !target.data)
         return true;
-    const int n = std::min(channels, 4);
-    const std::size_t sc = static_cast<std::size_t>(channels);
-    const std::size_t tc = static_cast<std::size_t>(target.channels);
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool sixteen = target.depth == IntImage::Depth16;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const float* in = buffer + p * sc;
-        float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        for (int k = 0; k < n; ++k)
-            value[k] = in[k] * (1.0f / 255.0f);
-        if (sixteen) {
-            uint16_t* out = target.data16() + p * tc;
-            for (std::size_t k = 0; k < tc; ++k)
-                out[k] = saturateToWord(static_cast<double>(value[k]) * 65535.0);
-        } else {
-            uint8_t* out = target.data8() + p * tc;
-            for (std::size_t k = 0; k < tc; ++k)
-                out[k] = saturateToByte(static_cast<double>(value[k]) * 255.0);
-        }
-    }
+    if (target.depth == IntImage::Depth16)
+        floatsToLevels<uint16_t>(*this, target);
+    else
+        floatsToLevels<uint8_t>(*this, target);
     return true;
 }
 
@@ -130,19 +187,10 @@ bool FloatImage::fromIntImage(const IntImage& source)
         return false;
     if (!buffer || !source.data)
         return true;
-    const std::size_t sc = static_cast<std::size_t>(source.channels);
-    const std::size_t tc = static_cast<std::size_t>(channels);
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool sixteen = source.depth == IntImage::Depth16;
-    const double factor = sixteen ? 1.5259021896696422e-05 : 0.00392156862745098;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        double value[4] = {0.0, 0.0, 0.0, 1.0};
-        for (std::size_t k = 0; k < sc && k < 4; ++k)
-            value[k] = (sixteen ? source.data16()[p * sc + k] : source.data8()[p * sc + k]) * factor;
-        float* out = buffer + p * tc;
-        for (std::size_t k = 0; k < tc; ++k)
-            out[k] = static_cast<float>(value[k] * 255.0);
-    }
+    if (source.depth == IntImage::Depth16)
+        levelsToFloats<uint16_t>(source, *this);
+    else
+        levelsToFloats<uint8_t>(source, *this);
     return true;
 }
 

@@ -128,24 +128,29 @@ bool ImageBuffer<Sample>::assignSamples(const ImageBuffer<Source>& source)
     if (!ok || !buffer || !source.buffer)
         return ok;
 
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Bands of rows in parallel: a fresh buffer is first touched by many cores, not one.
+    const std::size_t width = static_cast<std::size_t>(this->width);
+    const std::size_t sc = static_cast<std::size_t>(source.channels);
+    const std::size_t tc = static_cast<std::size_t>(channels);
     if constexpr (std::is_same_v<Sample, Source>) {
-        if (channels == source.channels) {
-            std::memcpy(buffer, source.buffer, pixels * static_cast<std::size_t>(channels) * sizeof(Sample));
+        if (sc == tc) {
+            parallelForBlocks(0, height, [&](int first, int end) {
+                std::memcpy(row(first), source.row(first), static_cast<std::size_t>(end - first) * rowLength() * sizeof(Sample));
+            });
             return true;
         }
     }
     const int n = std::min(source.channels, channels);
-    const std::size_t sc = static_cast<std::size_t>(source.channels);
-    const std::size_t tc = static_cast<std::size_t>(channels);
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const Source* in = source.buffer + p * sc;
-        Sample* out = buffer + p * tc;
-        if (tc == 4)
-            out[3] = Sample(255);
-        for (int k = 0; k < n; ++k)
-            out[k] = convertSample<Sample>(in[k]);
-    }
+    parallelFor(0, height, [&](int y) {
+        const Source* in = source.row(y);
+        Sample* out = row(y);
+        for (std::size_t x = 0; x < width; ++x, in += sc, out += tc) {
+            if (tc == 4)
+                out[3] = Sample(255);
+            for (int k = 0; k < n; ++k)
+                out[k] = convertSample<Sample>(in[k]);
+        }
+    });
     return true;
 }
 

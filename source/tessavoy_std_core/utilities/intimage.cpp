@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 IntImage::IntImage(int w, int h, int l, int d)
 {
@@ -105,6 +106,17 @@ bool IntImage::copyFrom(const IntImage& source)
         std::memcpy(out + offset, in + offset, rowBytes);
     });
     return true;
+}
+
+void IntImage::swap(IntImage& other) noexcept
+{
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(channels, other.channels);
+    std::swap(colorChannels, other.colorChannels);
+    std::swap(data, other.data);
+    std::swap(depth, other.depth);
+    std::swap(layout, other.layout);
 }
 
 bool IntImage::resize(int w, int h)

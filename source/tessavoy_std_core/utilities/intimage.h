@@ -35,6 +35,8 @@ public:
 
     // The same result as operator=, rows copied in parallel.
     bool copyFrom(const IntImage& source);
+    // Exchanges the two images, pixels and all, without copying.
+    void swap(IntImage& other) noexcept;
 
     // Keep the contents when nothing changes, else reallocate (contents undefined).
     bool resize(int width, int height);

@@ -590,3 +590,80 @@ TEST(IntImageFileLoad, HeifComesUprightWithItsExif)
     EXPECT_LT(bottom[0], 80 * 257);
     info.freeProperties();
 }
+
+// Photos without alpha decode straight into rows of their own depth and are turned
+// upright from them: the JPEG's pixels are libjpeg's own decode, and every orientation
+// moves them as the tag says, in 8 and in 16 bits.
+TEST(IntImageFileLoad, OpaquePhotosTurnUprightAtTheirOwnDepth)
+{
+    TempFolder folder;
+    constexpr int w = 37, h = 23;
+    std::vector<std::uint8_t> bytes(w * h * 3);
+    std::vector<std::uint16_t> words(w * h * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 7919 + i / 97) % 256);
+        words[i] = static_cast<std::uint16_t>(i * 40503u);
+    }
+    // Stored pixel of upright pixel (x, y) for each orientation, W x H the stored size.
+    const auto storedOf = [](int o, int x, int y, int W, int H) -> std::pair<int, int> {
+        switch (o) {
+        case 2: return {W - 1 - x, y};
+        case 3: return {W - 1 - x, H - 1 - y};
+        case 4: return {x, H - 1 - y};
+        case 5: return {y, x};
+        case 6: return {y, H - 1 - x};
+        case 7: return {W - 1 - y, H - 1 - x};
+        case 8: return {W - 1 - y, x};
+        default: return {x, y};
+        }
+    };
+    for (const bool deep : {false, true}) {
+        const std::string source = folder.path(deep ? "source.tif" : "source.jpg");
+        if (deep)
+            writeTiff(source, w, h, 3, 16, words.data());
+        else
+            writeJpeg(source, w, h, 3, bytes);
+        IntImage upright;
+        ASSERT_TRUE(loadIntImageFile(source, upright, false, nullptr));
+        ASSERT_EQ(upright.layout, IntImage::RGB);
+        ASSERT_EQ(upright.depth, deep ? IntImage::Depth16 : IntImage::Depth8);
+        if (deep) {
+            EXPECT_TRUE(std::equal(words.begin(), words.end(), upright.data16()));
+        } else {
+            jpeg_decompress_struct info;
+            jpeg_error_mgr errors;
+            info.err = jpeg_std_error(&errors);
+            jpeg_create_decompress(&info);
+            const std::vector<std::uint8_t> file = readBytes(source);
+            jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+            jpeg_read_header(&info, TRUE);
+            info.out_color_space = JCS_RGB;
+            jpeg_start_decompress(&info);
+            std::vector<std::uint8_t> plain(w * h * 3);
+            while (info.output_scanline < info.output_height) {
+                JSAMPROW row = plain.data() + static_cast<std::size_t>(info.output_scanline) * w * 3;
+                jpeg_read_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_decompress(&info);
+            jpeg_destroy_decompress(&info);
+            EXPECT_TRUE(std::equal(plain.begin(), plain.end(), upright.data8()));
+        }
+        for (int o = 2; o <= 8; ++o) {
+            const std::string path = folder.path("turned" + std::to_string(o) + (deep ? ".tif" : ".jpg"));
+            std::filesystem::copy_file(source, path);
+            addExif(path, {{"Exif.Image.Orientation", std::to_string(o)}});
+            IntImage image;
+            ASSERT_TRUE(loadIntImageFile(path, image, false, nullptr)) << o;
+            ASSERT_EQ(image.width, o >= 5 ? h : w) << o;
+            ASSERT_EQ(image.height, o >= 5 ? w : h) << o;
+            int wrong = 0;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const auto [sx, sy] = storedOf(o, x, y, w, h);
+                    if (pixel16(image, x, y) != pixel16(upright, sx, sy))
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "orientation " << o << (deep ? " 16-bit" : " 8-bit");
+        }
+    }
+}

@@ -348,3 +348,84 @@ TEST(ImageDecoder, JpegFramesLargerThanTheirFileAreRefused)
     // Sizes the file can hold are not refused (their pixels then fail to decode).
     EXPECT_NE(createDecoderFromMemory(withJpegFrameSize(small, 64, 64)), nullptr);
 }
+
+// The RGB rows a decoder writes straight from the file are the 16-bit samples of
+// copyPixels, narrowed to 8 bits where asked; only formats with alpha may be translucent.
+TEST(ImageDecoder, RgbRowsAreTheSixteenBitSamplesAndOnlyAlphaFormatsMayBeTranslucent)
+{
+    TempFolder folder;
+    constexpr int w = 37, h = 23; // odd sizes: no row is a whole number of blocks
+    std::vector<std::uint8_t> bytes(w * h * 4);
+    std::vector<std::uint16_t> words(w * h * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>((i * 7919 + i / 97) % 256);
+        words[i] = static_cast<std::uint16_t>(i * 40503u);
+    }
+    const auto writeCmykJpeg = [&](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        jpeg_compress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, f);
+        info.image_width = w;
+        info.image_height = h;
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&info);
+        jpeg_start_compress(&info, TRUE);
+        for (int y = 0; y < h; ++y) {
+            JSAMPROW row = bytes.data() + static_cast<std::size_t>(y) * w * 4;
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::fclose(f);
+    };
+    std::vector<std::uint16_t> pngSamples(bytes.begin(), bytes.end());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        int bits;
+        bool mayHaveAlpha;
+    } cases[] = {
+        {"rgb.jpg", [&](auto& p) { writeJpeg(p, w, h, 3, bytes); }, 8, false},
+        {"grey.jpg", [&](auto& p) { writeJpeg(p, w, h, 1, bytes); }, 8, false},
+        {"cmyk.jpg", writeCmykJpeg, 8, false},
+        {"rgb8.tif", [&](auto& p) { writeTiff(p, w, h, 3, 8, bytes.data()); }, 8, false},
+        {"rgb16.tif", [&](auto& p) { writeTiff(p, w, h, 3, 16, words.data()); }, 16, false},
+        {"grey16.tif", [&](auto& p) { writeTiff(p, w, h, 1, 16, words.data(), PHOTOMETRIC_MINISBLACK); }, 8, false},
+        {"white.tif", [&](auto& p) { writeTiff(p, w, h, 1, 8, bytes.data(), PHOTOMETRIC_MINISWHITE); }, 8, false},
+        {"rgba8.tif", [&](auto& p) { writeTiff(p, w, h, 4, 8, bytes.data()); }, 8, true},
+        {"rgb8.png", [&](auto& p) { writePng(p, w, h, PNG_COLOR_TYPE_RGB, 8, pngSamples); }, 8, false},
+        {"rgba8.png", [&](auto& p) { writePng(p, w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, pngSamples); }, 8, true},
+        {"keyed.png",
+         [&](auto& p) { writePng(p, 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {}, {{10, 20, 30}, {40, 50, 60}}, {0}); },
+         8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path(c.name);
+        c.make(path);
+        const auto decoder = createDecoderFromFilename(path);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(decoder->mayHaveAlpha(), c.mayHaveAlpha);
+        const std::vector<std::uint16_t> rgba = decodeAll(*decoder);
+        const std::size_t pixels = rgba.size() / 4;
+        std::vector<std::uint16_t> expected;
+        for (std::size_t i = 0; i < pixels; ++i)
+            for (int k = 0; k < 3; ++k)
+                expected.push_back(c.bits == 16 ? rgba[4 * i + k] : static_cast<std::uint16_t>(rgba[4 * i + k] / 257));
+        const int sampleBytes = c.bits / 8;
+        std::vector<std::uint8_t> rows(pixels * 3 * sampleBytes);
+        ASSERT_TRUE(decoder->copyPixelsRgb(rows.data(), static_cast<std::size_t>(decoder->width()) * 3 * sampleBytes, c.bits));
+        std::vector<std::uint16_t> got(pixels * 3);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            got[i] = c.bits == 16 ? reinterpret_cast<const std::uint16_t*>(rows.data())[i] : rows[i];
+        EXPECT_EQ(got, expected);
+        if (!c.mayHaveAlpha) {
+            for (std::size_t i = 0; i < pixels; ++i)
+                ASSERT_EQ(rgba[4 * i + 3], 65535) << "pixel " << i;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "filters/engine/pixelops.h"
 
 #include "filters/engine/blur.h"
+#include "platform/parallel.h"
 #include "utilities/curve.h"
 #include "utilities/intimage.h"
 #include "utilities/sampleconvert.h"
@@ -686,6 +687,37 @@ void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8
     convolvePixelByte(image, x, y, kernel.data(), n, n, out);
 }
 
+namespace {
+
+// Every byte's target sample: trunc(byte x (1 / 255) x 255 or x 65535), the product by
+// 1/255 in single precision and the scaling in double.
+template <typename Level>
+void bytesToLevels(const ByteImage& image, IntImage& target)
+{
+    const double top = sizeof(Level) == 2 ? 65535.0 : 255.0;
+    Level table[256];
+    for (int v = 0; v < 256; ++v) {
+        const double scaled = static_cast<double>(v * kInv255) * top;
+        table[v] = static_cast<Level>(sizeof(Level) == 2 ? saturateToWord(scaled) : saturateToByte(scaled));
+    }
+    // Target samples the image lacks are those of (0, 0, 0, 1).
+    const Level missing[4] = {table[0], table[0], table[0], static_cast<Level>(top)};
+    Level* data = static_cast<Level*>(target.data);
+    const std::size_t sc = static_cast<std::size_t>(image.channels);
+    const std::size_t tc = static_cast<std::size_t>(target.channels);
+    const std::size_t copied = std::min<std::size_t>(sc, 4);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    parallelFor(0, image.height, [&](int y) {
+        const uint8_t* in = image.row(y);
+        Level* out = data + static_cast<std::size_t>(y) * width * tc;
+        for (std::size_t x = 0; x < width; ++x, in += sc, out += tc)
+            for (std::size_t k = 0; k < tc; ++k)
+                out[k] = k < copied ? table[in[k]] : missing[k];
+    });
+}
+
+} // namespace
+
 bool byteImageToIntImage(const ByteImage& image, IntImage& target)
 {
     const int layout = image.channels == 4 ? IntImage::RGBA : image.channels == 1 ? IntImage::Grey : IntImage::RGB;
@@ -693,25 +725,9 @@ bool byteImageToIntImage(const ByteImage& image, IntImage& target)
         return false;
     if (!image.buffer || !target.data)
         return true;
-    const int n = std::min(image.channels, 4);
-    const std::size_t sc = static_cast<std::size_t>(image.channels);
-    const std::size_t tc = static_cast<std::size_t>(target.channels);
-    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    const bool sixteen = target.depth == IntImage::Depth16;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const uint8_t* in = image.buffer + p * sc;
-        float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        for (int k = 0; k < n; ++k)
-            value[k] = in[k] * kInv255;
-        if (sixteen) {
-            uint16_t* o = target.data16() + p * tc;
-            for (std::size_t k = 0; k < tc; ++k)
-                o[k] = saturateToWord(static_cast<double>(value[k]) * 65535.0);
-        } else {
-            uint8_t* o = target.data8() + p * tc;
-            for (std::size_t k = 0; k < tc; ++k)
-                o[k] = saturateToByte(static_cast<double>(value[k]) * 255.0);
-        }
-    }
+    if (target.depth == IntImage::Depth16)
+        bytesToLevels<uint16_t>(image, target);
+    else
+        bytesToLevels<uint8_t>(image, target);
     return true;
 }

@@ -256,11 +256,18 @@ void ProcessedImageState::render(Image& source, Image* target)
         std::lock_guard<std::mutex> lock(stateLock);
         cancelRequested = false;
     }
+    // cachedIndex and cacheAt change only on this thread or under runToken, so the render
+    // reads them without the lock. A render that stores a cache restores none.
+    const int restoreAt = cacheAt != -1 ? -1 : cachedIndex;
     Image* work = target ? target : &source;
-    if (target && target != &source && !copyImage(*target, source)) {
+    // A target that the cache will overwrite is not filled first: until then the
+    // selectors are prepared on the source, which it would have copied.
+    const bool copyFirst = target && target != &source && restoreAt < 0;
+    if (copyFirst && !copyImage(*target, source)) {
         endRender(false);
         return;
     }
+    const Image* beforeRestore = restoreAt < 0 ? work : &source;
 
     if (anyNeedsAnalysisImage(clones)) {
         FloatImage* analysis = activeRegion ? activeRegion->analysisImage : nullptr;
@@ -299,9 +306,6 @@ void ProcessedImageState::render(Image& source, Image* target)
             cacheImage->resize(source.width, source.height, source.channels);
     }
 
-    // cachedIndex and cacheAt change only on this thread or under runToken, so the loop
-    // reads them without the lock.
-    const int restoreAt = cachedIndex;
     bool cancelled = false;
     for (int i = 0; i < clones.count; ++i) {
         {
@@ -316,9 +320,12 @@ void ProcessedImageState::render(Image& source, Image* target)
         ctx.frame = frameNumber;
         ImageModSelector* selector = asSelector(clone);
         if (selector)
-            prepare(*selector, *work, ctx);
+            prepare(*selector, i <= restoreAt ? *beforeRestore : *work, ctx);
         if (i == restoreAt) {
-            restoreCache(*work, *cacheImage);
+            if (!restoreCache(*work, *cacheImage)) {
+                endRender(false);
+                return;
+            }
             continue;
         }
         if (i < restoreAt)

@@ -475,3 +475,38 @@ TEST(FilterStackLists, StageSortIsStableAndAnalysisNeedIsAnyFilter)
     list.append(&analysis);
     EXPECT_TRUE(anyNeedsAnalysisImage(list));
 }
+
+// A target that the cache overwrites is not filled first; the selectors before the cache
+// point still see the source's pixels, and the filter after it the cached state.
+TEST(ProcessedImageState, SelectorsBeforeTheCachePointSeeTheSourceWhenTheTargetIsReused)
+{
+    class PixelNote : public ImageModSelector
+    {
+    public:
+        explicit PixelNote(std::vector<float>* notes) : ImageModSelector(GrowString("Pixel Note"), GrowString("")), seen(notes) {}
+        ImageMod* clone() const override { return new PixelNote(seen); }
+        void prepareMask(const FloatImage& image, const FilterRenderContext&) override { seen->push_back(image.buffer[5]); }
+        std::vector<float>* seen;
+    };
+    std::vector<float> seen;
+    Stack stack;
+    stack.add(10.0f);
+    stack.own(new PixelNote(&seen));
+    stack.add(20.0f);
+    stack.add(30.0f);
+    CountingFilter* last = stack.add(1.0f);
+    const FloatImage source = picture(6, 5);
+    FloatImage input = source;
+    FloatImage target;
+    ProcessedImageState state(true, 256);
+    for (float amount : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        last->setAmount(amount);
+        for (std::size_t i = 0; i < target.sampleCount(); ++i)
+            target.buffer[i] = -7.0f; // what an old render left behind
+        state.start(stack.list, &input, &target, 0, nullptr);
+        EXPECT_TRUE(identical(target, stack.direct(source))) << amount;
+    }
+    EXPECT_EQ(stack.runs(), (std::vector<int>{2, 2, 2, 4}));
+    const float afterFirst = source.buffer[5] * 0.5f + 10.0f;
+    EXPECT_EQ(seen, (std::vector<float>{afterFirst, afterFirst, source.buffer[5], source.buffer[5]}));
+}
