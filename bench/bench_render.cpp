@@ -1,5 +1,6 @@
-// Render kernels on a 24-megapixel picture, each beside a plain memory copy of the same
-// image measured in the same run, so the figures read as ratios.
+// Render kernels on a 24-megapixel picture, each beside plain memory copies of the same
+// image measured in the same run (on one thread and on every core), so the figures
+// read as ratios; and the cached re-render of a stack beside the full one.
 
 #include "filters/engine/blur.h"
 #include "filters/engine/filterrendercontext.h"
@@ -13,16 +14,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
 void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
+void BM_CopyFloatAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchPicture()); }
 
 void BM_ExposureFloat24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
-    runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
+    runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
 }
 
 // One weight everywhere: the cost measured is that of the masked path itself.
@@ -41,61 +45,77 @@ void BM_ExposureMaskedFloat24MP(benchmark::State& state)
     ConstantSelector mask;
     FilterRenderContext ctx;
     ctx.mask = &mask;
-    runKernel(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, &ctx); });
+    runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, &ctx); });
 }
 
 void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
+void BM_CopyByteAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchBytePicture()); }
 
 void BM_ExposureByte24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
-    runKernel(state, benchBytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
+    runKernelBesideCopies(state, benchBytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
 }
 
 void BM_GaussianBlurRadius20Float24MP(benchmark::State& state)
 {
-    runKernel(state, benchPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
+    runKernelBesideCopies(state, benchPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
 }
 
-// A four-filter stack rendered into a target: every filter again (the first one
-// changes) or, with the cache, only the last one after a change to it.
-void renderStack(benchmark::State& state, bool changeFirst)
+// A four-filter stack rendered into a target, twice per iteration on two render
+// states: every filter again after a change to the first, and, with the cache, only
+// the last after a change to it. With range(0) a legacy Gamma tile is the second.
+void BM_StackRerender24MP(benchmark::State& state)
 {
+    const bool gamma = state.range(0) != 0;
     std::unique_ptr<ImageMod> filters[4] = {std::make_unique<ImageModExposure>(0.9f),
-                                            std::make_unique<ImageModExposure>(1.2f),
+                                            gamma ? std::unique_ptr<ImageMod>(std::make_unique<ImageModGammaLegacy>(1.2f))
+                                                  : std::unique_ptr<ImageMod>(std::make_unique<ImageModExposure>(1.2f)),
                                             std::make_unique<ImageModExposure>(0.8f),
                                             std::make_unique<ImageModExposure>(1.1f)};
     GrowArray<ImageMod*> list;
     for (auto& f : filters)
         list.append(f.get());
-    ProcessedImageState render(true, 256);
     FloatImage source = benchPicture();
-    FloatImage target;
-    ImageMod* changing = changeFirst ? filters[0].get() : filters[3].get();
+    FloatImage fullTarget, cachedTarget;
+    ProcessedImageState full(true, 256), cached(true, 256);
     // Two renders with a change in between: the second one stores the cache.
-    render.start(list, &source, &target, 0, nullptr);
-    changing->variableAt(0)->ensureFloat()->value = 0.65f;
-    render.start(list, &source, &target, 0, nullptr);
+    for (int k = 0; k < 2; ++k) {
+        filters[3]->variableAt(0)->ensureFloat()->value = k ? 0.65f : 1.1f;
+        cached.start(list, &source, &cachedTarget, 0, nullptr);
+    }
+    std::vector<double> fullTimes, cachedTimes;
     int n = 0;
     for (auto _ : state) {
-        changing->variableAt(0)->ensureFloat()->value = (n++ % 2) ? 0.7f : 0.75f;
-        render.start(list, &source, &target, 0, nullptr);
-        benchmark::DoNotOptimize(target.buffer);
+        const float amount = (n++ % 2) ? 0.7f : 0.75f;
+        filters[0]->variableAt(0)->ensureFloat()->value = amount + 0.2f;
+        auto start = std::chrono::steady_clock::now();
+        full.start(list, &source, &fullTarget, 0, nullptr);
+        fullTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        filters[0]->variableAt(0)->ensureFloat()->value = 0.9f;
+        // The cache holds the image after the third filter for the first filter at 0.9.
+        filters[3]->variableAt(0)->ensureFloat()->value = amount;
+        start = std::chrono::steady_clock::now();
+        cached.start(list, &source, &cachedTarget, 0, nullptr);
+        cachedTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime((fullTimes.back() + cachedTimes.back()) / 1000.0);
+        benchmark::DoNotOptimize(cachedTarget.buffer);
     }
+    state.counters["full_ms"] = medianOf(fullTimes);
+    state.counters["cached_ms"] = medianOf(cachedTimes);
+    state.counters["cached_over_full"] = medianOf(cachedTimes) / medianOf(fullTimes);
 }
-
-void BM_StackFullRerender24MP(benchmark::State& state) { renderStack(state, true); }
-void BM_StackCachedRerender24MP(benchmark::State& state) { renderStack(state, false); }
 
 } // namespace
 
 BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExposureFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyFloatAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureFloat24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StackFullRerender24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StackCachedRerender24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StackRerender24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -1,16 +1,21 @@
 #pragma once
 
-// The picture and the baseline shared by the benchmarks: a 24-megapixel float RGB
-// picture and its 8-bit twin, and a plain memory copy of an image measured in the same
-// run so that every kernel's figure reads as a ratio.
+// The pictures and the baselines shared by the benchmarks: a 24-megapixel float RGB
+// picture and its 8-bit twin, and plain memory copies of an image measured in the same
+// run, on one thread and on every core (the memory's bandwidth limit), so that every
+// kernel's figure reads as a ratio.
 
+#include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 constexpr int kBenchWidth = 6000;
 constexpr int kBenchHeight = 4000;
@@ -66,4 +71,79 @@ void runMemoryCopy(benchmark::State& state, const Image& source)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// A copy of the whole image in bands of rows on every core.
+template <typename Image>
+void copyOnAllCores(Image& to, const Image& from)
+{
+    const std::size_t rowBytes = from.rowLength() * sizeof(*from.buffer);
+    parallelForBlocks(0, from.height, [&](int first, int end) {
+        std::memcpy(to.row(first), from.row(first), rowBytes * static_cast<std::size_t>(end - first));
+    });
+}
+
+template <typename Image>
+void runMemoryCopyOnAllCores(benchmark::State& state, const Image& source)
+{
+    Image copy = source;
+    for (auto _ : state) {
+        copyOnAllCores(copy, source);
+        benchmark::DoNotOptimize(copy.buffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(source.sampleCount() * sizeof(*source.buffer)));
+}
+
+inline double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Median milliseconds of seven copies of the image, on this thread or on every core.
+template <typename Image>
+double copyMilliseconds(const Image& source, bool allCores)
+{
+    Image copy = source;
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (allCores)
+            copyOnAllCores(copy, source);
+        else
+            std::memcpy(copy.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
+        benchmark::DoNotOptimize(copy.buffer);
+        benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return medianOf(times);
+}
+
+// Runs kernel on a fresh copy of the source each iteration (the refresh is not timed)
+// and reports the median kernel time over the one-thread copy (x_copy) and over the
+// all-core copy (x_all_core_copy), both measured just before in the same run.
+template <typename Image, typename Kernel>
+void runKernelBesideCopies(benchmark::State& state, const Image& source, Kernel kernel)
+{
+    const double copy = copyMilliseconds(source, false);
+    const double allCores = copyMilliseconds(source, true);
+    Image image = source;
+    std::vector<double> times;
+    for (auto _ : state) {
+        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
+        const auto start = std::chrono::steady_clock::now();
+        kernel(image);
+        benchmark::DoNotOptimize(image.buffer);
+        benchmark::ClobberMemory();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000.0);
+    }
+    const double median = medianOf(times);
+    state.counters["copy_ms"] = copy;
+    state.counters["all_core_copy_ms"] = allCores;
+    state.counters["x_copy"] = median / copy;
+    state.counters["x_all_core_copy"] = median / allCores;
 }

@@ -2,8 +2,8 @@
 
 // The video saver of the render loop over the platform's media encoder: H.264 Main in
 // mov, mp4 or m4v (the container follows the extension) or, for codec 5, WMV, with AAC
-// stereo audio at 44100 Hz. Frames are converted to packed YUY2 with the BT.601
-// studio-range formulas before encoding.
+// stereo audio at 44100 Hz. Frames are converted with the BT.601 studio-range
+// formulas of packed YUY2 straight into the encoder's 4:2:0 picture.
 
 #include "media/videosaver.h"
 #include "platform/mediasinkwriter.h"
@@ -42,6 +42,13 @@ inline void rgbPairToYuy2(double r0, double g0, double b0, double r1, double g1,
 // image are black; an image of one or two channels is read as grey.
 void floatImageToYuy2(const FloatImage& image, int width, int height, std::uint8_t* frame);
 
+// The image straight into a 4:2:0 picture: the values the YUY2 frame gives, its chroma
+// averaged over each pair of rows ((a + b + 1) / 2) as the encoder's input is made.
+// Worked in single precision, row pairs in parallel; a value that single precision
+// could truncate otherwise than the formulas above (within a hair of a whole number,
+// or from samples far outside 0..255) is worked out by them.
+void floatImageToYuv420(const FloatImage& image, const MediaSinkPicture& picture);
+
 class VideoSaverWindows : public VideoSaver
 {
 public:
@@ -75,6 +82,5 @@ private:
     int fFrameRateDenominator = 0;
     int fAudioSampleRate = 44100;
     float fQuality = 1.0f;
-    std::vector<std::uint8_t> fVideoBuffer; // made by the first frame, used for every frame
     std::vector<std::int16_t> fAudioBuffer;
 };

@@ -339,10 +339,29 @@ bool MediaSinkWriter::isWriting() const
     return session != nullptr;
 }
 
-bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValue, std::int64_t timescale)
+bool MediaSinkWriter::videoPicture(MediaSinkPicture& picture)
 {
     Session* s = session.get();
-    if (!s || s->failed || !yuy2 || timescale <= 0)
+    if (!s || s->failed)
+        return false;
+    if (const int status = av_frame_make_writable(s->picture); status < 0)
+        return s->fail(status);
+    AVFrame* p = s->picture;
+    picture.y = p->data[0];
+    picture.u = p->data[1];
+    picture.v = p->data[2];
+    picture.yStride = p->linesize[0];
+    picture.uStride = p->linesize[1];
+    picture.vStride = p->linesize[2];
+    picture.width = p->width;
+    picture.height = p->height;
+    return true;
+}
+
+bool MediaSinkWriter::writeVideoPicture(std::int64_t timeValue, std::int64_t timescale)
+{
+    Session* s = session.get();
+    if (!s || s->failed || timescale <= 0)
         return false;
     const std::int64_t pts = av_rescale_rnd(timeValue, s->video->time_base.den, timescale,
         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
@@ -350,19 +369,27 @@ bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValu
         setFailureReason("a frame at or before the previous frame's time");
         return false; // refused, the file goes on
     }
-    if (const int status = av_frame_make_writable(s->picture); status < 0)
-        return s->fail(status);
-    AVFrame* p = s->picture;
-    const int pairs = p->width / 2;
+    s->picture->pts = pts;
+    s->lastVideoTime = pts;
+    return s->encode(s->video, s->videoStream, s->picture);
+}
+
+bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValue, std::int64_t timescale)
+{
+    Session* s = session.get();
+    MediaSinkPicture p;
+    if (!s || !yuy2 || timescale <= 0 || !videoPicture(p))
+        return false;
+    const int pairs = p.width / 2;
     const std::size_t rowBytes = static_cast<std::size_t>(s->sourceRowBytes);
     // YUY2 to 4:2:0: luma as it is, chroma averaged over each pair of rows.
-    parallelFor(0, p->height / 2, [&](int r) {
+    parallelFor(0, p.height / 2, [&](int r) {
         const std::uint8_t* a = yuy2 + rowBytes * static_cast<std::size_t>(2 * r);
         const std::uint8_t* b = a + rowBytes;
-        std::uint8_t* ya = p->data[0] + std::ptrdiff_t(2 * r) * p->linesize[0];
-        std::uint8_t* yb = ya + p->linesize[0];
-        std::uint8_t* u = p->data[1] + std::ptrdiff_t(r) * p->linesize[1];
-        std::uint8_t* v = p->data[2] + std::ptrdiff_t(r) * p->linesize[2];
+        std::uint8_t* ya = p.y + 2 * r * p.yStride;
+        std::uint8_t* yb = ya + p.yStride;
+        std::uint8_t* u = p.u + r * p.uStride;
+        std::uint8_t* v = p.v + r * p.vStride;
         for (int i = 0; i < pairs; ++i) {
             ya[2 * i] = a[4 * i];
             ya[2 * i + 1] = a[4 * i + 2];
@@ -372,9 +399,7 @@ bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValu
             v[i] = static_cast<std::uint8_t>((a[4 * i + 3] + b[4 * i + 3] + 1) >> 1);
         }
     });
-    p->pts = pts;
-    s->lastVideoTime = pts;
-    return s->encode(s->video, s->videoStream, p);
+    return writeVideoPicture(timeValue, timescale);
 }
 
 bool MediaSinkWriter::writeAudio(const std::int16_t* samples, std::size_t frames, std::int64_t timeValue,

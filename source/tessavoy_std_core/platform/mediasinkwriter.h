@@ -28,6 +28,20 @@ struct MediaSinkVideoFormat
     std::uint32_t gopSize = 0;     // frames from one key frame to the next (at least 1 is used)
 };
 
+// The encoder's own 4:2:0 picture for the next frame, to be written in place: luma of
+// width x height (the encoded, even size), each chroma plane half of that both ways.
+struct MediaSinkPicture
+{
+    std::uint8_t* y = nullptr;
+    std::uint8_t* u = nullptr;
+    std::uint8_t* v = nullptr;
+    std::ptrdiff_t yStride = 0;
+    std::ptrdiff_t uStride = 0;
+    std::ptrdiff_t vStride = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct MediaSinkAudioFormat
 {
     int inputSampleRate = 44100; // of the samples written
@@ -53,6 +67,12 @@ public:
     // One frame of (width / 2) * height * 4 bytes. False when a frame at or before the
     // previous frame's time, or when the encoder or the file fails.
     bool writeVideo(const std::uint8_t* yuy2, std::int64_t timeValue, std::int64_t timescale);
+
+    // The same without YUY2: videoPicture hands out the next picture to fill (false when
+    // nothing is being written or the encoder failed), writeVideoPicture sends it with
+    // the checks of writeVideo.
+    bool videoPicture(MediaSinkPicture& picture);
+    bool writeVideoPicture(std::int64_t timeValue, std::int64_t timescale);
 
     // frames stereo sample pairs. The first chunk's time places the audio (samples
     // before time 0 are dropped); a later chunk that starts after the end of the

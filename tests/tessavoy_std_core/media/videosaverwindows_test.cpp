@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -167,6 +168,82 @@ TEST(VideoSaverConversion, ImageSmallerThanOutputLeavesBlack)
     const std::vector<std::uint8_t> expected = {235, 128, 235, 128, 235, 128, 16, 128, 16, 128, 16, 128, //
         16, 128, 16, 128, 16, 128, 16, 128, 16, 128, 16, 128};
     EXPECT_EQ(out, expected);
+}
+
+// The 4:2:0 picture made straight from the image holds exactly what the YUY2 frame
+// averaged over row pairs holds, for fractional samples (some of whose values single
+// precision alone would truncate the other way), whole ones, grey and four-channel
+// images, images smaller than the frame and samples far outside 0..255.
+TEST(VideoSaverConversion, FourTwoZeroPictureHoldsTheYuy2Values)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height, channels; // of the image
+        int frameWidth, frameHeight;
+        int kind; // 0 fractional, 1 whole levels, 2 extreme values
+    };
+    const Case cases[] = {
+        {"fractional photo", 600, 400, 3, 600, 400, 0},
+        {"whole levels, four channels", 64, 48, 4, 64, 48, 1},
+        {"grey, odd image in a larger frame", 37, 21, 1, 42, 26, 0},
+        {"odd frame", 41, 23, 3, 41, 23, 0},
+        {"extremes", 32, 8, 3, 32, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FloatImage image(c.width, c.height, c.channels);
+        std::uint32_t state = 99;
+        const float extremes[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 3000.0f, -2000.0f, 255.0f, 0.0f, -0.0f};
+        for (std::size_t i = 0; i < image.sampleCount(); ++i) {
+            state = state * 1664525u + 1013904223u;
+            if (c.kind == 0)
+                image.buffer[i] = static_cast<float>(state >> 8) / static_cast<float>(1 << 24) * 255.0f;
+            else if (c.kind == 1)
+                image.buffer[i] = static_cast<float>(state >> 24);
+            else
+                image.buffer[i] = extremes[(state >> 16) % 10];
+        }
+        if (c.kind == 0 && c.channels == 3) {
+            // Pixels whose Y, U or V single precision alone truncates one level off.
+            const float close[][3] = {{14.549921f, 164.34874f, 188.050018f}, {214.904297f, 141.964005f, 53.2625771f},
+                                      {185.087372f, 40.5756989f, 40.6366158f}, {135.254898f, 64.78228f, 200.15799f},
+                                      {136.028976f, 20.2136688f, 248.324493f}, {179.865372f, 78.4981766f, 244.790512f},
+                                      {60.7476006f, 53.0047226f, 44.5417862f}, {247.44606f, 156.584732f, 197.26268f},
+                                      {187.781311f, 10.7124462f, 77.3778f}};
+            for (int j = 0; j < 9; ++j)
+                std::copy(close[j], close[j] + 3, image.row(j % 2) + 6 * j);
+        }
+        std::vector<std::uint8_t> yuy2(yuy2FrameBytes(c.frameWidth, c.frameHeight));
+        floatImageToYuy2(image, c.frameWidth, c.frameHeight, yuy2.data());
+
+        const int w = c.frameWidth & ~1, h = c.frameHeight & ~1;
+        std::vector<std::uint8_t> y(w * h + 7), u(w / 2 * (h / 2) + 5), v(w / 2 * (h / 2) + 3);
+        MediaSinkPicture picture;
+        picture.y = y.data();
+        picture.u = u.data();
+        picture.v = v.data();
+        picture.yStride = w;
+        picture.uStride = w / 2;
+        picture.vStride = w / 2;
+        picture.width = w;
+        picture.height = h;
+        floatImageToYuv420(image, picture);
+
+        const std::size_t rowBytes = yuy2RowBytes(c.frameWidth);
+        int wrong = 0;
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x)
+                wrong += y[r * w + x] != yuy2[rowBytes * r + 2 * x];
+        for (int r = 0; r < h / 2; ++r)
+            for (int i = 0; i < w / 2; ++i) {
+                const std::uint8_t* a = yuy2.data() + rowBytes * (2 * r) + 4 * i;
+                const std::uint8_t* b = a + rowBytes;
+                wrong += u[r * (w / 2) + i] != ((a[1] + b[1] + 1) >> 1);
+                wrong += v[r * (w / 2) + i] != ((a[3] + b[3] + 1) >> 1);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 constexpr double kAacFrame = 1024.0 / 44100.0;

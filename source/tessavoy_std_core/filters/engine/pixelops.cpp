@@ -507,6 +507,8 @@ ExposureShiftByteTable::ExposureShiftByteTable(float e) : mixes(e < 1.0f)
 
 namespace {
 
+constexpr int kPowerRun = 384;
+
 // The strengths of a masked row repeat (weights of 0 and 1, flat areas): the record of
 // the last one is kept.
 class ShiftOfWeight
@@ -542,23 +544,58 @@ inline void shiftPixel(Sample* p, int colorChannels, const ExposureShift& s)
 
 } // namespace
 
+// The power step in three passes over a run of samples: the bases (clamped, over 255),
+// the powers alone, then the curve's ends; the first and last vectorise, and nothing
+// waits on a power but its own sample.
+static void exposurePowerRun(float* samples, int n, const ExposurePower& power)
+{
+    float q[kPowerRun];
+    if (power.brightens) {
+        for (int i = 0; i < n; ++i)
+            q[i] = clampFloat(255.0f - samples[i], 0.0f, 255.0f) / 255.0f;
+    } else {
+        for (int i = 0; i < n; ++i)
+            q[i] = clampFloat(samples[i], 0.0f, 255.0f) / 255.0f;
+    }
+    for (int i = 0; i < n; ++i)
+        q[i] = std::pow(q[i], power.exponent);
+    if (power.brightens) {
+        for (int i = 0; i < n; ++i)
+            samples[i] = 255.0f - 255.0f * q[i];
+    } else {
+        for (int i = 0; i < n; ++i)
+            samples[i] = 255.0f * q[i];
+    }
+}
+
 void exposureShiftRowFloat(float* row, int width, int channels, const ExposureShift& shift)
 {
     const int colorChannels = std::min(channels, 3);
     if (!shift.power.changes())
         return;
-    if (!shift.mixes || colorChannels < 3) {
-        for (int x = 0; x < width; ++x, row += channels)
-            for (int k = 0; k < colorChannels; ++k)
-                row[k] = shift.power(row[k]);
-        return;
+    if (channels == colorChannels) {
+        // Every sample is a colour: the row is one run.
+        const int n = width * channels;
+        for (int i = 0; i < n; i += kPowerRun)
+            exposurePowerRun(row + i, std::min(kPowerRun, n - i), shift.power);
+    } else {
+        // The colour samples of a run of pixels gathered, powered and put back.
+        float run[kPowerRun];
+        const int pixels = kPowerRun / 3;
+        for (int x0 = 0; x0 < width; x0 += pixels) {
+            const int n = std::min(pixels, width - x0);
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < colorChannels; ++k)
+                    run[x * colorChannels + k] = row[(x0 + x) * channels + k];
+            exposurePowerRun(run, n * colorChannels, shift.power);
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < colorChannels; ++k)
+                    row[(x0 + x) * channels + k] = run[x * colorChannels + k];
+        }
     }
-    for (int x = 0; x < width; ++x, row += channels) {
-        row[0] = shift.power(row[0]);
-        row[1] = shift.power(row[1]);
-        row[2] = shift.power(row[2]);
-        shift.mix(row);
-    }
+    if (shift.mixes && colorChannels == 3)
+        for (int x = 0; x < width; ++x)
+            shift.mix(row + x * channels);
 }
 
 void exposureShiftRowFloat(float* row, int width, int channels, float amount, const float* weights)
