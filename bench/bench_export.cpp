@@ -7,10 +7,8 @@
 // stage in milliseconds, the road over the floor as `ratio`, and the page faults of
 // both. One photo is a JPEG, the other a 16-bit TIFF as the program saves them.
 
+#include "../tests/tessavoy_std_core/filters/engine/exporttray.h"
 #include "filters/engine/processingqueue.h"
-#include "filters/tone/imagemodexposure.h"
-#include "filters/utility/imagemodconstrainsize.h"
-#include "filters/utility/imagemodcrop.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "utilities/floatimage.h"
@@ -28,7 +26,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -56,19 +53,14 @@ long minorFaults()
 
 struct Photos
 {
-    std::string folder, jpeg, tiff, output, plain;
+    stills::TempFolder folder;
+    std::string jpeg = folder.path("photo.jpg");
+    std::string tiff = folder.path("photo.tif");
+    std::string output = folder.path("export.jpg");
+    std::string plain = folder.path("plain.jpg");
 
     Photos()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-export-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-        jpeg = folder + "/photo.jpg";
-        tiff = folder + "/photo.tif";
-        output = folder + "/export.jpg";
-        plain = folder + "/plain.jpg";
         // Smooth light with texture and grain, as a photo has: the grain keeps the
         // entropy coder as busy as a camera's file does.
         IntImage image(kWidth, kHeight, IntImage::RGB, IntImage::Depth16);
@@ -87,32 +79,16 @@ struct Photos
                     p[k] = static_cast<std::uint16_t>(std::clamp(v, 0, 65535));
                 }
             }
-        MediaInfo deep;
-        deep.fBitDepth = 16;
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight * 3);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<std::uint8_t>(image.data16()[i] >> 8);
         stills::writeJpeg(jpeg, kWidth, kHeight, 3, bytes);
+        MediaInfo deep;
+        deep.fBitDepth = 16;
         if (!saveIntImageFile(tiff, image, 90, &deep))
             std::abort();
-        const std::vector<std::pair<std::string, std::string>> camera = {
-            {"Exif.Image.Make", "Canon"},
-            {"Exif.Image.Model", "EOS 5D"},
-            {"Exif.Photo.ExposureTime", "1/250"},
-            {"Exif.Photo.FNumber", "28/10"},
-            {"Exif.Photo.DateTimeOriginal", "2019:07:14 10:30:05"},
-            {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 297/10"},
-            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
-            {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 402/10"},
-            {"Exif.GPSInfo.GPSLongitudeRef", "E"},
-        };
-        stills::addExif(jpeg, camera);
-        stills::addExif(tiff, camera);
-    }
-    ~Photos()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        stills::addExif(jpeg, stills::kCameraTags);
+        stills::addExif(tiff, stills::kCameraTags);
     }
 };
 
@@ -125,24 +101,8 @@ Photos& photos()
 // libjpeg-turbo alone: the file into a fresh 8-bit RGB image.
 void plainJpegDecode(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 3;
-    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[rowBytes * info.output_height]);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.get() + rowBytes * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
+    std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[static_cast<std::size_t>(kWidth) * kHeight * 3]);
+    stills::decodeJpegRgb(path, pixels.get());
     benchmark::DoNotOptimize(pixels.get());
 }
 
@@ -161,31 +121,6 @@ void plainTiffDecode(const std::string& path)
     benchmark::DoNotOptimize(pixels.get());
 }
 
-// libjpeg-turbo alone: 8-bit RGB rows into a file at the road's quality.
-void plainJpegEncode(const std::string& path, const std::uint8_t* rgb, int width, int height)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(info.next_scanline) * width * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(f);
-}
-
 // The saver of the road, timed: the queue hands it the rendered image.
 double saveMilliseconds = 0;
 IntImage savedImage;
@@ -202,18 +137,7 @@ bool timedSaver(const std::string& path, const IntImage& image, float quality, c
 void exportRoad(benchmark::State& state, const std::string& (*source)(), bool tiff)
 {
     const std::string& path = source();
-    ImageModCrop crop;
-    const float settings[5] = {3.0f, 0.05f, 0.05f, 0.1f, 0.0f}; // straighten, left, right, top, bottom
-    for (int i = 0; i < 5; ++i)
-        crop.variableAt(i)->ensureFloat()->value = settings[i];
-    ImageModExposure exposure(1.3f);
-    ImageModConstrainSize size(2);
-    size.variableAt(2)->ensureFloat()->value = 2048.0f;
-    size.variableChanged(2);
-    GrowArray<ImageMod*> tray;
-    tray.append(&crop);
-    tray.append(&exposure);
-    tray.append(&size);
+    const ExportTray tray(2048.0f);
     ProcessingQueue queue;
     queue.saver = timedSaver;
 
@@ -233,7 +157,7 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
             *convert += millisecondsSince(t);
         }
         t = Clock::now();
-        const bool ok = queue.renderAndSaveImage(*floats, info, GrowString(photos().output.c_str()), 0, 0, tray,
+        const bool ok = queue.renderAndSaveImage(*floats, info, GrowString(photos().output.c_str()), 0, 0, tray.list,
                                                  kQuality, false);
         *render += millisecondsSince(t) - saveMilliseconds;
         *save += saveMilliseconds;
@@ -260,7 +184,7 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
         tiff ? plainTiffDecode(path) : plainJpegDecode(path);
         decode += millisecondsSince(t);
         t = Clock::now();
-        plainJpegEncode(photos().plain, rgb.data(), savedImage.width, savedImage.height);
+        stills::writeJpeg(photos().plain, savedImage.width, savedImage.height, 3, rgb, {}, false, kQuality);
         encode += millisecondsSince(t);
         floorFaults += static_cast<double>(minorFaults() - floorStart);
 

@@ -2,6 +2,7 @@
 // encode of the same files through the libraries alone: the ratio is what the road
 // adds (the 16-bit frame, the copy into the image, metadata and the safe replace).
 
+#include "../tests/tessavoy_std_core/platform/stillfixtures.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "utilities/intimage.h"
@@ -83,22 +84,7 @@ void BM_LoadJpegPlain(benchmark::State& state)
     files();
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(files().jpeg.c_str(), "rb");
-        jpeg_decompress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, f);
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&info);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = rgb.data() + static_cast<std::size_t>(info.output_scanline) * kWidth * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        std::fclose(f);
+        stills::decodeJpegRgb(files().jpeg, rgb.data());
         benchmark::DoNotOptimize(rgb.data());
     }
 }

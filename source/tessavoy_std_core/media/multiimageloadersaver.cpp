@@ -146,11 +146,97 @@ int bitsPerChannelOf(CodecPixelFormat format)
     }
 }
 
+template <typename Image> void attachFileMetadata(ImageDecoder& decoder, Image& image)
+{
+    if (const MetadataQueryReader* reader = decoder.metadataQueryReader()) {
+        auto* record = new MultiImageLoaderSaverMetadata();
+        record->readFrom(*reader);
+        record->bitsPerSample = bitsPerChannelOf(decoder.pixelFormat());
+        image.attachMetadata(record);
+    }
+}
+
+// Formats whose 16-bit samples are all bytes times 257.
+bool hasByteSamples(CodecPixelFormat format)
+{
+    switch (format) {
+    case CodecPixelFormat::Bgr24:
+    case CodecPixelFormat::Rgb24:
+    case CodecPixelFormat::Gray8:
+    case CodecPixelFormat::Indexed8:
+    case CodecPixelFormat::Cmyk32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every 16-bit level on the image's scale, as storeDecoded gives it.
+template <typename Sample> const Sample* decodedLevels()
+{
+    static const std::vector<Sample> table = [] {
+        std::vector<Sample> t(65536);
+        for (std::size_t v = 0; v < t.size(); ++v)
+            storeDecoded(static_cast<std::uint16_t>(v), t[v]);
+        return t;
+    }();
+    return table.data();
+}
+
+// A picture that its format keeps opaque, decoded as RGB rows: of bytes where that
+// loses nothing (8-bit files; byte images keep trunc(v x 255 / 65535), which is what
+// the narrowed rows hold), else of 16-bit samples stored through the table. False with
+// the image untouched when the pixels cannot be decoded.
+template <typename Image> bool loadOpaque(ImageDecoder& decoder, Image& image)
+{
+    using Sample = std::remove_reference_t<decltype(*image.buffer)>;
+    const int width = decoder.width();
+    const int height = decoder.height();
+    const bool bytes = std::is_same_v<Sample, std::uint8_t> || hasByteSamples(decoder.pixelFormat());
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
+    const std::size_t sampleBytes = bytes ? 1 : 2;
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[rowSamples * height * sampleBytes]);
+    if (!rows)
+        return fail("Cannot load format.");
+    touchPagesInParallel(rows.get(), rowSamples * height * sampleBytes);
+    if (!decoder.copyPixelsRgb(rows.get(), rowSamples * sampleBytes, bytes ? 8 : 16))
+        return fail("Cannot decode file.");
+    if (!image.resize(width, height))
+        return false;
+    const int channels = image.channels;
+    const int copied = std::min(channels, 3);
+    const Sample* levels = bytes ? nullptr : decodedLevels<Sample>();
+    parallelFor(0, height, [&](int y) {
+        Sample* out = image.row(y);
+        if (bytes) {
+            const std::uint8_t* in = rows.get() + rowSamples * static_cast<std::size_t>(y);
+            for (int x = 0; x < width; ++x, in += 3, out += channels)
+                for (int k = 0; k < copied; ++k)
+                    out[k] = static_cast<Sample>(in[k]);
+        } else {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(rows.get()) + rowSamples * static_cast<std::size_t>(y);
+            for (int x = 0; x < width; ++x, in += 3, out += channels)
+                for (int k = 0; k < copied; ++k)
+                    out[k] = levels[in[k]];
+        }
+        if (channels == 4)
+            for (int x = 0; x < width; ++x)
+                image.row(y)[4 * x + 3] = Sample(255);
+    });
+    return true;
+}
+
 template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
 {
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
         return fail("Cannot decode file.");
+    if (!decoder->mayHaveAlpha()) {
+        if (!loadOpaque(*decoder, image))
+            return false;
+        attachFileMetadata(*decoder, image);
+        return true;
+    }
     const int width = decoder->width();
     const int height = decoder->height();
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 4;
@@ -182,12 +268,7 @@ template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
             for (int k = 0; k < copied; ++k)
                 storeDecoded(in[k], out[k]);
     });
-    if (const MetadataQueryReader* reader = decoder->metadataQueryReader()) {
-        auto* record = new MultiImageLoaderSaverMetadata();
-        record->readFrom(*reader);
-        record->bitsPerSample = bitsPerChannelOf(decoder->pixelFormat());
-        image.attachMetadata(record);
-    }
+    attachFileMetadata(*decoder, image);
     return true;
 }
 

@@ -34,6 +34,30 @@ int hardwareThreads();
 // at most 64 indices each, at least 1.
 int parallelBlockLength(int count);
 
+namespace parallel_detail {
+
+// body(b) for every block b < blocks on the pool, one block per task; a single block
+// runs inline.
+template <typename Body>
+void forEachBlock(int blocks, const Body& body)
+{
+    if (blocks == 1) {
+        body(0);
+        return;
+    }
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, blocks, 1),
+            [&](const tbb::blocked_range<int>& range) {
+                for (int b = range.begin(); b != range.end(); ++b)
+                    body(b);
+            },
+            tbb::simple_partitioner());
+    });
+}
+
+} // namespace parallel_detail
+
 // Runs body(first, end) for consecutive blocks that together cover [begin, end) once.
 // An empty range does nothing; a range of one block runs inline on the calling thread.
 template <typename Body>
@@ -42,21 +66,9 @@ void parallelForBlocks(int begin, int end, const Body& body)
     if (end <= begin)
         return;
     const int length = parallelBlockLength(end - begin);
-    const int blocks = (end - begin - 1) / length + 1;
-    if (blocks == 1) {
-        body(begin, end);
-        return;
-    }
-    tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, blocks, 1),
-            [&](const tbb::blocked_range<int>& range) {
-                for (int b = range.begin(); b != range.end(); ++b) {
-                    const int first = begin + b * length;
-                    body(first, std::min(end, first + length));
-                }
-            },
-            tbb::simple_partitioner());
+    parallel_detail::forEachBlock((end - begin - 1) / length + 1, [&](int b) {
+        const int first = begin + b * length;
+        body(first, std::min(end, first + length));
     });
 }
 
@@ -82,21 +94,9 @@ void parallelForPixelChunks(std::size_t pixelCount, const Body& body)
     const std::size_t chunk = (pixelCount + n - 1) / n;
     if (chunk == 0)
         return;
-    const int chunks = static_cast<int>((pixelCount + chunk - 1) / chunk);
-    if (chunks == 1) {
-        body(std::size_t(0), pixelCount);
-        return;
-    }
-    tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, chunks, 1),
-            [&](const tbb::blocked_range<int>& range) {
-                for (int c = range.begin(); c != range.end(); ++c) {
-                    const std::size_t first = static_cast<std::size_t>(c) * chunk;
-                    body(first, std::min(pixelCount, first + chunk));
-                }
-            },
-            tbb::simple_partitioner());
+    parallel_detail::forEachBlock(static_cast<int>((pixelCount + chunk - 1) / chunk), [&](int c) {
+        const std::size_t first = static_cast<std::size_t>(c) * chunk;
+        body(first, std::min(pixelCount, first + chunk));
     });
 }
 

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <type_traits>
 
-// v limited to [lo, hi]; NaN gives lo, so the result is always safe to truncate.
+// v limited to [lo, hi] (lo <= hi); NaN gives lo, so the result is always safe to
+// truncate. Written as the two selects the processor's max and min instructions make,
+// so loops over it vectorise.
 inline float clampFloat(float v, float lo, float hi)
 {
-    if (!(v > lo))
-        return lo;
-    return v > hi ? hi : v;
+    const float above = v > lo ? v : lo;
+    return above < hi ? above : hi;
 }
 
 // A float position truncated to an index in [0, size - 1] (size > 0).

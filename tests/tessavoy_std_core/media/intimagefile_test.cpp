@@ -49,19 +49,6 @@ std::vector<std::vector<int>> redRows(const IntImage& image)
     return rows;
 }
 
-// The GPS example: 48 deg 51' 29.7" N, 2 deg 17' 40.2" E.
-const std::vector<std::pair<std::string, std::string>> kCameraTags = {
-    {"Exif.Image.Make", "Canon"},
-    {"Exif.Image.Model", "EOS 5D"},
-    {"Exif.Photo.ExposureTime", "1/250"},
-    {"Exif.Photo.FNumber", "28/10"},
-    {"Exif.Photo.DateTimeOriginal", "2019:07:14 10:30:05"},
-    {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 297/10"},
-    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
-    {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 402/10"},
-    {"Exif.GPSInfo.GPSLongitudeRef", "E"},
-};
-
 void writeGreyJpeg(const std::string& path, int width = 8, int height = 8)
 {
     writeJpeg(path, width, height, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, 128));
@@ -630,22 +617,8 @@ TEST(IntImageFileLoad, OpaquePhotosTurnUprightAtTheirOwnDepth)
         if (deep) {
             EXPECT_TRUE(std::equal(words.begin(), words.end(), upright.data16()));
         } else {
-            jpeg_decompress_struct info;
-            jpeg_error_mgr errors;
-            info.err = jpeg_std_error(&errors);
-            jpeg_create_decompress(&info);
-            const std::vector<std::uint8_t> file = readBytes(source);
-            jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-            jpeg_read_header(&info, TRUE);
-            info.out_color_space = JCS_RGB;
-            jpeg_start_decompress(&info);
             std::vector<std::uint8_t> plain(w * h * 3);
-            while (info.output_scanline < info.output_height) {
-                JSAMPROW row = plain.data() + static_cast<std::size_t>(info.output_scanline) * w * 3;
-                jpeg_read_scanlines(&info, &row, 1);
-            }
-            jpeg_finish_decompress(&info);
-            jpeg_destroy_decompress(&info);
+            decodeJpegRgb(source, plain.data());
             EXPECT_TRUE(std::equal(plain.begin(), plain.end(), upright.data8()));
         }
         for (int o = 2; o <= 8; ++o) {

@@ -337,6 +337,45 @@ TEST(MultiImageLoaderSaverLoad, SixteenBitSamplesOnEachScale)
     EXPECT_EQ(samplesOf(grey), (std::vector<double> { 255, 127 }));
 }
 
+// Pictures that their format keeps opaque take the same samples on each scale, with
+// alpha 255 in a four-channel target.
+TEST(MultiImageLoaderSaverLoad, OpaqueFormatsOnEachScale)
+{
+    TempFolder folder;
+    const std::vector<std::uint16_t> deep = { 65535, 65280, 257, 0, 32768, 1 };
+    const std::string png = folder.path("deep.png");
+    writePng(png, 2, 1, PNG_COLOR_TYPE_RGB, 16, deep);
+    const std::uint8_t bytes[] = { 255, 254, 1, 0, 128, 7 };
+    const std::string tiff = folder.path("bytes.tif");
+    writeTiff(tiff, 2, 1, 3, 8, bytes);
+    MultiImageLoaderSaver loader;
+    for (const bool sixteen : { true, false }) {
+        SCOPED_TRACE(sixteen ? "16-bit PNG" : "8-bit TIFF");
+        const char* path = sixteen ? png.c_str() : tiff.c_str();
+        std::vector<std::uint16_t> words;
+        for (int i = 0; i < 6; ++i)
+            words.push_back(sixteen ? deep[i] : static_cast<std::uint16_t>(bytes[i] * 257));
+        for (const int channels : { 1, 3, 4 }) {
+            std::vector<double> expectedBytes, expectedFloats;
+            for (int x = 0; x < 2; ++x)
+                for (int k = 0; k < channels; ++k) {
+                    const float v = k == 3 ? 65535.0f : static_cast<float>(words[3 * x + k]);
+                    expectedFloats.push_back(v * 255.0f / 65535.0f);
+                    expectedBytes.push_back(static_cast<std::uint8_t>(v * 255.0f / 65535.0f));
+                }
+            // Targets of the picture's size keep their buffer: every sample is written.
+            ByteImage byteTarget(2, 1, channels);
+            fillSamples(byteTarget, std::vector<double>(2 * channels, 9));
+            ASSERT_TRUE(loader.loadByteImage(path, byteTarget, false));
+            EXPECT_EQ(samplesOf(byteTarget), expectedBytes) << channels;
+            FloatImage floatTarget(2, 1, channels);
+            fillSamples(floatTarget, std::vector<double>(2 * channels, 9));
+            ASSERT_TRUE(loader.loadFloatImage(path, floatTarget, false));
+            EXPECT_EQ(samplesOf(floatTarget), expectedFloats) << channels;
+        }
+    }
+}
+
 TEST(MultiImageLoaderSaverLoad, FailuresLeaveTheTargetAlone)
 {
     TempFolder folder;

@@ -361,27 +361,6 @@ TEST(ImageDecoder, RgbRowsAreTheSixteenBitSamplesAndOnlyAlphaFormatsMayBeTranslu
         bytes[i] = static_cast<std::uint8_t>((i * 7919 + i / 97) % 256);
         words[i] = static_cast<std::uint16_t>(i * 40503u);
     }
-    const auto writeCmykJpeg = [&](const std::string& path) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        jpeg_stdio_dest(&info, f);
-        info.image_width = w;
-        info.image_height = h;
-        info.input_components = 4;
-        info.in_color_space = JCS_CMYK;
-        jpeg_set_defaults(&info);
-        jpeg_start_compress(&info, TRUE);
-        for (int y = 0; y < h; ++y) {
-            JSAMPROW row = bytes.data() + static_cast<std::size_t>(y) * w * 4;
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        jpeg_destroy_compress(&info);
-        std::fclose(f);
-    };
     std::vector<std::uint16_t> pngSamples(bytes.begin(), bytes.end());
     struct Case {
         const char* name;
@@ -391,7 +370,7 @@ TEST(ImageDecoder, RgbRowsAreTheSixteenBitSamplesAndOnlyAlphaFormatsMayBeTranslu
     } cases[] = {
         {"rgb.jpg", [&](auto& p) { writeJpeg(p, w, h, 3, bytes); }, 8, false},
         {"grey.jpg", [&](auto& p) { writeJpeg(p, w, h, 1, bytes); }, 8, false},
-        {"cmyk.jpg", writeCmykJpeg, 8, false},
+        {"cmyk.jpg", [&](auto& p) { writeJpeg(p, w, h, 4, bytes); }, 8, false},
         {"rgb8.tif", [&](auto& p) { writeTiff(p, w, h, 3, 8, bytes.data()); }, 8, false},
         {"rgb16.tif", [&](auto& p) { writeTiff(p, w, h, 3, 16, words.data()); }, 16, false},
         {"grey16.tif", [&](auto& p) { writeTiff(p, w, h, 1, 16, words.data(), PHOTOMETRIC_MINISBLACK); }, 8, false},

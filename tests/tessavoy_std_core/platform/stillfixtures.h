@@ -140,9 +140,10 @@ inline PngContent readPng(const std::string& path)
     return c;
 }
 
+// components 1 (grey), 3 (RGB) or 4 (CMYK).
 inline void writeJpeg(const std::string& path, int width, int height, int components,
                       const std::vector<std::uint8_t>& samples, const std::vector<std::uint8_t>& icc = {},
-                      bool progressive = false)
+                      bool progressive = false, int quality = 95)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     jpeg_compress_struct info;
@@ -153,9 +154,9 @@ inline void writeJpeg(const std::string& path, int width, int height, int compon
     info.image_width = width;
     info.image_height = height;
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
@@ -169,6 +170,42 @@ inline void writeJpeg(const std::string& path, int width, int height, int compon
     jpeg_destroy_compress(&info);
     std::fclose(f);
 }
+
+// A JPEG file's pixels as libjpeg decodes them to RGB, into width x height x 3 bytes at
+// out; the caller knows the size.
+inline void decodeJpegRgb(const std::string& path, std::uint8_t* out)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 3;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out + rowBytes * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+}
+
+// A camera's Exif tags, GPS position included: 48 deg 51' 29.7" N, 2 deg 17' 40.2" E.
+inline const std::vector<std::pair<std::string, std::string>> kCameraTags = {
+    {"Exif.Image.Make", "Canon"},
+    {"Exif.Image.Model", "EOS 5D"},
+    {"Exif.Photo.ExposureTime", "1/250"},
+    {"Exif.Photo.FNumber", "28/10"},
+    {"Exif.Photo.DateTimeOriginal", "2019:07:14 10:30:05"},
+    {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 297/10"},
+    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+    {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 402/10"},
+    {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+};
 
 // The ICC profile of a JPEG file, read by libjpeg; empty when there is none.
 inline std::vector<std::uint8_t> readJpegIcc(const std::string& path)

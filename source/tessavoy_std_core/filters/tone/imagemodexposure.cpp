@@ -61,6 +61,43 @@ inline uint8_t legacyGammaByte(int v, float a, int version)
     return saturateToByte(255.0f * std::pow(f, 1.0f / a));
 }
 
+// The row forms by sample type.
+void shiftRow(float* row, int width, int channels, const ExposureShift& shift)
+{
+    exposureShiftRowFloat(row, width, channels, shift);
+}
+void shiftRow(uint8_t* row, int width, int channels, const ExposureShiftByteTable& table)
+{
+    exposureShiftRowByte(row, width, channels, table);
+}
+void shiftRow(float* row, int width, int channels, float amount, const float* weights)
+{
+    exposureShiftRowFloat(row, width, channels, amount, weights);
+}
+void shiftRow(uint8_t* row, int width, int channels, float amount, const float* weights)
+{
+    exposureShiftRowByte(row, width, channels, amount, weights);
+}
+
+// Both kernels: unmasked, the strength is worked out once (a record for floats, tables
+// of every level for bytes); behind a mask each pixel's strength follows its weight.
+template <typename Shift, typename Image>
+void exposureKernel(Image& image, const FilterRenderContext* ctx, float amount)
+{
+    if (amount == 1.0f || !image.buffer)
+        return;
+    const int width = image.width;
+    const int channels = image.channels;
+    if (const ImageModSelector* mask = contextMask(ctx)) {
+        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
+            shiftRow(image.row(y), width, channels, amount, weights);
+        });
+        return;
+    }
+    const Shift shift(amount);
+    parallelFor(0, image.height, [&](int y) { shiftRow(image.row(y), width, channels, shift); });
+}
+
 } // namespace
 
 ImageModExposure::ImageModExposure(float amount) : ImageMod(GrowString("Exposure"), GrowString("Exposure"))
@@ -78,37 +115,12 @@ ImageMod* ImageModExposure::clone() const
 
 void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext* ctx)
 {
-    const float amount = floatAt(0);
-    if (amount == 1.0f || !image.buffer)
-        return;
-    const int width = image.width;
-    const int channels = image.channels;
-    if (const ImageModSelector* mask = contextMask(ctx)) {
-        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
-            exposureShiftRowFloat(image.row(y), width, channels, amount, weights);
-        });
-        return;
-    }
-    const ExposureShift shift(amount);
-    parallelFor(0, image.height, [&](int y) { exposureShiftRowFloat(image.row(y), width, channels, shift); });
+    exposureKernel<ExposureShift>(image, ctx, floatAt(0));
 }
 
 void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* ctx)
 {
-    const float amount = floatAt(0);
-    if (amount == 1.0f || !image.buffer)
-        return;
-    const int width = image.width;
-    const int channels = image.channels;
-    if (const ImageModSelector* mask = contextMask(ctx)) {
-        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
-            exposureShiftRowByte(image.row(y), width, channels, amount, weights);
-        });
-        return;
-    }
-    // Unmasked, every byte's result follows from the levels of its pixel: look it up.
-    const ExposureShiftByteTable table(amount);
-    parallelFor(0, image.height, [&](int y) { exposureShiftRowByte(image.row(y), width, channels, table); });
+    exposureKernel<ExposureShiftByteTable>(image, ctx, floatAt(0));
 }
 
 ImageModGammaLegacy::ImageModGammaLegacy(float amount) : ImageMod(GrowString("Gamma"), GrowString("Exposure"))

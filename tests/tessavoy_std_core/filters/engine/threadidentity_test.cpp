@@ -9,9 +9,8 @@
 #include "filters/engine/imagemodselector.h"
 #include "filters/engine/outputrender.h"
 #include "filters/engine/processedimagestate.h"
+#include "exporttray.h"
 #include "filters/tone/imagemodexposure.h"
-#include "filters/utility/imagemodconstrainsize.h"
-#include "filters/utility/imagemodcrop.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -28,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -102,59 +102,55 @@ public:
     static float at(int x, int y) { return static_cast<float>((x * 13 + y * 7) % 97) / 96.0f; }
 };
 
-std::uint64_t exposureFloat(float amount, int channels, bool withMask)
+template <typename Image>
+Image photoOf(int channels)
 {
-    FloatImage image = photo(channels);
-    ImageModExposure exposure(amount);
+    if constexpr (std::is_same_v<Image, ByteImage>)
+        return bytePhoto(channels);
+    else
+        return photo(channels);
+}
+
+void process(ImageMod& filter, FloatImage& image, const FilterRenderContext* ctx) { filter.processFloat(image, ctx); }
+void process(ImageMod& filter, ByteImage& image, const FilterRenderContext* ctx) { filter.processByte(image, ctx); }
+
+template <typename Image>
+std::uint64_t exposure(float amount, int channels, bool withMask)
+{
+    Image image = photoOf<Image>(channels);
+    ImageModExposure filter(amount);
     WaveMask mask;
     FilterRenderContext ctx;
     ctx.mask = &mask;
-    exposure.processFloat(image, withMask ? &ctx : nullptr);
+    process(filter, image, withMask ? &ctx : nullptr);
     return fingerprint(image);
 }
 
-std::uint64_t exposureByte(float amount, int channels, bool withMask)
-{
-    ByteImage image = bytePhoto(channels);
-    ImageModExposure exposure(amount);
-    WaveMask mask;
-    FilterRenderContext ctx;
-    ctx.mask = &mask;
-    exposure.processByte(image, withMask ? &ctx : nullptr);
-    return fingerprint(image);
-}
-
-std::uint64_t gammaLegacy(float amount, int version, bool bytes)
+template <typename Image>
+std::uint64_t gammaLegacy(float amount, int version)
 {
     ImageModGammaLegacy gamma(amount);
     gamma.version = version;
-    if (bytes) {
-        ByteImage image = bytePhoto(3);
-        gamma.processByte(image, nullptr);
-        return fingerprint(image);
-    }
-    FloatImage image = photo(3);
-    gamma.processFloat(image, nullptr);
+    Image image = photoOf<Image>(3);
+    process(gamma, image, nullptr);
     return fingerprint(image);
 }
 
-std::uint64_t blurFloat(int method, float radius, float mix)
+template <typename Image>
+std::uint64_t blur(int channels, int method, float radius, float mix)
 {
-    FloatImage image = photo(3);
-    blurImageFloat(image, method, radius, mix);
-    return fingerprint(image);
-}
-
-std::uint64_t blurByte(float radius)
-{
-    ByteImage image = bytePhoto(4);
-    blurImageByte(image, BlurGaussian, radius, 1.0f);
+    Image image = photoOf<Image>(channels);
+    if constexpr (std::is_same_v<Image, ByteImage>)
+        blurImageByte(image, method, radius, mix);
+    else
+        blurImageFloat(image, method, radius, mix);
     return fingerprint(image);
 }
 
 // Four filters, the last one changed between renders: the third render restores the
 // cache after filter 3. With a legacy Gamma tile in place of the second filter.
-std::uint64_t cachedStack(bool withGamma, bool bytes)
+template <typename Image>
+std::uint64_t cachedStack(bool withGamma)
 {
     std::vector<std::unique_ptr<ImageMod>> filters;
     filters.emplace_back(new ImageModExposure(0.9f));
@@ -168,19 +164,9 @@ std::uint64_t cachedStack(bool withGamma, bool bytes)
     for (auto& f : filters)
         list.append(f.get());
     ProcessedImageState state(true, 256);
+    Image source = photoOf<Image>(3);
+    Image target;
     std::uint64_t h = 0;
-    if (bytes) {
-        ByteImage source = bytePhoto(3);
-        ByteImage target;
-        for (float last : {1.1f, 0.7f, 0.75f}) {
-            filters[3]->variableAt(0)->ensureFloat()->value = last;
-            state.start(list, &source, &target, 0, nullptr);
-            h = h * 31 + fingerprint(target);
-        }
-        return h ^ fingerprint(source);
-    }
-    FloatImage source = photo(3);
-    FloatImage target;
     for (float last : {1.1f, 0.7f, 0.75f}) {
         filters[3]->variableAt(0)->ensureFloat()->value = last;
         state.start(list, &source, &target, 0, nullptr);
@@ -223,20 +209,9 @@ std::uint64_t toInt(int channels, int depth)
 std::uint64_t outputRender(int depth, float maximum)
 {
     const FloatImage source = photo(3);
-    ImageModCrop crop;
-    const float settings[5] = {3.0f, 0.05f, 0.05f, 0.1f, 0.0f}; // straighten, left, right, top, bottom
-    for (int i = 0; i < 5; ++i)
-        crop.variableAt(i)->ensureFloat()->value = settings[i];
-    ImageModExposure exposure(1.3f);
-    ImageModConstrainSize size(2);
-    size.variableAt(2)->ensureFloat()->value = maximum;
-    size.variableChanged(2);
-    GrowArray<ImageMod*> tray;
-    tray.append(&crop);
-    tray.append(&exposure);
-    tray.append(&size);
+    const ExportTray tray(maximum);
     IntImage output(0, 0, IntImage::RGB, depth);
-    renderToOutputImage(source, output, 0, 0, tray, false, nullptr);
+    renderToOutputImage(source, output, 0, 0, tray.list, false, nullptr);
     return fingerprint(output);
 }
 
@@ -250,25 +225,25 @@ struct Case
 std::vector<Case> cases()
 {
     return {
-        {"exposure float darken", [] { return exposureFloat(0.6f, 3, false); }, 0x6c308295fe87c1ffull},
-        {"exposure float brighten rgba", [] { return exposureFloat(1.3f, 4, false); }, 0xe34879e996db75eaull},
-        {"exposure float grey", [] { return exposureFloat(0.45f, 1, false); }, 0xeac13b51100d0b24ull},
-        {"exposure float masked", [] { return exposureFloat(0.6f, 3, true); }, 0xee8ed85a1ee4d608ull},
-        {"exposure float masked brighten", [] { return exposureFloat(1.7f, 4, true); }, 0x8a699f216a2f6e68ull},
-        {"exposure byte darken", [] { return exposureByte(0.6f, 3, false); }, 0xe84a228461128f4full},
-        {"exposure byte brighten rgba", [] { return exposureByte(1.3f, 4, false); }, 0xcf702563cc3df58eull},
-        {"exposure byte zero", [] { return exposureByte(0.0f, 3, false); }, 0xfef8e32eecfc4915ull},
-        {"exposure byte masked", [] { return exposureByte(0.6f, 3, true); }, 0xf671ea0ef93e852bull},
-        {"exposure byte masked brighten", [] { return exposureByte(1.4f, 4, true); }, 0xdc36ac0ad9b3f83bull},
-        {"gamma v2 float", [] { return gammaLegacy(0.7f, 2, false); }, 0x55bbd1ad6463a833ull},
-        {"gamma v1 float", [] { return gammaLegacy(1.4f, 1, false); }, 0xa317982e30200b77ull},
-        {"gamma v2 byte", [] { return gammaLegacy(1.6f, 2, true); }, 0x9087fca5cd705dedull},
-        {"gaussian blur 20", [] { return blurFloat(BlurGaussian, 20.0f, 1.0f); }, 0xe3f671b0c1ed02a6ull},
-        {"box blur mixed", [] { return blurFloat(BlurBox, 6.5f, 0.6f); }, 0xeb37c23b6b8a16bfull},
-        {"gaussian blur byte", [] { return blurByte(20.0f); }, 0xd364e97489219959ull},
-        {"cached stack", [] { return cachedStack(false, false); }, 0x750579c570bfe7faull},
-        {"cached stack with gamma", [] { return cachedStack(true, false); }, 0x9ed594939ffb365dull},
-        {"cached stack byte", [] { return cachedStack(false, true); }, 0x80139adba8cdf77cull},
+        {"exposure float darken", [] { return exposure<FloatImage>(0.6f, 3, false); }, 0x6c308295fe87c1ffull},
+        {"exposure float brighten rgba", [] { return exposure<FloatImage>(1.3f, 4, false); }, 0xe34879e996db75eaull},
+        {"exposure float grey", [] { return exposure<FloatImage>(0.45f, 1, false); }, 0xeac13b51100d0b24ull},
+        {"exposure float masked", [] { return exposure<FloatImage>(0.6f, 3, true); }, 0xee8ed85a1ee4d608ull},
+        {"exposure float masked brighten", [] { return exposure<FloatImage>(1.7f, 4, true); }, 0x8a699f216a2f6e68ull},
+        {"exposure byte darken", [] { return exposure<ByteImage>(0.6f, 3, false); }, 0xe84a228461128f4full},
+        {"exposure byte brighten rgba", [] { return exposure<ByteImage>(1.3f, 4, false); }, 0xcf702563cc3df58eull},
+        {"exposure byte zero", [] { return exposure<ByteImage>(0.0f, 3, false); }, 0xfef8e32eecfc4915ull},
+        {"exposure byte masked", [] { return exposure<ByteImage>(0.6f, 3, true); }, 0xf671ea0ef93e852bull},
+        {"exposure byte masked brighten", [] { return exposure<ByteImage>(1.4f, 4, true); }, 0xdc36ac0ad9b3f83bull},
+        {"gamma v2 float", [] { return gammaLegacy<FloatImage>(0.7f, 2); }, 0x55bbd1ad6463a833ull},
+        {"gamma v1 float", [] { return gammaLegacy<FloatImage>(1.4f, 1); }, 0xa317982e30200b77ull},
+        {"gamma v2 byte", [] { return gammaLegacy<ByteImage>(1.6f, 2); }, 0x9087fca5cd705dedull},
+        {"gaussian blur 20", [] { return blur<FloatImage>(3, BlurGaussian, 20.0f, 1.0f); }, 0xe3f671b0c1ed02a6ull},
+        {"box blur mixed", [] { return blur<FloatImage>(3, BlurBox, 6.5f, 0.6f); }, 0xeb37c23b6b8a16bfull},
+        {"gaussian blur byte", [] { return blur<ByteImage>(4, BlurGaussian, 20.0f, 1.0f); }, 0xd364e97489219959ull},
+        {"cached stack", [] { return cachedStack<FloatImage>(false); }, 0x750579c570bfe7faull},
+        {"cached stack with gamma", [] { return cachedStack<FloatImage>(true); }, 0x9ed594939ffb365dull},
+        {"cached stack byte", [] { return cachedStack<ByteImage>(false); }, 0x80139adba8cdf77cull},
         {"from 8-bit rgb", [] { return fromInt(IntImage::RGB, IntImage::Depth8); }, 0x6931796221e6f549ull},
         {"from 8-bit rgba", [] { return fromInt(IntImage::RGBA, IntImage::Depth8); }, 0xa5f0bd26c25f1bdeull},
         {"from 16-bit rgb", [] { return fromInt(IntImage::RGB, IntImage::Depth16); }, 0x579f38442f05d1d6ull},
