@@ -102,11 +102,10 @@ namespace {
 template <typename Level>
 const float* levelToFloatTable()
 {
-    constexpr std::size_t kLevels = std::size_t(1) << (8 * sizeof(Level));
     static const std::vector<float> table = [] {
         const double factor = sizeof(Level) == 2 ? 1.5259021896696422e-05 : 0.00392156862745098;
-        std::vector<float> t(kLevels);
-        for (std::size_t v = 0; v < kLevels; ++v)
+        std::vector<float> t(std::size_t(1) << (8 * sizeof(Level)));
+        for (std::size_t v = 0; v < t.size(); ++v)
             t[v] = static_cast<float>(static_cast<double>(v) * factor * 255.0);
         return t;
     }();
