@@ -242,8 +242,7 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
             setFailureReason(kDamagedPictureReason);
         return failLoad(errorMessage, "Cannot decode file 002.");
     };
-    // The caller's image is replaced only by a whole picture. Buffers that a decoder
-    // fills row after row are first touched by all the workers.
+    // The caller's image is replaced only by a whole picture.
     IntImage loaded;
     if (!decoder->mayHaveAlpha()) {
         // Opaque by its format: decoded straight into RGB rows of the image's depth,
@@ -251,7 +250,6 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
         IntImage decoded;
         if (!decoded.resize(w, h, IntImage::RGB, depth))
             return outOfMemory("Cannot decode file 002.");
-        touchPagesInParallel(decoded.data, decoded.byteCount());
         const int sampleBits = depth == IntImage::Depth16 ? 16 : 8;
         if (!decoder->copyPixelsRgb(decoded.data, static_cast<std::size_t>(w) * 3 * (sampleBits / 8), sampleBits))
             return damaged();
@@ -271,7 +269,6 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
         std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[samples]);
         if (!frame)
             return outOfMemory("Cannot decode file 002.");
-        touchPagesInParallel(frame.get(), samples * sizeof(std::uint16_t));
         if (!decoder->copyPixels(frame.get(), static_cast<std::size_t>(w) * 8))
             return damaged();
         const bool alpha = anyTranslucent(frame.get(), w, h);

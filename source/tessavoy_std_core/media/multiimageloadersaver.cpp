@@ -196,13 +196,19 @@ template <typename Image> bool loadOpaque(ImageDecoder& decoder, Image& image)
     const std::size_t rowSamples = static_cast<std::size_t>(width) * 3;
     const std::size_t sampleBytes = bytes ? 1 : 2;
     std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[rowSamples * height * sampleBytes]);
-    if (!rows)
+    if (!rows) {
+        setFailureReasonFromErrno(ENOMEM);
         return fail("Cannot load format.");
-    touchPagesInParallel(rows.get(), rowSamples * height * sampleBytes);
-    if (!decoder.copyPixelsRgb(rows.get(), rowSamples * sampleBytes, bytes ? 8 : 16))
+    }
+    if (!decoder.copyPixelsRgb(rows.get(), rowSamples * sampleBytes, bytes ? 8 : 16)) {
+        if (failureReason().empty())
+            setFailureReason(kDamagedPictureReason);
         return fail("Cannot decode file.");
-    if (!image.resize(width, height))
+    }
+    if (!image.resize(width, height)) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
+    }
     const int channels = image.channels;
     const int copied = std::min(channels, 3);
     const Sample* levels = bytes ? nullptr : decodedLevels<Sample>();

@@ -138,9 +138,10 @@ bool ImageDecoder::copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSa
     const std::size_t width = static_cast<std::size_t>(frameWidth);
     const std::size_t frameSamples = width * static_cast<std::size_t>(frameHeight) * 4;
     std::unique_ptr<std::uint16_t[]> frame(new (std::nothrow) std::uint16_t[frameSamples]);
-    if (!frame)
+    if (!frame) {
+        setFailureReasonFromErrno(ENOMEM);
         return false;
-    touchPagesInParallel(frame.get(), frameSamples * sizeof(std::uint16_t));
+    }
     if (!copyPixels(frame.get(), width * 8))
         return false;
     parallelFor(0, frameHeight, [&](int y) {

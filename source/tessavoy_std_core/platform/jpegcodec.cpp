@@ -1,6 +1,7 @@
 #include "platform/codecbackends.h"
 
 #include "platform/failurereason.h"
+#include "platform/parallel.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -148,8 +149,10 @@ private:
             if (static_cast<int>(info.output_width) == frameWidth && static_cast<int>(info.output_height) == frameHeight) {
                 // Adobe's CMYK files store the inks inverted.
                 const bool inverted = cmyk && info.saw_Adobe_marker;
+                RowBandToucher toucher(buffer, stride, frameHeight);
                 // Damage anywhere before the last row fails the picture.
                 while (info.output_scanline < info.output_height && !errors.corrupt) {
+                    toucher.beforeRow(static_cast<int>(info.output_scanline));
                     std::uint8_t* out = static_cast<std::uint8_t*>(buffer) + stride * info.output_scanline;
                     JSAMPROW rows[1] = {rgb8 && !cmyk ? out : bytes};
                     jpeg_read_scanlines(&info, rows, 1);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMaxBlockLength = 64;
 constexpr int kBlocksPerCore = 4;
-constexpr std::size_t kTouchedBufferBytes = std::size_t(4) << 20;
+constexpr std::size_t kTouchedBandBytes = std::size_t(4) << 20;
 
 } // namespace
 
@@ -31,23 +31,24 @@ int parallelBlockLength(int count)
     return std::clamp(length, 1, kMaxBlockLength);
 }
 
-void touchPagesInParallel(void* data, std::size_t bytes)
+RowBandToucher::RowBandToucher(void* data, std::size_t rowStride, int rowCount)
+    : buffer(static_cast<unsigned char*>(data)), stride(rowStride), rows(rowCount)
 {
-    if (!data || bytes < kTouchedBufferBytes)
-        return;
+    band = rowStride > 0 ? static_cast<int>(std::clamp<std::size_t>(kTouchedBandBytes / rowStride, 1, 1 << 20)) : 1;
+}
+
+void RowBandToucher::touchBand(int y)
+{
     static const std::size_t page = [] {
         const long size = sysconf(_SC_PAGESIZE);
         return size > 0 ? static_cast<std::size_t>(size) : std::size_t(4096);
     }();
-    auto* bytesOf = static_cast<std::uint8_t*>(data);
-    // Whole groups of pages per index keep the loop short for large buffers.
-    constexpr std::size_t kPagesPerStep = 64;
-    const std::size_t step = page * kPagesPerStep;
-    const int steps = static_cast<int>((bytes + step - 1) / step);
-    parallelFor(0, steps, [&](int s) {
-        const std::size_t first = static_cast<std::size_t>(s) * step;
-        const std::size_t end = std::min(bytes, first + step);
-        for (std::size_t at = first; at < end; at += page)
-            reinterpret_cast<volatile std::uint8_t*>(bytesOf)[at] = 0;
-    });
+    const int end = std::min(rows, y + band);
+    touchedUntil = end;
+    if (!buffer || end <= y)
+        return;
+    unsigned char* first = buffer + stride * static_cast<std::size_t>(y);
+    const std::size_t bytes = stride * static_cast<std::size_t>(end - y);
+    const int pages = static_cast<int>((bytes + page - 1) / page);
+    parallelFor(0, pages, [&](int p) { reinterpret_cast<volatile unsigned char*>(first)[static_cast<std::size_t>(p) * page] = 0; });
 }

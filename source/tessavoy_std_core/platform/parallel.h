@@ -100,7 +100,27 @@ void parallelForPixelChunks(std::size_t pixelCount, const Body& body)
     });
 }
 
-// Writes to every memory page of a freshly allocated buffer from the workers, so that a
-// serial writer after it (a decoder, a copy) does not take every page fault itself.
-// Buffers below a few megabytes are left alone.
-void touchPagesInParallel(void* data, std::size_t bytes);
+// Takes the page faults of a fresh buffer that a decoder fills row after row on the
+// workers, one band of a few megabytes at a time just before the decoder reaches it:
+// the decoder meets few faults itself, and a damaged file that fails early has made
+// little more of its buffer than it wrote.
+class RowBandToucher
+{
+public:
+    RowBandToucher(void* buffer, std::size_t stride, int rows);
+    // Before the decoder writes row y (rows come in order).
+    void beforeRow(int y)
+    {
+        if (y >= touchedUntil)
+            touchBand(y);
+    }
+
+private:
+    void touchBand(int y);
+
+    unsigned char* buffer;
+    std::size_t stride;
+    int rows;
+    int band;
+    int touchedUntil = 0;
+};

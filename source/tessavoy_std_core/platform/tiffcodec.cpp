@@ -1,5 +1,7 @@
 #include "platform/codecbackends.h"
 
+#include "platform/parallel.h"
+
 #include <tiffio.h>
 
 #include <algorithm>
@@ -265,9 +267,11 @@ private:
             return false;
         std::vector<std::uint8_t> row(static_cast<std::size_t>(scanline));
         const int colours = layout.colorSamples();
+        RowBandToucher toucher(buffer, stride, frameHeight);
         for (int y = 0; y < frameHeight; ++y) {
             if (TIFFReadScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
                 return false;
+            toucher.beforeRow(y);
             std::uint8_t* out = buffer + stride * static_cast<std::size_t>(y);
             if (layout.bits == 8)
                 storeRgb(row.data(), out, step, colours);
@@ -299,10 +303,13 @@ private:
         const std::size_t step = separate ? 1 : layout.samples;
         if (static_cast<std::size_t>(scanline) < static_cast<std::size_t>(frameWidth) * step * (layout.bits / 8))
             return false;
+        RowBandToucher toucher(buffer, stride, frameHeight);
         for (int plane = 0; plane < planes; ++plane) {
             for (int y = 0; y < frameHeight; ++y) {
                 if (TIFFReadScanline(tif, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0)
                     return false;
+                if (plane == 0)
+                    toucher.beforeRow(y);
                 std::uint16_t* out =
                     reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(buffer) + stride * y);
                 if (!separate && layout.bits == 8) {

@@ -97,3 +97,30 @@ TEST(HardwareThreads, CountsTheCoresTheAffinityMaskAllows)
     EXPECT_EQ(hardwareThreads(), wanted);
     ASSERT_EQ(sched_setaffinity(0, sizeof(original), &original), 0);
 }
+
+// The toucher writes only into the band of rows about to be decoded: never into rows
+// already written, nor far beyond the rows the decoder has reached.
+TEST(RowBandToucher, TouchesOnlyTheBandAheadOfTheDecoder)
+{
+    const std::size_t stride = 18000; // a 6000-pixel RGB row
+    const int rows = 1000;
+    std::vector<unsigned char> buffer(stride * rows, 0xAA);
+    RowBandToucher toucher(buffer.data(), stride, rows);
+    int firstChanged = rows, lastChanged = -1;
+    for (int y = 0; y < 700; ++y) {
+        toucher.beforeRow(y);
+        // What the decoder writes into row y.
+        std::fill(buffer.begin() + stride * y, buffer.begin() + stride * (y + 1), 0x55);
+    }
+    for (int y = 0; y < rows; ++y) {
+        const auto begin = buffer.begin() + stride * y;
+        const bool decoded = y < 700;
+        const bool changed = std::any_of(begin, begin + stride, [&](unsigned char v) { return v != (decoded ? 0x55 : 0xAA); });
+        if (changed) {
+            firstChanged = std::min(firstChanged, y);
+            lastChanged = std::max(lastChanged, y);
+        }
+    }
+    EXPECT_GE(firstChanged, 700) << "rows already written are left alone";
+    EXPECT_LT(lastChanged, 700 + 4 * 1024 * 1024 / static_cast<int>(stride) + 1) << "at most one band ahead";
+}
