@@ -80,21 +80,9 @@ inline void hueBlend(const ByteImage& image, uint8_t* p, const BlendColor& color
     hueBlendByte(image, p, color, w);
 }
 
-inline void maskRowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                           float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-inline void maskRowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                           float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
 // body(row, weights) for every row of the image on the parallel helper: row points at
 // the row's first sample, weights at the mask's image.width weights for the row, or is
-// null when the context has no mask. The weights are asked a row at a time into scratch
-// made once per block of rows.
+// null when the context has no mask.
 template <typename Image, typename Body>
 void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
 {
@@ -103,16 +91,7 @@ void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
         parallelFor(0, image.height, [&](int y) { body(image.row(y), static_cast<const float*>(nullptr)); });
         return;
     }
-    const RenderRegion* region = contextRegion(ctx);
-    constexpr int kRowsPerBlock = 16;
-    parallelFor(0, (image.height + kRowsPerBlock - 1) / kRowsPerBlock, [&](int block) {
-        std::vector<float> weights(static_cast<std::size_t>(image.width));
-        const int end = std::min(image.height, (block + 1) * kRowsPerBlock);
-        for (int y = block * kRowsPerBlock; y < end; ++y) {
-            maskRowWeights(*mask, image, y, region, weights.data());
-            body(image.row(y), static_cast<const float*>(weights.data()));
-        }
-    });
+    parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) { body(image.row(y), weights); });
 }
 
 // The new value of each level 0..255 of each of the three colour channels, for 8-bit
