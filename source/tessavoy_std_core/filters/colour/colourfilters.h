@@ -13,11 +13,9 @@
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 namespace colour {
 
