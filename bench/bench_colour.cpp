@@ -1,6 +1,6 @@
 // The colour filters on the 24-megapixel picture and its 8-bit twin, each at a setting
-// that changes pixels, beside a plain memory copy of the same image measured in the
-// same run, so the figures read as ratios.
+// that changes pixels, beside plain memory copies of the same image (on one thread and
+// on every core) measured in the same run, so the figures read as ratios.
 
 #include "filters/colour/imagemodcolorbalance.h"
 #include "filters/colour/imagemodcolorcorrector.h"
@@ -30,13 +30,15 @@ void BM_Filter(benchmark::State& state, Maker make, bool bytes)
 {
     std::unique_ptr<ImageMod> filter = make();
     if (bytes)
-        runKernel(state, benchBytePicture(), [&](ByteImage& image) { filter->processByte(image, nullptr); });
+        runKernelBesideCopies(state, benchBytePicture(), [&](ByteImage& image) { filter->processByte(image, nullptr); });
     else
-        runKernel(state, benchPicture(), [&](FloatImage& image) { filter->processFloat(image, nullptr); });
+        runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { filter->processFloat(image, nullptr); });
 }
 
 void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
+void BM_CopyFloatAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchPicture()); }
 void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
+void BM_CopyByteAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchBytePicture()); }
 
 // A float or colour setting changed from its default.
 template <typename Filter>
@@ -117,11 +119,13 @@ std::unique_ptr<ImageMod> rgbSwap()
 } // namespace
 
 #define COLOUR_BENCHMARKS(Name, maker)                                                                                 \
-    BENCHMARK_CAPTURE(BM_Filter, Name##Float24MP, maker, false)->Unit(benchmark::kMillisecond)->UseRealTime();       \
-    BENCHMARK_CAPTURE(BM_Filter, Name##Byte24MP, maker, true)->Unit(benchmark::kMillisecond)->UseRealTime()
+    BENCHMARK_CAPTURE(BM_Filter, Name##Float24MP, maker, false)->Unit(benchmark::kMillisecond)->UseManualTime();     \
+    BENCHMARK_CAPTURE(BM_Filter, Name##Byte24MP, maker, true)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyFloatAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 COLOUR_BENCHMARKS(Coloring, coloring);
 COLOUR_BENCHMARKS(ColoringCurve, coloringCurve);
 COLOUR_BENCHMARKS(ColorWheels, colorWheels);

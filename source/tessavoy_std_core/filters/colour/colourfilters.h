@@ -45,11 +45,14 @@ inline ImageModVariable* addColor(ImageMod& filter, const char* name, const Colo
 }
 
 // A computed sample into the image: floats as they are, bytes truncated and saturated
-// (NaN to 0).
-template <typename Sample>
-inline void store(Sample& sample, float v)
+// (NaN to 0), in single precision so that the store vectorises.
+inline void store(float& sample, float v)
 {
-    sample = convertSample<Sample>(v);
+    sample = v;
+}
+inline void store(uint8_t& sample, float v)
+{
+    sample = static_cast<uint8_t>(clampFloat(v, 0.0f, 255.0f));
 }
 
 // The blends of pixelops by the image's type, for kernels written once for both.
