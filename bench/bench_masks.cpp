@@ -1,6 +1,6 @@
 // Each mask driving Exposure over the 24-megapixel picture and its 8-bit twin, the
-// weights alone, and a rebuild of the painted mask's smoothing, beside memory copies
-// measured in the same run.
+// weights alone, and a rebuild of the painted mask's smoothing, each beside memory
+// copies measured in the same run (x_copy: one thread, x_all_core_copy: every core).
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodgradientselector.h"
@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -64,7 +65,7 @@ void runMaskedExposure(benchmark::State& state, const Image& source, MakeSelecto
     FilterRenderContext ctx;
     ctx.region = &region;
     ImageModExposure exposure(0.6f);
-    runKernel(state, source, [&](Image& image) {
+    runKernelBesideCopies(state, source, [&](Image& image) {
         ctx.mask = nullptr;
         if constexpr (std::is_same_v<Image, FloatImage>) {
             selector->prepareMask(image, ctx);
@@ -89,18 +90,14 @@ void BM_MaskWeightsFloat24MP(benchmark::State& state, MakeSelector make)
     FilterRenderContext ctx;
     ctx.region = &region;
     std::vector<float> weights(static_cast<std::size_t>(image.width) * image.height);
-    for (auto _ : state) {
-        selector->prepareMask(image, ctx);
-        parallelFor(0, image.height, [&](int y) {
-            selector->maskWeightsFloat(image, y, &region, weights.data() + static_cast<std::size_t>(y) * image.width);
+    runKernelBesideCopies(state, image, [&](FloatImage& picture) {
+        selector->prepareMask(picture, ctx);
+        parallelFor(0, picture.height, [&](int y) {
+            selector->maskWeightsFloat(picture, y, &region, weights.data() + static_cast<std::size_t>(y) * picture.width);
         });
         benchmark::DoNotOptimize(weights.data());
-        benchmark::ClobberMemory();
-    }
+    });
 }
-
-void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
-void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
 
 void BM_MaskedExposureFloat24MP(benchmark::State& state, MakeSelector make)
 {
@@ -112,52 +109,56 @@ void BM_MaskedExposureByte24MP(benchmark::State& state, MakeSelector make)
     runMaskedExposure(state, benchBytePicture(), make);
 }
 
-// The memory copy of one mask beside the rebuild of its smoothing at 1 (radius 1000).
-void BM_CopyPaintedMask(benchmark::State& state)
-{
-    const IntImage mask(PaintedMaskPair::kSide, PaintedMaskPair::kSide, IntImage::Grey, IntImage::Depth16);
-    IntImage copy = mask;
-    for (auto _ : state) {
-        std::memcpy(copy.data, mask.data, mask.byteCount());
-        benchmark::DoNotOptimize(copy.data);
-        benchmark::ClobberMemory();
-    }
-}
-
+// A rebuild of the smoothing at 1 (radius 1000), beside a plain copy of the mask
+// measured in the same run.
 void BM_PaintedMaskRebuildSmoothing1(benchmark::State& state)
 {
     std::unique_ptr<ImageModSelector> painted(makePainted());
     std::shared_ptr<PaintedMaskPair> pair = static_cast<ImageModImageSelector&>(*painted).maskPair();
+    const IntImage mask = pair->snapshot();
+    IntImage copy = mask;
+    std::vector<double> copies;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(copy.data, mask.data, mask.byteCount());
+        benchmark::DoNotOptimize(copy.data);
+        benchmark::ClobberMemory();
+        copies.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
     std::uint64_t changes = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         pair->markChanged();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(pair->renderMask(PaintedMaskPair::kSmoothingFactor, changes));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000.0);
     }
+    state.counters["copy_ms"] = medianOf(copies);
+    state.counters["x_copy"] = medianOf(times) / medianOf(copies);
 }
 
 } // namespace
 
-BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyPaintedMask)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaintedMaskRebuildSmoothing1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskWeightsFloat24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureFloat24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Spot, makeSpot)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Gradient, makeGradient)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Painted, makePainted)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Hue, makeHue)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, HSV, makeHsv)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MaskedExposureByte24MP, Luminance, makeLuminance)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PaintedMaskRebuildSmoothing1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();
