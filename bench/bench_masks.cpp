@@ -54,14 +54,21 @@ ImageModSelector* makePainted()
 
 using MakeSelector = ImageModSelector* (*)();
 
+// The region of a render of the whole picture.
+RenderRegion wholePicture(const FloatImage& picture)
+{
+    RenderRegion region;
+    region.fullWidth = picture.width;
+    region.fullHeight = picture.height;
+    return region;
+}
+
 // Exposure masked by the selector, prepared once for the whole picture as a render does.
 template <typename Image>
 void runMaskedExposure(benchmark::State& state, const Image& source, MakeSelector make)
 {
     std::unique_ptr<ImageModSelector> selector(make());
-    RenderRegion region;
-    region.fullWidth = source.width;
-    region.fullHeight = source.height;
+    RenderRegion region = wholePicture(benchPicture());
     FilterRenderContext ctx;
     ctx.region = &region;
     ImageModExposure exposure(0.6f);
@@ -84,9 +91,7 @@ void BM_MaskWeightsFloat24MP(benchmark::State& state, MakeSelector make)
 {
     const FloatImage& image = benchPicture();
     std::unique_ptr<ImageModSelector> selector(make());
-    RenderRegion region;
-    region.fullWidth = image.width;
-    region.fullHeight = image.height;
+    RenderRegion region = wholePicture(image);
     FilterRenderContext ctx;
     ctx.region = &region;
     std::vector<float> weights(static_cast<std::size_t>(image.width) * image.height);
