@@ -250,14 +250,3 @@ void Curve::smooth()
         table[j] = y;
     }
 }
-
-float Curve::lookup(float x) const
-{
-    if (x >= 1.0f)
-        return table[kCurveTableSize - 1];
-    if (!(x > 0.0f))
-        return table[0];
-    const float s = x * 2047.0f;
-    const int i = static_cast<int>(s);
-    return (s - static_cast<float>(i)) * table[i + 1] + (static_cast<float>(i + 1) - s) * table[i];
-}

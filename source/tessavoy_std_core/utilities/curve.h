@@ -55,6 +55,16 @@ public:
     void smooth();
 
     // The table at x, linearly interpolated; x at or above 1 gives the last entry,
-    // x not above 0 (NaN included) the first.
-    float lookup(float x) const;
+    // x not above 0 (NaN included) the first. Inline: kernels call it per sample.
+    float lookup(float x) const
+    {
+        const float* t = table.items;
+        if (x >= 1.0f)
+            return t[kCurveTableSize - 1];
+        if (!(x > 0.0f))
+            return t[0];
+        const float s = x * 2047.0f;
+        const int i = static_cast<int>(s);
+        return (s - static_cast<float>(i)) * t[i + 1] + (static_cast<float>(i + 1) - s) * t[i];
+    }
 };
