@@ -18,7 +18,14 @@
 #include "filters/engine/imagemodimageselector.h"
 #include "filters/engine/imagemodluminanceselector.h"
 #include "filters/engine/imagemodspotselector.h"
+#include "filters/tone/imagemodbrightness.h"
+#include "filters/tone/imagemodcomponentcurve.h"
+#include "filters/tone/imagemodcontrast.h"
 #include "filters/tone/imagemodexposure.h"
+#include "filters/tone/imagemodexposurecurve.h"
+#include "filters/tone/imagemodrgbcurves.h"
+#include "filters/tone/imagemodsaturation.h"
+#include "filters/tone/imagemodtonecurve.h"
 #include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/imagemodconstrainsize.h"
@@ -37,13 +44,24 @@ namespace {
 // One row per class; the order of the rows does not matter.
 const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
+    CATALOGUE_ROW(kListBasics, 3, ImageModContrast, 1.0f, 90.0f, 2),
+    CATALOGUE_ROW(kListBasics, 4, ImageModSaturation, 1.0f, 2),
     CATALOGUE_ROW(kListBasics, 6, ImageModColorTemperature),
+
+    CATALOGUE_ROW(kListLight, 1, ImageModToneCurve, Curve()),
+    CATALOGUE_ROW(kListLight, 2, ImageModExposureCurve, Curve(GrowString("0 .5 1 .5"))),
+    CATALOGUE_ROW(kListLight, 3, ImageModAdvancedContrast),
+    CATALOGUE_ROW(kListLight, 4, ImageModShadowsMidsHighs),
+    CATALOGUE_ROW(kListLight, 6, ImageModBrightness, 1.0f),
+    CATALOGUE_ROW(kListLight, 7, ImageModMatte),
 
     CATALOGUE_ROW(kListColor, 1, ImageModColorizeNoCurve, ColorRGBA(127, 63, 0, 255)),
     CATALOGUE_ROW(kListColor, 2, ImageModColorizeCurve, 1.0f, Curve(GrowString("0 .5 .5 .6 1 .5")),
                   ColorRGBA(127, 63, 0, 255), kColorMethodColorize),
+    CATALOGUE_ROW(kListColor, 3, ImageModRGBCurves, Curve(), Curve(), Curve(), Curve(), 1.0f),
     CATALOGUE_ROW(kListColor, 4, ImageModColorWheels, ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0),
                   ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0)),
+    CATALOGUE_ROW(kListColor, 5, ImageModComponentCurve, Curve()),
     CATALOGUE_ROW(kListColor, 9, ImageModSplitTone, 1.0f, ColorRGBA(0, 24.4155254f, 101.20623f, 255),
                   ColorRGBA(255, 220.667084f, 107.368423f, 255)),
     CATALOGUE_ROW(kListColor, 10, ImageModColorBalance),
@@ -62,7 +80,10 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListUtility, 7, ImageModConstrainSize, 2),
     CATALOGUE_ROW(kListUtility, 8, ImageModColorProfile, kColorSpaceNone, {}),
 
+    CATALOGUE_ROW(kListHidden, 1, ImageModLuminanceContrast, 1.0f, 90.0f),
     CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
+    CATALOGUE_ROW(kListHidden, 5, ImageModRGBCombinedCurve, 1.0f, Curve()),
+    CATALOGUE_ROW(kListHidden, 6, ImageModLuminanceCurve, 1.0f, Curve()),
     CATALOGUE_ROW(kListHidden, 9, ImageModColorCorrector, 1.0f, ColorRGBA(0, 0, 0, 255), ColorRGBA(0, 0, 0, 255),
                   ColorRGBA(0, 0, 0, 255)),
     CATALOGUE_ROW(kListHidden, 11, ImageModGammaLegacy, 1.0f),
@@ -72,6 +93,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 15, ImageModDye, 2, 0.0f, ColorRGBA(255, 0, 0, 255)),
     CATALOGUE_ROW(kListHidden, 16, ImageModRGBSwap, ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 255, 0, 255),
                   ColorRGBA(0, 0, 255, 255)),
+    CATALOGUE_ROW(kListHidden, 18, ImageModContrastAndSaturation),
 };
 
 #undef CATALOGUE_ROW

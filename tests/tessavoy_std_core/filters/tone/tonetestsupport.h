@@ -1,81 +1,25 @@
 #pragma once
 
-// Small pictures, masks and comparisons for the tone filter tests.
+// What the tone filter tests add to the filter tests' pictures and masks: renders of
+// either image type, copies of a filter, and the checks of a kernel's mask handling.
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemod.h"
-#include "filters/engine/imagemodselector.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
+
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
-#include <string>
 #include <type_traits>
 
 namespace tonetest {
 
-// A mask of one weight everywhere.
-class FlatMask : public ImageModSelector
-{
-public:
-    explicit FlatMask(float w) : ImageModSelector(GrowString("Flat Mask"), GrowString("")), weight(w) {}
-    ImageMod* clone() const override { return new FlatMask(weight); }
-    float maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const override { return weight; }
-    float maskWeightByte(const ByteImage&, int, int, const RenderRegion*) const override { return weight; }
-    float weight;
-};
-
-// Weights in 0..1 that change along both axes.
-class GridMask : public ImageModSelector
-{
-public:
-    GridMask() : ImageModSelector(GrowString("Grid Mask"), GrowString("")) {}
-    ImageMod* clone() const override { return new GridMask; }
-    float maskWeightFloat(const FloatImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
-    float maskWeightByte(const ByteImage&, int x, int y, const RenderRegion*) const override { return at(x, y); }
-    static float at(int x, int y) { return static_cast<float>((x * 7 + y * 3) % 11) / 10.0f; }
-};
-
-inline FilterRenderContext masked(ImageModSelector* mask)
-{
-    FilterRenderContext ctx;
-    ctx.mask = mask;
-    return ctx;
-}
-
-// A picture of varied colours (and alpha) over the whole range, 0 and 255 included.
-template <typename Image>
-Image picture(int channels, int width = 13, int height = 7)
-{
-    Image image(width, height, channels);
-    for (std::size_t i = 0; i < image.sampleCount(); ++i)
-        image.buffer[i] = static_cast<uint8_t>((i * 53 + 7) % 256);
-    return image;
-}
-
-// One pixel of the given samples.
-template <typename Image>
-Image pixel(std::initializer_list<float> samples)
-{
-    Image image(1, 1, static_cast<int>(samples.size()));
-    int k = 0;
-    for (float s : samples)
-        image.buffer[k++] = static_cast<std::remove_pointer_t<decltype(image.buffer)>>(s);
-    return image;
-}
-
-template <typename Image>
-bool identical(const Image& a, const Image& b)
-{
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.buffer, b.buffer, a.sampleCount() * sizeof(*a.buffer)) == 0;
-}
+using namespace filtertest;
 
 template <typename Image>
 void render(ImageMod& filter, Image& image, const FilterRenderContext* ctx = nullptr)
@@ -84,15 +28,6 @@ void render(ImageMod& filter, Image& image, const FilterRenderContext* ctx = nul
         filter.processFloat(image, ctx);
     else
         filter.processByte(image, ctx);
-}
-
-// The filter applied to a copy of the source.
-template <typename Image>
-Image rendered(ImageMod& filter, const Image& source, const FilterRenderContext* ctx = nullptr)
-{
-    Image image = source;
-    render(filter, image, ctx);
-    return image;
 }
 
 // A fresh copy of the filter: clone, then its settings.
