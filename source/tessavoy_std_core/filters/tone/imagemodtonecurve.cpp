@@ -47,6 +47,10 @@ inline void storeFractions(Sample* p, int channels, const float* rgb)
     }
 }
 
+// The Value and Lightness methods convert on their own rather than through pixelops:
+// they take bytes as exact quotients of 255 and divide hues by 60, which can differ from
+// those conversions in the last bit.
+
 // The HSV value through the curve, hue and saturation kept.
 inline void curveValue(float* rgb, const Curve& curve, float w)
 {
