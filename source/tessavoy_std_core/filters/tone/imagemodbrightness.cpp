@@ -9,11 +9,6 @@
 
 namespace {
 
-int cycleFrames(const ImageMod& filter, double seconds)
-{
-    return static_cast<int>(seconds / static_cast<double>(filter.frameDuration()));
-}
-
 // The straight curve of an Amount: from (0, A - 1) to (1, 1) at A >= 1, else from
 // (0, 0) to (1, A).
 Curve brightnessCurve(float amount)
@@ -67,9 +62,7 @@ void setAmount(ImageMod& member, float amount)
 
 ImageModBrightness::ImageModBrightness(float amount) : ImageMod(GrowString("Brightness"), GrowString(""))
 {
-    ImageModVariable* a = addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 2.0f, true, true).setDisplayRange(0, 100));
-    addFloatAnimatorFrames(a, GrowString(".7 1.3 .7"), cycleFrames(*this, 3.0));
+    tone::addFloatAnimatorSeconds(*this, tone::addAmount(*this, amount, 2.0f), ".7 1.3 .7", 3.0);
     setDescription(GrowString("Adjust overall image brightness."));
 }
 
@@ -99,12 +92,11 @@ ImageModMatte::ImageModMatte()
     Curve* curve = exposureCurve.variableAt(1)->curve();
     curve->hueOffset = 180.0f;
     curve->setFromString(GrowString("0 0 1 .5"));
-    ImageModVariable* a = addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(0.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
+    ImageModVariable* a = tone::addAmount(*this, 0.0f, 1.0f);
     ImageModVariable* bias =
         addVariable(ImageModVariable(GrowString("Shadow Bias")).setFloat(0.0f, -1.0f, 1.0f, true, true));
-    addFloatAnimatorFrames(a, GrowString(".1 .8 .1"), cycleFrames(*this, 3.0));
-    addFloatAnimatorFrames(bias, GrowString(".2 .8 .2"), cycleFrames(*this, 4.513));
+    tone::addFloatAnimatorSeconds(*this, a, ".1 .8 .1", 3.0);
+    tone::addFloatAnimatorSeconds(*this, bias, ".2 .8 .2", 4.513);
     setDescription(GrowString("Apply a matte effect by raising the black level and increasing contrast."));
 }
 
@@ -115,11 +107,8 @@ ImageMod* ImageModMatte::clone() const
 
 bool ImageModMatte::prepareMembers()
 {
-    const ImageModVariable* a = variableAt(0);
-    if (!a || !a->floatData())
-        return false;
-    const float amount = a->floatValue();
-    if (amount == 0.0f)
+    float amount;
+    if (!tone::amountIfFloat(*this, amount) || amount == 0.0f)
         return false;
     const float bias = floatAt(1);
     float e = amount;

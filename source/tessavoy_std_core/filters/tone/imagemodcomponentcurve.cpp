@@ -8,12 +8,6 @@
 
 namespace {
 
-ImageModVariable* addAmount(ImageMod& filter, float amount)
-{
-    return filter.addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
-}
-
 // The channels of each Components entry: Red, Green, Blue, Red+Green, Green+Blue,
 // Blue+Red, as bits 1 (red), 2 (green) and 4 (blue).
 constexpr int kComponentChannels[6] = {1, 2, 4, 1 | 2, 2 | 4, 4 | 1};
@@ -60,12 +54,9 @@ void componentCurve(const ImageMod& filter, Image& image, const FilterRenderCont
 template <typename Image>
 void luminanceCurve(const ImageMod& filter, Image& image)
 {
-    const ImageModVariable* amountVariable = filter.variableAt(0);
-    if (!amountVariable || !amountVariable->floatData() || !image.buffer)
-        return;
-    const float amount = amountVariable->floatValue();
+    float amount;
     const Curve* curve = filter.curveAt(1);
-    if (amount == 0.0f || tone::isIdentityCurve(curve))
+    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve) || !image.buffer)
         return;
     const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     const std::size_t step = static_cast<std::size_t>(image.channels);
@@ -77,7 +68,7 @@ void luminanceCurve(const ImageMod& filter, Image& image)
 
 ImageModComponentCurve::ImageModComponentCurve(Curve curve) : ImageMod(GrowString("Component Curve"), GrowString(""))
 {
-    addAmount(*this, 1.0f);
+    tone::addAmount(*this, 1.0f, 1.0f);
     ImageModVariable* curveVariable = addVariable(ImageModVariable(GrowString("Curve")).setCurve(curve));
     const GrowArray<GrowString> names{GrowString("Red"),       GrowString("Green"),      GrowString("Blue"),
                                       GrowString("Red+Green"), GrowString("Green+Blue"), GrowString("Blue+Red")};
@@ -110,7 +101,7 @@ void ImageModComponentCurve::processByte(ByteImage& image, const FilterRenderCon
 ImageModLuminanceCurve::ImageModLuminanceCurve(float amount, Curve curve)
     : ImageMod(GrowString("Curves"), GrowString("Luminance Curve"))
 {
-    addAmount(*this, amount);
+    tone::addAmount(*this, amount, 1.0f);
     addVariable(ImageModVariable(GrowString("Curve")).setCurve(curve));
     setDescription(GrowString("Adjust luminance using a curve editor."));
 }

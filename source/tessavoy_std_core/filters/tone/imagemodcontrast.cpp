@@ -15,12 +15,6 @@ const char* const kContrastFixedDescription = "Adjust contrast between the light
 const char* const kContrastOriginDescription =
     "Adjust contrast. The Contrast Origin slider determines the brightness value from which the contrast emanates.";
 
-ImageModVariable* addAmount(ImageMod& filter, float amount)
-{
-    return filter.addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 2.0f, true, true).setDisplayRange(0, 100));
-}
-
 ImageModVariable* addCenter(ImageMod& filter, float center, const char* label, int tickDivisions)
 {
     ImageModVariable* v =
@@ -30,17 +24,11 @@ ImageModVariable* addCenter(ImageMod& filter, float center, const char* label, i
     return v;
 }
 
-// A cycle in seconds as frames, divided in double precision (3 s give 59 frames).
-int cycleFrames(const ImageMod& filter, double seconds)
-{
-    return static_cast<int>(seconds / static_cast<double>(filter.frameDuration()));
-}
-
 // The animators shared by the contrast filters with a Center slider.
 void addAmountAndCenterAnimators(ImageMod& filter, const char* amountKeys)
 {
-    filter.addFloatAnimatorFrames(filter.variableAt(0), GrowString(amountKeys), cycleFrames(filter, 3.0));
-    filter.addFloatAnimatorFrames(filter.variableAt(1), GrowString("90 165 90"), cycleFrames(filter, 4.513));
+    tone::addFloatAnimatorSeconds(filter, filter.variableAt(0), amountKeys, 3.0);
+    tone::addFloatAnimatorSeconds(filter, filter.variableAt(1), "90 165 90", 4.513);
 }
 
 // The exponent of an effective amount e: e below 1, else 1 / (2 - e), which is
@@ -277,7 +265,7 @@ void contrastThenSaturation(const ImageMod& filter, Image& image, const FilterRe
 ImageModContrast::ImageModContrast(float amount, float center, int version)
     : ImageMod(GrowString("Contrast"), GrowString("Contrast"))
 {
-    addAmount(*this, amount);
+    tone::addAmount(*this, amount, 2.0f);
     addCenter(*this, center, "Contrast Origin", 8);
     addAmountAndCenterAnimators(*this, "1.7 .5 1.7");
     setVersion(version);
@@ -316,7 +304,7 @@ void ImageModContrast::processByte(ByteImage& image, const FilterRenderContext* 
 ImageModAdvancedContrast::ImageModAdvancedContrast()
     : ImageMod(GrowString("Advanced Contrast"), GrowString("Advanced Contrast"))
 {
-    addAmount(*this, 1.0f);
+    tone::addAmount(*this, 1.0f, 2.0f);
     addCenter(*this, 90.0f, "Contrast Origin", 8);
     const GrowArray<GrowString> methods{GrowString("RGB"), GrowString("Luminance"), GrowString("Value"),
                                         GrowString("Lightness")};
@@ -351,7 +339,7 @@ void ImageModAdvancedContrast::processByte(ByteImage& image, const FilterRenderC
 ImageModLuminanceContrast::ImageModLuminanceContrast(float amount, float center)
     : ImageMod(GrowString("Luminance Contrast"), GrowString("Luminance Contrast"))
 {
-    addAmount(*this, amount);
+    tone::addAmount(*this, amount, 2.0f);
     addCenter(*this, center, "Contrast Origin", 8);
     addAmountAndCenterAnimators(*this, "1.6 .7 1.6");
     setDescription(GrowString("Adjust contrast based on luminance, which preserves saturation. The Contrast Origin "
@@ -382,7 +370,7 @@ void ImageModLuminanceContrast::processByte(ByteImage& image, const FilterRender
 ImageModContrastAndSaturation::ImageModContrastAndSaturation()
     : ImageMod(GrowString("Contrast Saturation"), GrowString("Contrast"))
 {
-    addAmount(*this, 1.0f);
+    tone::addAmount(*this, 1.0f, 2.0f);
     addCenter(*this, 90.0f, "Brightness Origin", 10);
     setDescription(GrowString(
         "Adjust contrast. The Center slider determines the brightness value from which the contrast emanates."));

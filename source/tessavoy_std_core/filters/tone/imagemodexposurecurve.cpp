@@ -48,7 +48,7 @@ const Curve* activeCurve(const ImageMod& filter)
 
 ImageModExposureCurve::ImageModExposureCurve(Curve curve) : ImageMod(GrowString("Exposure Curve"), GrowString(""))
 {
-    addVariable(ImageModVariable(GrowString("Amount")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
+    tone::addAmount(*this, 1.0f, 1.0f);
     ImageModVariable* curveVariable = addVariable(ImageModVariable(GrowString("Curve")).setCurve(curve));
     curveVariable->controlStyle = 9;
     addCurveAnimator(curveVariable,

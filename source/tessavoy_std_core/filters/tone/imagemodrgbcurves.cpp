@@ -8,12 +8,6 @@
 
 namespace {
 
-ImageModVariable* addAmount(ImageMod& filter, float amount)
-{
-    return filter.addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
-}
-
 // The curves of one colour channel: its own and the master, each null when it is the
 // identity and so skipped.
 struct ChannelCurves
@@ -120,12 +114,9 @@ inline uint8_t combinedCurve(uint8_t v, float y, float a)
 template <typename Image>
 void rgbCombinedCurve(const ImageMod& filter, Image& image)
 {
-    const ImageModVariable* amountVariable = filter.variableAt(0);
-    if (!amountVariable || !amountVariable->floatData() || !image.buffer)
-        return;
-    const float amount = amountVariable->floatValue();
+    float amount;
     const Curve* curve = filter.curveAt(1);
-    if (amount == 0.0f || tone::isIdentityCurve(curve))
+    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve) || !image.buffer)
         return;
     const std::size_t samples = image.sampleCount();
     if constexpr (std::is_same_v<Image, FloatImage>) {
@@ -151,7 +142,7 @@ ImageModRGBCurves::ImageModRGBCurves(Curve red, Curve green, Curve blue, Curve m
     for (int c = 0; c < 3; ++c)
         addVariable(ImageModVariable(GrowString(names[c])).setCurve(*channels[c]));
     addVariable(ImageModVariable(GrowString("RGB"), false).setCurve(master));
-    addAmount(*this, amount);
+    tone::addAmount(*this, amount, 1.0f);
     for (int c = 0; c < 3; ++c) {
         const double shift = static_cast<double>(c);
         addCurveAnimator(variableAt(c),
@@ -180,7 +171,7 @@ void ImageModRGBCurves::processByte(ByteImage& image, const FilterRenderContext*
 ImageModRGBCombinedCurve::ImageModRGBCombinedCurve(float amount, Curve curve)
     : ImageMod(GrowString("RGB Curve"), GrowString("RGB Curve"))
 {
-    addAmount(*this, amount);
+    tone::addAmount(*this, amount, 1.0f);
     addVariable(ImageModVariable(GrowString("Curve")).setCurve(curve));
     setDescription(GrowString("Adjust RGB values together using a curve editor."));
 }

@@ -104,9 +104,7 @@ void saturateImage(Image& image, int version, float amount, const FilterRenderCo
 ImageModSaturation::ImageModSaturation(float amount, int version)
     : ImageMod(GrowString("Saturation"), GrowString(""))
 {
-    ImageModVariable* a = addVariable(
-        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, 2.0f, true, true).setDisplayRange(0, 100));
-    addFloatAnimatorFrames(a, GrowString("0 0 1.5 1.5 0"), static_cast<int>(3.0 / static_cast<double>(frameDuration())));
+    tone::addFloatAnimatorSeconds(*this, tone::addAmount(*this, amount, 2.0f), "0 0 1.5 1.5 0", 3.0);
     this->version = version;
     setDescription(GrowString("Adjust color intensity."));
 }

@@ -14,11 +14,6 @@ GrowArray<GrowString> methodNames()
     return {GrowString("RGB"), GrowString("Luminance"), GrowString("Value"), GrowString("Lightness")};
 }
 
-int cycleFrames(const ImageMod& filter, double seconds)
-{
-    return static_cast<int>(seconds / static_cast<double>(filter.frameDuration()));
-}
-
 // Each colour channel: y 255 w + v (1 - w), y the curve at the sample's fraction.
 inline void toneChannel(float& v, const Curve& curve, float w)
 {
@@ -200,30 +195,32 @@ void toneRGB(Image& image, const FilterRenderContext* ctx, float amount, const C
     }
 }
 
+// convert(rgb, w) on every pixel's three fractions of 255.
+template <typename Image, typename Convert>
+void curveFractions(Image& image, const FilterRenderContext* ctx, float amount, const Convert& convert)
+{
+    const int channels = image.channels;
+    forPixelWeights(image, ctx, amount, [&](auto* p, float w) {
+        float rgb[3];
+        loadFractions(p, channels, rgb);
+        convert(rgb, w);
+        storeFractions(p, channels, rgb);
+    });
+}
+
 template <typename Image>
 void toneCurve(Image& image, const FilterRenderContext* ctx, float amount, const Curve& curve, int method)
 {
-    const int channels = image.channels;
     switch (method) {
     case kToneLuminance:
         forPixelWeights(image, ctx, amount,
                         [&](auto* p, float w) { tone::applyLuminanceCurve(image, p, curve, w); });
         return;
     case kToneValue:
-        forPixelWeights(image, ctx, amount, [&](auto* p, float w) {
-            float rgb[3];
-            loadFractions(p, channels, rgb);
-            curveValue(rgb, curve, w);
-            storeFractions(p, channels, rgb);
-        });
+        curveFractions(image, ctx, amount, [&](float* rgb, float w) { curveValue(rgb, curve, w); });
         return;
     case kToneLightness:
-        forPixelWeights(image, ctx, amount, [&](auto* p, float w) {
-            float rgb[3];
-            loadFractions(p, channels, rgb);
-            curveLightness(rgb, curve, w);
-            storeFractions(p, channels, rgb);
-        });
+        curveFractions(image, ctx, amount, [&](float* rgb, float w) { curveLightness(rgb, curve, w); });
         return;
     default:
         toneRGB(image, ctx, amount, curve);
@@ -244,7 +241,7 @@ bool toneSettings(const ImageMod& filter, float& amount, const Curve*& curve, in
 
 ImageModToneCurve::ImageModToneCurve(Curve curve) : ImageMod(GrowString("Tone Curve"), GrowString("Tone Curve"))
 {
-    addVariable(ImageModVariable(GrowString("Amount")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
+    tone::addAmount(*this, 1.0f, 1.0f);
     ImageModVariable* curveVariable = addVariable(ImageModVariable(GrowString("Curve")).setCurve(curve));
     const GrowArray<GrowString> methods = methodNames();
     ImageModVariable* method = addVariable(ImageModVariable(GrowString("Method")).setChoice(methods, kToneRGB));
@@ -289,9 +286,9 @@ ImageModShadowsMidsHighs::ImageModShadowsMidsHighs()
         addVariable(ImageModVariable(GrowString(name)).setFloat(0.0f, -1.0f, 1.0f, true, true).setDisplayRange(0, 100));
     ImageModVariable* method = addVariable(*inner.variableAt(2));
     method->choiceData()->selectedIndex = kToneValue;
-    addFloatAnimatorFrames(variableAt(0), GrowString("-.5 .5 -.5"), cycleFrames(*this, 3.0));
-    addFloatAnimatorFrames(variableAt(1), GrowString("-.5 .5 -.5"), cycleFrames(*this, 2.47));
-    addFloatAnimatorFrames(variableAt(2), GrowString("-.5 .5 -.5"), cycleFrames(*this, 3.53));
+    tone::addFloatAnimatorSeconds(*this, variableAt(0), "-.5 .5 -.5", 3.0);
+    tone::addFloatAnimatorSeconds(*this, variableAt(1), "-.5 .5 -.5", 2.47);
+    tone::addFloatAnimatorSeconds(*this, variableAt(2), "-.5 .5 -.5", 3.53);
     addFloatAnimatorValues(method, methodNames(), static_cast<float>(methodNames().count) * 2.47f);
     setDescription(GrowString("Separately adjust the brightness of dark, midtone, and light areas of an image."));
 }

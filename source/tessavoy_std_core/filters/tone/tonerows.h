@@ -1,7 +1,8 @@
 #pragma once
 
-// What the tone filters' kernels share: the row driver that hands each row its mask
-// weights, the curves that kernels skip, and a sample mixed with its curved value.
+// What the tone filters share: their Amount setting and animator cycles, the row driver
+// that hands each row its mask weights, the curves that kernels skip, and a sample
+// mixed with its curved value.
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemod.h"
@@ -19,6 +20,32 @@
 namespace tone {
 
 constexpr float kInv255 = 0.003921569f; // 1/255 in single precision
+
+// Adds "Amount": 0..maximum, clamped at both ends, shown as 0..100.
+inline ImageModVariable* addAmount(ImageMod& filter, float amount, float maximum)
+{
+    return filter.addVariable(
+        ImageModVariable(GrowString("Amount")).setFloat(amount, 0.0f, maximum, true, true).setDisplayRange(0, 100));
+}
+
+// A Float animator whose cycle the constructor counts itself: seconds over the frame
+// duration in double precision, truncated (3 s give 59 frames at the default .05 s).
+inline void addFloatAnimatorSeconds(ImageMod& filter, ImageModVariable* variable, const char* keyframes,
+                                    double seconds)
+{
+    filter.addFloatAnimatorFrames(variable, GrowString(keyframes),
+                                  static_cast<int>(seconds / static_cast<double>(filter.frameDuration())));
+}
+
+// The first setting's value when it holds a Float; false when it holds none.
+inline bool amountIfFloat(const ImageMod& filter, float& amount)
+{
+    const ImageModVariable* v = filter.variableAt(0);
+    if (!v || !v->floatData())
+        return false;
+    amount = v->floatValue();
+    return true;
+}
 
 // A sample as a fraction of 255: float samples by the single-precision 1/255, bytes by
 // the exact quotient.
