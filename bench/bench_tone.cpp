@@ -1,5 +1,6 @@
 // The tone and curve filters' kernels on the 24-megapixel picture and its 8-bit twin,
-// beside memory copies of the same images measured in the same run.
+// each beside memory copies of the same image measured in the same run (x_copy: over
+// the one-thread copy, x_all_core_copy: over the copy on every core).
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodselector.h"
@@ -127,22 +128,12 @@ template <typename Image>
 void runCase(benchmark::State& state, const ToneCase& c, const Image& source, const FilterRenderContext* ctx)
 {
     const std::unique_ptr<ImageMod> filter(c.make());
-    runKernel(state, source, [&](Image& image) {
+    runKernelBesideCopies(state, source, [&](Image& image) {
         if constexpr (std::is_same_v<Image, FloatImage>)
             filter->processFloat(image, ctx);
         else
             filter->processByte(image, ctx);
     });
-}
-
-void BM_CopyFloat24MP(benchmark::State& state)
-{
-    runMemoryCopy(state, benchPicture());
-}
-
-void BM_CopyByte24MP(benchmark::State& state)
-{
-    runMemoryCopy(state, benchBytePicture());
 }
 
 // The tone curve's RGB method behind a mask of varying weights.
@@ -165,26 +156,24 @@ void BM_ToneCurveMaskedByte24MP(benchmark::State& state)
     runMaskedToneCurve(state, benchBytePicture());
 }
 
-// The copies first, then every kernel in float and in 8 bits.
+// Every kernel in float and in 8 bits, then the masked tone curve.
 const bool kRegistered = [] {
-    benchmark::RegisterBenchmark("BM_CopyFloat24MP", BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_CopyByte24MP", BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const ToneCase& c : kCases) {
         benchmark::RegisterBenchmark((std::string("BM_") + c.name + "Float24MP").c_str(),
                                      [&c](benchmark::State& state) { runCase(state, c, benchPicture(), nullptr); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
         benchmark::RegisterBenchmark((std::string("BM_") + c.name + "Byte24MP").c_str(),
                                      [&c](benchmark::State& state) { runCase(state, c, benchBytePicture(), nullptr); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseManualTime();
     }
     benchmark::RegisterBenchmark("BM_ToneCurveMaskedFloat24MP", BM_ToneCurveMaskedFloat24MP)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime();
     benchmark::RegisterBenchmark("BM_ToneCurveMaskedByte24MP", BM_ToneCurveMaskedByte24MP)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime();
     return true;
 }();
 

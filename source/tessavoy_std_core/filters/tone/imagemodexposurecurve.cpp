@@ -4,7 +4,6 @@
 #include "filters/tone/tonerows.h"
 
 #include <cstddef>
-#include <type_traits>
 
 namespace {
 
@@ -13,24 +12,23 @@ void exposureByCurve(Image& image, const FilterRenderContext* ctx, float amount,
 {
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int channels = image.channels;
+    const int colorChannels = image.colorChannels;
     const int width = image.width;
+    // The exposure shift also pulls darkened colours toward grey; a grey pixel has none.
+    const bool pulls = !power && colorChannels == 3;
     tone::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         for (int x = 0; x < width; ++x, p += step) {
             const float w = weights ? weights[x] * amount : amount;
             const float e = curve.lookup(pixelLuminance(p, channels) * tone::kInv255);
             const float f = 2.0f * w * e + (1.0f - w);
-            if constexpr (std::is_same_v<Image, FloatImage>) {
-                if (power)
-                    exposurePowerFloat(image, p, f);
-                else
-                    exposureShiftFloat(image, p, f);
-            } else {
-                if (power)
-                    exposurePowerByte(image, p, f);
-                else
-                    exposureShiftByte(image, p, f);
-            }
+            const ExposurePower exposure(f);
+            if (!exposure.changes())
+                continue;
+            for (int k = 0; k < colorChannels; ++k)
+                p[k] = exposure(p[k]);
+            if (pulls && f < 1.0f)
+                SaturationMix{exposureSaturationFactor(f)}(p);
         }
     });
 }

@@ -30,16 +30,6 @@ inline void saturateRootGrey(Sample* p, float f)
         tone::store(p[k], clampFloat((static_cast<float>(p[k]) - grey) * f + grey, 0.0f, 255.0f));
 }
 
-// Any other version: f x v + (1 - f) x luminance.
-template <typename Sample>
-inline void saturateLuminance(Sample* p, float f)
-{
-    const float l = pixelLuminance(p, 3);
-    const float pulled = 1.0f - f;
-    for (int k = 0; k < 3; ++k)
-        tone::store(p[k], clampFloat(f * static_cast<float>(p[k]) + pulled * l, 0.0f, 255.0f));
-}
-
 template <typename Sample>
 void saturateRow(Sample* row, int version, const float* weights, float amount, int width, int channels)
 {
@@ -48,16 +38,18 @@ void saturateRow(Sample* row, int version, const float* weights, float amount, i
         return;
     const std::size_t step = static_cast<std::size_t>(channels);
     const bool root = version == 2;
+    // Any other version than 2 mixes with the luminance: f x v + (1 - f) x luminance.
     if (!weights) {
         const float f = mixingFactor(amount);
         if (f == 1.0f)
             return;
+        const SaturationMix mix(f);
         Sample* p = row;
         for (int x = 0; x < width; ++x, p += step) {
             if (root)
                 saturateRootGrey(p, f);
             else
-                saturateLuminance(p, f);
+                mix(p);
         }
         return;
     }
@@ -70,7 +62,7 @@ void saturateRow(Sample* row, int version, const float* weights, float amount, i
         if (root)
             saturateRootGrey(p, f);
         else
-            saturateLuminance(p, f);
+            SaturationMix{f}(p);
     }
 }
 
@@ -85,7 +77,7 @@ void saturateMaskedRow(Image& image, int version, const ImageModSelector* mask, 
         return;
     }
     std::vector<float> weights(static_cast<std::size_t>(image.width));
-    tone::maskRowWeights(*mask, image, y, region, weights.data());
+    mask->maskWeights(image, y, region, weights.data());
     saturateRow(image.row(y), version, weights.data(), amount, width, channels);
 }
 

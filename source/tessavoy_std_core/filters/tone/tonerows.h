@@ -148,18 +148,6 @@ struct CurveLevels
     float y[256];
 };
 
-// The mask's weights of row y of either image type.
-inline void maskRowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                           float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-inline void maskRowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                           float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
 // Runs body(y, weights) for every row on the parallel helper; weights holds the mask's
 // image.width weights of row y, or is null when the context carries no mask.
 template <typename Image, typename Body>
@@ -167,18 +155,11 @@ void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
 {
     if (!image.buffer)
         return;
-    const ImageModSelector* mask = contextMask(ctx);
-    if (!mask) {
-        parallelFor(0, image.height, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
+    if (const ImageModSelector* mask = contextMask(ctx)) {
+        parallelForMaskedRows(*mask, image, contextRegion(ctx), body);
         return;
     }
-    const RenderRegion* region = contextRegion(ctx);
-    parallelFor(0, image.height, [&](int y) {
-        thread_local std::vector<float> weights;
-        weights.resize(static_cast<std::size_t>(image.width));
-        maskRowWeights(*mask, image, y, region, weights.data());
-        body(y, static_cast<const float*>(weights.data()));
-    });
+    parallelFor(0, image.height, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
 }
 
 // The same on the calling thread, for the kernels that run serially.
@@ -191,7 +172,7 @@ void forEachRowSerial(Image& image, const FilterRenderContext* ctx, const Body& 
     std::vector<float> weights(mask ? static_cast<std::size_t>(image.width) : 0);
     for (int y = 0; y < image.height; ++y) {
         if (mask)
-            maskRowWeights(*mask, image, y, contextRegion(ctx), weights.data());
+            mask->maskWeights(image, y, contextRegion(ctx), weights.data());
         body(y, static_cast<const float*>(mask ? weights.data() : nullptr));
     }
 }
