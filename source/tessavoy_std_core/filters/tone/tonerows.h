@@ -47,6 +47,18 @@ inline bool amountIfFloat(const ImageMod& filter, float& amount)
     return true;
 }
 
+// Every byte's exact quotient by 255, worked out when the program is built.
+struct ByteFractions
+{
+    constexpr ByteFractions() : of{}
+    {
+        for (int v = 0; v < 256; ++v)
+            of[v] = static_cast<float>(v) / 255.0f;
+    }
+    float of[256];
+};
+inline constexpr ByteFractions kByteFractions{};
+
 // A sample as a fraction of 255: float samples by the single-precision 1/255, bytes by
 // the exact quotient.
 inline float fraction(float v)
@@ -55,7 +67,7 @@ inline float fraction(float v)
 }
 inline float fraction(uint8_t v)
 {
-    return static_cast<float>(v) / 255.0f;
+    return kByteFractions.of[v];
 }
 
 // Stores a result: float samples as they are, bytes truncated and saturated (NaN to 0).
