@@ -9,12 +9,9 @@
 
 #include <cmath>
 
-TSInputBox::TSInputBox(QWidget* parent) : QWidget(parent)
+QLabel* makeInputBoxBackground(QWidget* box)
 {
-    setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
-
-    background = new QLabel("", this);
+    QLabel* background = new QLabel("", box);
     background->setStyleSheet("background-color:transparent;"
                               "border-image: url(:/img/generic_tool_bg.png) 40 40 40 40;"
                               "border-top: 20px transparent;"
@@ -23,8 +20,12 @@ TSInputBox::TSInputBox(QWidget* parent) : QWidget(parent)
                               "border-left: 20px transparent;");
     background->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     background->setScaledContents(true);
+    return background;
+}
 
-    textField = new QLineEdit("25", this);
+QLineEdit* makeInputBoxField(QWidget* box, float centreX)
+{
+    QLineEdit* textField = new QLineEdit("25", box);
     textField->setAlignment(Qt::AlignHCenter);
     textField->move(saturateToInt(centreX - 30), 0);
     textField->setFixedSize(60, 18);
@@ -36,6 +37,16 @@ TSInputBox::TSInputBox(QWidget* parent) : QWidget(parent)
                              "border-left: 4px transparent;"
                              "color: #ffffff;");
     textField->setTextMargins(-2, -2, -2, -2);
+    return textField;
+}
+
+TSInputBox::TSInputBox(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+
+    background = makeInputBoxBackground(this);
+    textField = makeInputBoxField(this, centreX);
     connect(textField, &QLineEdit::editingFinished, this, &TSInputBox::textEdited);
     ownedObjects.append(background);
     ownedObjects.append(textField);

@@ -11,6 +11,11 @@
 class QLabel;
 class QLineEdit;
 
+// The parts both input boxes are made of: the nine-slice panel behind them, and the
+// centred text field placed for a box whose centre is at centreX.
+QLabel* makeInputBoxBackground(QWidget* box);
+QLineEdit* makeInputBoxField(QWidget* box, float centreX);
+
 class TSInputBox : public QWidget
 {
     Q_OBJECT

@@ -12,7 +12,8 @@
 
 // Qt's offscreen platform never frees its screen; LeakSanitizer reads these suppressions
 // from the program. Each names a place inside Qt that allocates for that screen: a leak
-// of our own still shows, as the direct leak that owns such blocks.
+// of our own still shows, as the direct leak that owns such blocks. GLib, loaded with
+// the media player's GStreamer back end, keeps a block from its own initialisation.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"
@@ -20,7 +21,8 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
            "leak:QPlatformScreen::QPlatformScreen\n"
            "leak:QWindowSystemInterface::handleScreenAdded\n"
            "leak:QObject::QObject\n"
-           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n";
+           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
+           "leak:libglib-2.0.so\n";
 }
 
 int main(int argc, char** argv)

@@ -1,11 +1,12 @@
 #include "widgetglue.h"
 
+#include "widgettesting.h"
+
 #include "tessavoy_std_core/testsupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -14,24 +15,10 @@
 
 namespace {
 
-// Answers the next modal file dialog: hands it to the action, which accepts or rejects it.
-void answerNextFileDialog(const std::function<void(QFileDialog*)>& action)
-{
-    QTimer* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QFileDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dialog);
-        }
-    });
-    poll->start(1);
-}
-
 TEST(WidgetGlueTest, FileDialogsFilterByTheFileTypes)
 {
     QStringList filters;
-    answerNextFileDialog([&](QFileDialog* dialog) {
+    answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         EXPECT_TRUE(dialog->isModal());
         dialog->reject();
@@ -54,19 +41,19 @@ TEST(WidgetGlueTest, SavingWithAnExtensionAddsItOnlyWhenMissing)
     const Case cases[] = {{"picture", "picture.png"}, {"PICTURE.PNG", "PICTURE.PNG"}, {"a.jpg", "a.jpg.png"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        answerNextFileDialog([&](QFileDialog* dialog) {
+        answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
             dialog->selectFile(QString::fromStdString(folder.file(c.typed)));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         EXPECT_EQ(chooseSaveFileNameWithExtension(nullptr, "Save", folder.path.string(), "png"), folder.file(c.chosen));
     }
-    answerNextFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+    answerNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(chooseSaveFileNameWithExtension(nullptr, "Save", folder.path.string(), "png"), "");
 }
 
 TEST(WidgetGlueTest, OpenFilePathPrintsItsFilter)
 {
-    answerNextFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+    answerNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     testing::internal::CaptureStdout();
     GrowArray<GrowString> types;
     types.append("tlf");

@@ -1,13 +1,20 @@
 #pragma once
 
-// Helpers of the widget tests: what a widget paints, on a transparent canvas, and a log
-// of the tile-control signals in the order they came.
+// Helpers of the widget tests: what a widget paints, on a transparent canvas, a log of
+// the tile-control signals in the order they came, pointer events delivered straight
+// to a widget, and answers to modal dialogs.
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 // The widget's own painting and its children, without a window background.
@@ -55,3 +62,73 @@ struct EditLog
 };
 
 using Events = std::vector<std::string>;
+
+// Every emission of a signal with its arguments, whatever their types (a QSignalSpy
+// needs them registered with the meta-type system).
+template <typename Sender, typename... Args>
+struct SignalLog
+{
+    SignalLog(Sender* sender, void (Sender::*signal)(Args...))
+    {
+        QObject::connect(sender, signal, [this](Args... args) { calls.emplace_back(args...); });
+    }
+    size_t count() const { return calls.size(); }
+    std::vector<std::tuple<std::decay_t<Args>...>> calls;
+};
+
+inline void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+    Qt::MouseButtons held = Qt::NoButton)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void moveMouse(QWidget* widget, QPoint pos, Qt::MouseButtons held = Qt::NoButton)
+{
+    sendMouse(widget, QEvent::MouseMove, pos, Qt::NoButton, held);
+}
+
+inline void sendWheel(QWidget* widget, QPoint pos, int angleDelta)
+{
+    QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+inline void sendEnterLeave(QWidget* widget, QEvent::Type type)
+{
+    QEvent event(type);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The bounding box of the pixels that differ, empty when none does.
+inline QRect differingPixels(const QImage& a, const QImage& b)
+{
+    QRect bounds;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+inline QImage grabImage(QWidget& widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Answers the next modal dialog of a kind: once it is up, the action gets it and closes
+// it (accepting or rejecting), so that the call that ran it returns.
+template <typename Dialog>
+void answerNextModal(std::function<void(Dialog*)> action)
+{
+    QTimer* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (Dialog* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            action(dialog);
+        }
+    });
+    poll->start(1);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// MultiData: one row of a small generated form (a choice, a number, a button, a text or
+// a section header), owned by the caller, who reads the values back when the user is
+// done. qtMultiDataWidget shows the rows; for now it shows each row's caption and
+// current value without editing them.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class QLabel;
+
+// The values of the row kinds.
+struct MultiDataChoice
+{
+    std::vector<std::string> choices;
+    std::int64_t selected = 0;
+};
+struct MultiDataInteger
+{
+    int value = 0;
+    int minimum = 0;
+    int maximum = 0;
+};
+struct MultiDataDecimal
+{
+    double value = 0;
+    double minimum = 0;
+    double maximum = 0;
+};
+struct MultiDataButton
+{
+    std::function<void()> action; // may be empty
+};
+struct MultiDataText
+{
+    std::string text;
+};
+struct MultiDataSectionHeader
+{
+    std::string section;
+    bool expanded = true;
+};
+
+struct MultiData
+{
+    // Kinds by index: 0 choice, 1 integer, 2 decimal, 3 button, 4 text, 5 section header.
+    using Value = std::variant<MultiDataChoice, MultiDataInteger, MultiDataDecimal, MultiDataButton, MultiDataText,
+        MultiDataSectionHeader>;
+
+    // No sections, not hidden, an empty choice.
+    explicit MultiData(std::string label);
+
+    void setChoices(std::vector<std::string> choices); // the first entry selected
+    void setButtonAction(std::function<void()> action);
+    void setText(std::string text);
+    int kind() const { return int(value.index()); }
+
+    std::string label;
+    std::vector<std::string> sections; // the row is hidden while any of them is collapsed
+    bool hidden = false;               // no widgets at all
+    Value value;
+};
+
+class qtMultiDataWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    qtMultiDataWidget(QWidget* parent, std::vector<MultiData*> rows);
+
+    std::vector<MultiData*> rows;
+    std::vector<QLabel*> captions; // one per shown row
+
+signals:
+    void dataEdited(MultiData* which);
+};

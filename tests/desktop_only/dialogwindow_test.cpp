@@ -1,0 +1,196 @@
+#include "dialogwindow.h"
+#include "mainwindow.h"
+#include "qtmultidatawidget.h"
+#include "tspushbutton.h"
+
+
+#include "widgettesting.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Types the text as key presses carrying each character, also beyond ASCII.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+TEST(CentredDialogs, CentreOfTheWindowGoesOnTheCentreOfTheScreen)
+{
+    EXPECT_EQ(centredTopLeft(QRect(0, 0, 1920, 1080), QRect(0, 0, 500, 250)), QPoint(710, 415));
+    EXPECT_EQ(centredTopLeft(QRect(1920, 0, 1920, 1080), QRect(0, 0, 500, 250)), QPoint(2630, 415));
+}
+
+TEST(CentredDialogs, ShowDialogAnswersHowItWasClosed)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case
+    {
+        const char* cancelText;
+        bool pressOk;
+        int result;
+    } cases[] = {{"Cancel", true, 1}, {"Cancel", false, 0}, {"", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelText);
+        bool cancelShown = true;
+        QPoint position;
+        QPoint expected;
+        answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
+            cancelShown = dialog->form.cancelButton->isVisible();
+            EXPECT_TRUE(dialog->form.okButton->isVisible());
+            EXPECT_FALSE(dialog->form.inputField->isVisible());
+            EXPECT_EQ(dialog->windowTitle(), "Overwrite File?");
+            EXPECT_EQ(dialog->form.dialogText->text(), "The file exists.");
+            position = dialog->pos();
+            expected = centredTopLeft(screen, dialog->rect());
+            if (c.pressOk)
+                QTest::mouseClick(dialog->form.okButton, Qt::LeftButton);
+            else
+                dialog->close();
+        });
+        EXPECT_EQ(MainWindow::showDialog(nullptr, "Overwrite File?", "The file exists.", "Replace", c.cancelText, ""),
+            c.result);
+        EXPECT_EQ(cancelShown, c.cancelText[0] != 0);
+        EXPECT_EQ(position, expected);
+    }
+}
+
+TEST(DialogWindow, WithoutCancelTextOnlyOkShowsAndHasTheFocus)
+{
+    DialogWindow dialog("Load Image Error", "That file type is not supported.", "OK", "", nullptr, "Name", nullptr);
+    EXPECT_TRUE(dialog.form.okButton->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.form.cancelButton->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.form.inputField->isVisibleTo(&dialog)); // a label without a string shows no input
+    EXPECT_EQ(dialog.focusWidget(), dialog.form.okButton);
+    EXPECT_EQ(dialog.form.okButton->text(), "OK");
+    EXPECT_EQ(dialog.objectName(), "StdDialog");
+    EXPECT_EQ(dialog.width(), 500);
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    EXPECT_STREQ(dialogButtonStyleSheet().c_str(),
+        "QPushButton {color:#ffffff; border-radius:4px; background-color: #646464; padding-left:15px; "
+        "padding-right:15px; height:28px;}QPushButton::pressed { background-color: #545454;}");
+    EXPECT_EQ(dialog.styleSheet().toStdString(), dialogButtonStyleSheet().c_str());
+}
+
+TEST(DialogWindow, TheInputIsWrittenOnlyWhenAccepted)
+{
+    GrowString name("Preset 1");
+    answerNextModal<DialogWindow>([](DialogWindow* dialog) {
+        EXPECT_EQ(dialog->form.inputField->text(), "Preset 1");
+        EXPECT_EQ(dialog->focusWidget(), dialog->form.inputField);
+        dialog->form.inputField->setText("");
+        typeText(dialog->form.inputField, QString::fromUtf8("Caf\xc3\xa9 Cr\xc3\xa8me"));
+        QTest::keyClick(dialog->form.inputField, Qt::Key_Return);
+    });
+    DialogWindow accepting("Choose Preset Name", "Name the preset.", "OK", "Cancel", nullptr, "Name", &name);
+    EXPECT_EQ(accepting.exec(), 1);
+    EXPECT_STREQ(name.c_str(), "Caf\xc3\xa9 Cr\xc3\xa8me");
+
+    answerNextModal<DialogWindow>([](DialogWindow* dialog) {
+        QTest::keyClicks(dialog->form.inputField, "typed");
+        QTest::keyClick(dialog->form.inputField, Qt::Key_Escape);
+    });
+    DialogWindow rejecting("Choose Preset Name", "Name the preset.", "OK", "Cancel", nullptr, "Name", &name);
+    EXPECT_EQ(rejecting.exec(), 0);
+    EXPECT_STREQ(name.c_str(), "Caf\xc3\xa9 Cr\xc3\xa8me");
+}
+
+TEST(DialogWindowTextField, EditsTheTextOnAcceptAndKeepsItOnCancel)
+{
+    GrowString text("line one\nline two");
+    {
+        DialogWindowTextField dialog("Edit Text", "Text:", nullptr, &text, "OK", "Cancel");
+        EXPECT_EQ(dialog.size(), QSize(500, 300));
+        dialog.show();
+        EXPECT_EQ(dialog.label->pos(), QPoint(18, 18));
+        EXPECT_EQ(dialog.okButton->geometry().right(), 500 - 18 - 1);
+        EXPECT_EQ(dialog.okButton->geometry().bottom(), 300 - 18 - 1);
+        EXPECT_EQ(dialog.cancelButton->geometry().right(), dialog.okButton->x() - 7 - 1);
+        EXPECT_EQ(dialog.editor->toPlainText(), "line one\nline two");
+        dialog.editor->setPlainText("r\xc3\xa9sum\xc3\xa9");
+        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), 0);
+    }
+    EXPECT_STREQ(text.c_str(), "line one\nline two");
+    DialogWindowTextField dialog("Edit Text", "Text:", nullptr, &text, "OK", "Cancel");
+    dialog.show();
+    dialog.editor->setPlainText(QString::fromUtf8("r\xc3\xa9sum\xc3\xa9"));
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_STREQ(text.c_str(), "r\xc3\xa9sum\xc3\xa9");
+}
+
+TEST(CentredDialogs, ChoiceDialogWithoutRowsOffersOnlyContinue)
+{
+    for (bool pressContinue : {true, false}) {
+        std::vector<MultiData*> rows;
+        rows.reserve(4);
+        QSize size;
+        QStringList buttons;
+        answerNextModal<QDialog>([&](QDialog* dialog) {
+            size = dialog->size();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                buttons << b->text();
+            if (pressContinue)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            else
+                dialog->close();
+        });
+        EXPECT_EQ(showChoiceDialog(nullptr, "Slideshow", rows), pressContinue ? 1 : 0);
+        EXPECT_EQ(size, QSize(500, 250));
+        EXPECT_EQ(buttons, QStringList{"Continue"});
+        EXPECT_EQ(rows.capacity(), 0u);
+    }
+}
+
+TEST(CentredDialogs, ChoiceDialogShowsItsRowsAndLeavesThemTheCallers)
+{
+    MultiData order("Order Of Images");
+    order.setChoices({"By Name", "By Date"});
+    order.value = MultiDataChoice{{"By Name", "By Date"}, 1};
+    MultiData duration("Duration Per Image (Seconds)");
+    duration.value = MultiDataDecimal{5.0, 1.0, 1000.0};
+    MultiData hidden("Hidden");
+    hidden.hidden = true;
+    std::vector<MultiData*> rows = {&order, &duration, &hidden};
+    QStringList captions;
+    answerNextModal<QDialog>([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            captions << label->text();
+        dialog->accept();
+    });
+    EXPECT_EQ(showChoiceDialog(nullptr, "Slideshow", rows), 1);
+    EXPECT_EQ(captions, (QStringList{"Order Of Images: By Date", "Duration Per Image (Seconds): 5"}));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(std::get<MultiDataChoice>(order.value).selected, 1);
+}
+
+TEST(CentredDialogs, OffTheGuiThreadNothingShows)
+{
+    testing::internal::CaptureStdout();
+    int answer = -1;
+    int choice = -1;
+    std::vector<MultiData*> rows(2, nullptr);
+    std::thread worker([&] {
+        answer = MainWindow::showDialog(nullptr, "Save Error", "The file could not be written.", "OK", "", "");
+        choice = showChoiceDialog(nullptr, "Batch", rows);
+    });
+    worker.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save Error: The file could not be written.\nBatch\n");
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(choice, 0);
+    EXPECT_TRUE(rows.empty());
+}
+
+} // namespace
