@@ -40,14 +40,7 @@ void FloatImage::clear()
 
 void FloatImage::clamp(float lo, float hi)
 {
-    const std::size_t count = sampleCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const float v = buffer[i];
-        if (v > hi || v != v)
-            buffer[i] = hi;
-        else if (v < lo)
-            buffer[i] = lo;
-    }
+    clampSamples(buffer, sampleCount(), lo, hi);
 }
 
 void FloatImage::clearOpaque()

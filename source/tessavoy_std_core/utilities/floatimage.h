@@ -40,4 +40,13 @@ public:
     bool fromIntImage(const IntImage& source);
 };
 
+// A run of samples (a row, say) clamped as FloatImage::clamp does, NaN becoming hi.
+inline void clampSamples(float* samples, std::size_t count, float lo, float hi)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = samples[i];
+        samples[i] = v > hi || v != v ? hi : v < lo ? lo : v;
+    }
+}
+
 void deleteImage(FloatImage* image);

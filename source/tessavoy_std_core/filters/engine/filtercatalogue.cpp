@@ -12,6 +12,10 @@
 #include "filters/colour/imagemodrgbswap.h"
 #include "filters/colour/imagemodsplittone.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/effects/imagemodgrainfast.h"
+#include "filters/effects/imagemodradialblur.h"
+#include "filters/effects/imagemodsharpen.h"
+#include "filters/effects/imagemodvignette.h"
 #include "filters/engine/imagemodgradientselector.h"
 #include "filters/engine/imagemodhsvselector.h"
 #include "filters/engine/imagemodhueselector.h"
@@ -74,6 +78,11 @@ const CatalogueRow kCatalogue[] = {
                   Curve(GrowString(ImageModHSVSelector::kDefaultRangeCurve)),
                   Curve(GrowString(ImageModHSVSelector::kDefaultRangeCurve))),
     CATALOGUE_ROW(kListSelectors, 6, ImageModLuminanceSelector, Curve(GrowString(ImageModLuminanceSelector::kDefaultCurve))),
+
+    CATALOGUE_ROW(kListPhotographic, 1, ImageModVignette, 1.0f, 50.0f, 1.0f),
+    CATALOGUE_ROW(kListPhotographic, 2, ImageModGrainFast),
+    CATALOGUE_ROW(kListPhotographic, 3, ImageModSharpen),
+    CATALOGUE_ROW(kListPhotographic, 5, ImageModRadialBlur, 0.5f, 1.0f, 0),
 
     CATALOGUE_ROW(kListUtility, 5, ImageModAspectRatio),
     CATALOGUE_ROW(kListUtility, 6, ImageModExactSize),

@@ -111,6 +111,12 @@ ImageModVarAnimator* ImageMod::addFloatAnimatorFrames(
     return a;
 }
 
+int ImageMod::framesInSeconds(double seconds) const
+{
+    const double frames = seconds / static_cast<double>(frameDuration());
+    return frames > 0.0 ? saturateToInt(frames) : 0;
+}
+
 ImageModVarAnimator* ImageMod::addFloatAnimator(ImageModVariable* variable, const GrowString& keyframes, float seconds)
 {
     return addFloatAnimatorFrames(variable, keyframes, framesFor(seconds / frameDuration()));

@@ -116,6 +116,9 @@ public:
     // For the filters that count their frames themselves (in double precision).
     ImageModVarAnimator* addFloatAnimatorFrames(
         ImageModVariable* variable, const GrowString& keyframes, int cycleFrames);
+    // A cycle time in seconds as whole frames, divided in double precision by the
+    // frame duration widened from single: the count those filters pass above.
+    int framesInSeconds(double seconds) const;
 
     // Virtual operations, in the order the tray, renderer and documents know them.
     virtual bool needsAnalysisImage() const { return false; }

@@ -82,6 +82,16 @@ ImageModVariable& ImageModVariable::setTag(const GrowString& text)
     return *this;
 }
 
+ImageModVariable& ImageModVariable::setPixel(float x, float y, bool draggable, bool allowOutside)
+{
+    auto* pixel = new ImageModVariableDataPixel();
+    pixel->points.append(CurvePoint { x, y });
+    pixel->draggable = draggable;
+    pixel->allowOutside = allowOutside;
+    replaceValue(pixel);
+    return *this;
+}
+
 ImageModVariable& ImageModVariable::setCurve(const Curve& source)
 {
     Curve& own = ensureCurve()->curve;

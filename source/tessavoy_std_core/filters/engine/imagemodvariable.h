@@ -36,6 +36,8 @@ public:
     ImageModVariable& setChoice(const GrowArray<GrowString>& names, int selected, int separator = -1);
     ImageModVariable& setBoundary(float a, float b, float c, float d);
     ImageModVariable& setTag(const GrowString& text);
+    // One point (x, y) of an on-image picker, with the picker's two flags.
+    ImageModVariable& setPixel(float x, float y, bool draggable, bool allowOutside);
 
     // Keeping setters: a value of the right kind stays, only the given parts change.
     ImageModVariable& setCurve(const Curve& curve);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-#include <vector>
 
 namespace {
 
@@ -217,29 +216,6 @@ void stuckPixelRow(int row, const StuckPixelDab& dab, Image& image)
         const float o = d2 <= inner ? dab.strength : falloff * dab.strength;
         alphaOver(image, p, ColorRGBA(dab.color.r, dab.color.g, dab.color.b, o));
     }
-}
-
-// The n x n disc kernel of the disc-blur sample, normalised.
-std::vector<float> discSampleKernel(float r, int& n)
-{
-    // A radius that is no number or absurdly large must not size the allocation.
-    r = clampFloat(r, 0.0f, 1024.0f);
-    const int big = static_cast<int>(std::ceil(r));
-    n = 2 * big + 1;
-    std::vector<float> kernel(static_cast<std::size_t>(n) * n);
-    const float r1 = r + 1.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < n * n; ++i) {
-        const float dy = static_cast<float>(i / n - big);
-        const float dx = static_cast<float>(i % n - big);
-        const float d = std::sqrt(dx * dx + dy * dy);
-        const float w = d < r1 - 1.0f ? 1.0f : d < r1 ? r1 - d : 0.0f;
-        kernel[i] = w;
-        sum += w;
-    }
-    for (float& w : kernel)
-        w /= sum;
-    return kernel;
 }
 
 } // namespace
@@ -708,20 +684,52 @@ void stuckPixelRowFloat(int row, const StuckPixelDab& dab, FloatImage& image) { 
 
 void stuckPixelRowByte(int row, const StuckPixelDab& dab, ByteImage& image) { stuckPixelRow(row, dab, image); }
 
-void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out)
+int discSampleKernel(float r, GrowArray<float>& kernel)
 {
-    int n = 0;
-    const std::vector<float> kernel = discSampleKernel(radius, n);
-    convolvePixelFloat(image, x, y, kernel.data(), n, n, out);
+    // A radius that is no number or absurdly large must not size the allocation.
+    r = clampFloat(r, 0.0f, 1024.0f);
+    const int big = static_cast<int>(std::ceil(r));
+    const int n = 2 * big + 1;
+    kernel.count = 0;
+    const float r1 = r + 1.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < n * n; ++i) {
+        const float dy = static_cast<float>(i / n - big);
+        const float dx = static_cast<float>(i % n - big);
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float w = d < r1 - 1.0f ? 1.0f : d < r1 ? r1 - d : 0.0f;
+        kernel.append(w);
+        sum += w;
+    }
+    for (float& w : kernel)
+        w /= sum;
+    return n;
+}
+
+void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out, GrowArray<float>& kernel)
+{
+    const int n = discSampleKernel(radius, kernel);
+    convolvePixelFloat(image, x, y, kernel.items, n, n, out);
     for (int k = 0; k < image.colorChannels; ++k)
         out[k] = clampFloat(out[k], 0.0f, 255.0f);
 }
 
+void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out, GrowArray<float>& kernel)
+{
+    const int n = discSampleKernel(radius, kernel);
+    convolvePixelByte(image, x, y, kernel.items, n, n, out);
+}
+
+void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out)
+{
+    GrowArray<float> kernel;
+    discBlurPixelFloat(image, x, y, radius, out, kernel);
+}
+
 void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out)
 {
-    int n = 0;
-    const std::vector<float> kernel = discSampleKernel(radius, n);
-    convolvePixelByte(image, x, y, kernel.data(), n, n, out);
+    GrowArray<float> kernel;
+    discBlurPixelByte(image, x, y, radius, out, kernel);
 }
 
 namespace {

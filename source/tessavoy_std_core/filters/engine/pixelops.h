@@ -262,6 +262,13 @@ void stuckPixelRowByte(int row, const StuckPixelDab& dab, ByteImage& image);
 // samples clamped to 0..255. Radius 0 gives the pixel itself.
 void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out);
 void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out);
+// The same with the disc built in a list the caller keeps, for kernels that sample a
+// disc of its own radius at every pixel of a row.
+void discBlurPixelFloat(const FloatImage& image, int x, int y, float radius, float* out, GrowArray<float>& kernel);
+void discBlurPixelByte(const ByteImage& image, int x, int y, float radius, uint8_t* out, GrowArray<float>& kernel);
+// The normalised disc of those samples, (2 ceil(radius) + 1) cells square, into the
+// list (emptied first); returns the side.
+int discSampleKernel(float radius, GrowArray<float>& kernel);
 
 // The byte image into an integer image: the target keeps its depth and takes the layout
 // of the channel count (RGBA, grey or RGB). False when the target cannot be allocated.

@@ -3,6 +3,8 @@
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 
+#include <cmath>
+
 void visibleCenter(float& x, float& y, int width, int height, const RenderRegion* region)
 {
     if (!region) {
@@ -25,4 +27,19 @@ void visibleCenter(float& x, float& y, const FloatImage& image, const RenderRegi
 void visibleCenter(float& x, float& y, const ByteImage& image, const RenderRegion* region)
 {
     visibleCenter(x, y, image.width, image.height, region);
+}
+
+float usablePixelScale(float scale)
+{
+    return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
+float renderPixelScale(const FloatImage& image, const RenderRegion* region)
+{
+    return usablePixelScale(region ? region->scale : image.scale);
+}
+
+float renderPixelScale(const ByteImage& image, const RenderRegion* region)
+{
+    return usablePixelScale(region ? region->scale : image.scale);
 }

@@ -30,3 +30,11 @@ struct RenderRegion
 void visibleCenter(float& x, float& y, const FloatImage& image, const RenderRegion* region);
 void visibleCenter(float& x, float& y, const ByteImage& image, const RenderRegion* region);
 void visibleCenter(float& x, float& y, int imageWidth, int imageHeight, const RenderRegion* region);
+
+// A pixel scale as the filters use it: one that is not a positive finite number counts
+// as 1.
+float usablePixelScale(float scale);
+// Full-resolution pixels per pixel of the image being rendered: the region's scale, else
+// the image's own, made usable.
+float renderPixelScale(const FloatImage& image, const RenderRegion* region);
+float renderPixelScale(const ByteImage& image, const RenderRegion* region);

@@ -1,0 +1,95 @@
+#pragma once
+
+// Pictures, masks and comparisons shared by the effect filter tests.
+
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
+#include "filters/engine/renderregion.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace effectstest {
+
+// Whole-number samples in an uneven pattern, so that neighbours differ.
+template <typename Image>
+Image pattern(int width, int height, int channels)
+{
+    Image image(width, height, channels);
+    for (std::size_t i = 0; i < image.sampleCount(); ++i)
+        image.buffer[i] = static_cast<uint8_t>((i * 37 + (i / 7) * 11) % 256);
+    return image;
+}
+
+template <typename Image>
+Image filled(int width, int height, int channels, float value)
+{
+    Image image(width, height, channels);
+    for (std::size_t i = 0; i < image.sampleCount(); ++i)
+        image.buffer[i] = static_cast<decltype(+image.buffer[0])>(value);
+    return image;
+}
+
+template <typename Image>
+bool identical(const Image& a, const Image& b)
+{
+    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
+           std::memcmp(a.buffer, b.buffer, a.sampleCount() * sizeof(*a.buffer)) == 0;
+}
+
+template <typename Image>
+float sampleAt(const Image& image, int x, int y, int channel = 0)
+{
+    return static_cast<float>(image.row(y)[static_cast<std::size_t>(x) * image.channels + channel]);
+}
+
+template <typename Image>
+void setSample(Image& image, int x, int y, int channel, float value)
+{
+    image.row(y)[static_cast<std::size_t>(x) * image.channels + channel] =
+        static_cast<decltype(+image.buffer[0])>(value);
+}
+
+// Lets only the left half of the picture through.
+class LeftHalfMask : public ImageModSelector
+{
+public:
+    LeftHalfMask() : ImageModSelector(GrowString("Left Half"), GrowString("")) {}
+    ImageMod* clone() const override { return new LeftHalfMask; }
+    float maskWeightFloat(const FloatImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+    float maskWeightByte(const ByteImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+};
+
+inline FilterRenderContext contextWith(RenderRegion* region, ImageModSelector* mask = nullptr, int pass = -1,
+                                       int frame = 0)
+{
+    FilterRenderContext ctx;
+    ctx.region = region;
+    ctx.mask = mask;
+    ctx.pass = pass;
+    ctx.frame = frame;
+    return ctx;
+}
+
+// A part of a larger picture at full resolution.
+inline RenderRegion partOf(int fullWidth, int fullHeight, int offsetX = 0, int offsetY = 0, float scale = 1.0f)
+{
+    RenderRegion region;
+    region.fullWidth = fullWidth;
+    region.fullHeight = fullHeight;
+    region.offsetX = offsetX;
+    region.offsetY = offsetY;
+    region.scale = scale;
+    return region;
+}
+
+} // namespace effectstest
