@@ -57,7 +57,6 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
     const std::size_t rowLength = image.rowLength();
     const int n = 2 * u + 1;
     const float cells = static_cast<float>(n) * static_cast<float>(n);
-    const float gain = strength * cell;
     const int rowsPerBlock = blockRows(height, u);
     const int blocks = (height + rowsPerBlock - 1) / rowsPerBlock;
 
@@ -117,14 +116,14 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
                 rowWeights(*mask, image, y, region, weights.data());
             const Sample* centre = image.row(y);
             for (int x = 0; x < width; ++x) {
-                const float g = mask ? gain * weights[x] : gain;
+                const float g = mask ? strength * weights[x] : strength;
                 const float* s = sums + (x - u) * channels;
                 for (int c = 0; c < channels; ++c) {
                     float box = s[c];
                     for (int i = 1; i < n; ++i)
                         box += s[i * channels + c];
                     const float v = static_cast<float>(centre[x * channels + c]);
-                    const float result = clampFloat(v + g * (cells * v - box), 0.0f, 255.0f);
+                    const float result = clampFloat(v + g * (cell * (cells * v - box)), 0.0f, 255.0f);
                     out[static_cast<std::size_t>(x) * channels + c] = static_cast<Sample>(result);
                 }
             }

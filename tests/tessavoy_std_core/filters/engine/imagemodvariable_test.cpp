@@ -361,6 +361,12 @@ TEST(Variable, SettersBuildTheirKind)
     v.setBoundary(0.05f, 0.1f, 0.2f, 0.3f);
     EXPECT_EQ(v.boundaryData()->rect[3], 0.3f);
 
+    v.setPixel(-1, 7, true, false);
+    ASSERT_EQ(v.pixelData()->points.count, 1);
+    EXPECT_EQ(v.pixelData()->points[0].y, 7.0f);
+    EXPECT_TRUE(v.pixelData()->draggable);
+    EXPECT_FALSE(v.pixelData()->allowOutside);
+
     // New names keep the selection as it was.
     v.setChoice(names({ "a", "b", "c" }), 2, 1);
     v.setChoiceNames(names({ "x", "y", "z" }));

@@ -1,0 +1,185 @@
+#include "filters/effects/imagemodradialblur.h"
+
+#include "filters/engine/imagemodvaranimator.h"
+
+#include "effectstestsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace effectstest;
+
+namespace {
+
+std::vector<float> listOf(const GrowArray<float>& list)
+{
+    return std::vector<float>(list.begin(), list.end());
+}
+
+void setMethod(ImageModRadialBlur& blur, int method)
+{
+    blur.variableAt(3)->choiceData()->selectedIndex = method;
+}
+
+template <typename Image>
+void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        filter.processFloat(image, ctx);
+    else
+        filter.processByte(image, ctx);
+}
+
+template <typename Image>
+class ImageModRadialBlurTyped : public testing::Test
+{
+};
+
+using ImageTypes = testing::Types<FloatImage, ByteImage>;
+TYPED_TEST_SUITE(ImageModRadialBlurTyped, ImageTypes);
+
+} // namespace
+
+TEST(ImageModRadialBlur, Settings)
+{
+    ImageModRadialBlur blur(0.3f, 1.2f, 2);
+    EXPECT_EQ(blur.name, GrowString("Radial Blur"));
+    EXPECT_EQ(blur.title(), GrowString("Circular Blur"));
+    EXPECT_TRUE(blur.placedOnImage());
+    ASSERT_EQ(blur.variables.count, 5);
+    const char* names[] = {"Amount", "Falloff", "Radius", "Blur Method", "Center"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(blur.variableAt(i)->name, GrowString(names[i]));
+    EXPECT_EQ(blur.floatAt(0), 0.3f);
+    EXPECT_EQ(blur.variableAt(0)->floatData()->displayMaximum, 100.0f);
+    EXPECT_EQ(blur.floatAt(1), 50.0f);
+    EXPECT_EQ(blur.floatAt(2), 1.2f);
+    EXPECT_EQ(blur.choiceAt(3), 2);
+    EXPECT_EQ(blur.variableAt(3)->choiceData()->entryCount(), 3);
+    EXPECT_EQ(blur.variableAt(3)->choiceData()->shownName(1), GrowString("Box"));
+    EXPECT_EQ(blur.variableAt(4), blur.centerVariable);
+    EXPECT_EQ(blur.centerVariable->controlStyle, 14);
+    EXPECT_TRUE(blur.centerVariable->pixelData()->draggable);
+    EXPECT_TRUE(blur.centerVariable->pixelData()->allowOutside);
+    const int cycles[] = {46, 66, 56, 114};
+    ASSERT_EQ(blur.animators.count, 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<ImageModVarAnimatorFloat*>(blur.animators[i])->cycleFrames, cycles[i]);
+
+    std::unique_ptr<ImageMod> copy(blur.clone());
+    EXPECT_EQ(copy->floatAt(0), 0.5f);
+    EXPECT_EQ(copy->floatAt(2), 1.0f);
+    EXPECT_EQ(copy->choiceAt(3), 0);
+}
+
+TEST(ImageModRadialBlur, KernelsOfAFractionalReach)
+{
+    GrowArray<float> kernel;
+    buildBoxKernel(1.5f, kernel);
+    EXPECT_EQ(listOf(kernel), (std::vector<float>{0.125f, 0.25f, 0.25f, 0.25f, 0.125f}));
+    buildBoxKernel(2.0f, kernel);
+    EXPECT_EQ(listOf(kernel), (std::vector<float>{0.2f, 0.2f, 0.2f, 0.2f, 0.2f}));
+    buildEaseKernel(1.0f, kernel);
+    EXPECT_EQ(listOf(kernel), (std::vector<float>{0.25f, 0.5f, 0.25f}));
+
+    // A longer ease kernel is symmetric, falls away from its centre and sums to 1.
+    buildEaseKernel(3.3f, kernel);
+    ASSERT_EQ(kernel.count, 9);
+    float sum = 0.0f;
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(kernel[k], kernel[8 - k]);
+        if (k > 0 && k <= 4)
+            EXPECT_LT(kernel[k - 1], kernel[k]);
+        sum += kernel[k];
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+}
+
+// The longest reach is 2.5 % of the long side times Amount, half as far again for the
+// Gaussian; the margin is one more. Stored amounts beyond reason stop at the long side.
+TEST(ImageModRadialBlur, MarginFollowsTheLongestReach)
+{
+    ImageModRadialBlur gaussian(0.5f, 1, 0);
+    EXPECT_EQ(gaussian.pixelMargin(4000, 3000, 1.0f), 76);
+    EXPECT_EQ(gaussian.pixelMargin(3000, 4000, 2.0f), 76);
+    ImageModRadialBlur box(0.5f, 1, 1);
+    EXPECT_EQ(box.pixelMargin(4000, 3000, 1.0f), 51);
+    ImageModRadialBlur circle(0.5f, 1, 2);
+    EXPECT_EQ(circle.pixelMargin(4000, 3000, 1.0f), 51);
+    ImageModRadialBlur huge(1.0e9f, 1, 0);
+    EXPECT_EQ(huge.pixelMargin(4000, 3000, 1.0f), 4001);
+}
+
+// The centre pixel is never blurred; the corners are. Circle leaves alpha alone, the
+// separable methods blur it like the colours.
+TYPED_TEST(ImageModRadialBlurTyped, CentreAlphaAndCorners)
+{
+    const TypeParam source = pattern<TypeParam>(61, 41, 4);
+    for (int method : {0, 1, 2}) {
+        ImageModRadialBlur blur(1, 1, method);
+        TypeParam image = pattern<TypeParam>(61, 41, 4);
+        process(blur, image, nullptr);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(sampleAt(image, 30, 20, c), sampleAt(source, 30, 20, c)) << method;
+        EXPECT_NE(sampleAt(image, 0, 0, 0), sampleAt(source, 0, 0, 0)) << method;
+        bool alphaChanged = false;
+        for (int y = 0; y < 41; ++y)
+            for (int x = 0; x < 61; ++x)
+                alphaChanged = alphaChanged || sampleAt(image, x, y, 3) != sampleAt(source, x, y, 3);
+        EXPECT_EQ(alphaChanged, method != 2) << method;
+    }
+}
+
+// Blurring a flat area keeps it: the 8-bit sums are stored once, never darkening.
+TYPED_TEST(ImageModRadialBlurTyped, FlatAreaKeepsItsValue)
+{
+    for (int method : {0, 1, 2}) {
+        ImageModRadialBlur blur(1, 0, method);
+        TypeParam image = filled<TypeParam>(50, 30, 3, 173.0f);
+        process(blur, image, nullptr);
+        for (std::size_t i = 0; i < image.sampleCount(); ++i)
+            ASSERT_NEAR(image.buffer[i], 173.0f, 1e-3f) << method << " at " << i;
+    }
+}
+
+TEST(ImageModRadialBlur, AmountZeroMaskAndPlacedCentre)
+{
+    const FloatImage source = pattern<FloatImage>(40, 30, 3);
+    FloatImage image = pattern<FloatImage>(40, 30, 3);
+    ImageModRadialBlur none(0, 1, 0);
+    none.processFloat(image, nullptr);
+    EXPECT_TRUE(identical(image, source));
+
+    LeftHalfMask mask;
+    const FilterRenderContext ctx = contextWith(nullptr, &mask);
+    ImageModRadialBlur blur(1, 1, 1);
+    blur.processFloat(image, &ctx);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x)
+            ASSERT_EQ(sampleAt(image, x, y), sampleAt(source, x, y)) << x << ", " << y;
+    EXPECT_NE(sampleAt(image, 0, 0), sampleAt(source, 0, 0));
+
+    // A placed point, in full-resolution pixels, is the sharp centre of a half-size render.
+    ImageModRadialBlur placed(1, 1, 0);
+    placed.centerVariable->pixelData()->points[0] = CurvePoint{10, 50};
+    RenderRegion region = partOf(80, 60, 0, 0, 2.0f);
+    const FilterRenderContext half = contextWith(&region);
+    FloatImage part = pattern<FloatImage>(40, 30, 3);
+    placed.processFloat(part, &half);
+    EXPECT_EQ(sampleAt(part, 5, 25), sampleAt(source, 5, 25));
+    EXPECT_NE(sampleAt(part, 20, 15), sampleAt(source, 20, 15));
+    EXPECT_NE(sampleAt(part, 39, 0), sampleAt(source, 39, 0));
+}
+
+// A stored Amount far out of range reaches at most across the picture.
+TEST(ImageModRadialBlur, StoredAmountStaysBounded)
+{
+    for (int method : {0, 1, 2}) {
+        ImageModRadialBlur blur(1.0e9f, 1, method);
+        ByteImage image = pattern<ByteImage>(24, 16, 3);
+        blur.processByte(image, nullptr);
+        EXPECT_EQ(sampleAt(image, 12, 8), sampleAt(pattern<ByteImage>(24, 16, 3), 12, 8));
+    }
+}
