@@ -1,0 +1,158 @@
+// Effect filters on a 24-megapixel picture and its 8-bit twin, each beside a plain
+// memory copy of the same image measured in the same run, so the figures read as ratios.
+
+#include "filters/effects/imagemodgrainfast.h"
+#include "filters/effects/imagemodgrainlegacy.h"
+#include "filters/effects/imagemodradialblur.h"
+#include "filters/effects/imagemodsharpen.h"
+#include "filters/effects/imagemodvignette.h"
+#include "filters/engine/filterrendercontext.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+const ByteImage& bytePicture()
+{
+    static const ByteImage picture = [] {
+        ByteImage image;
+        image.assignFromFloat(benchPicture());
+        return image;
+    }();
+    return picture;
+}
+
+// Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
+template <typename Image, typename Kernel>
+void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
+{
+    Image image = source;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
+        state.ResumeTiming();
+        kernel(image);
+        benchmark::DoNotOptimize(image.buffer);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename Image>
+const Image& picture()
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        return benchPicture();
+    else
+        return bytePicture();
+}
+
+template <typename Image>
+void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        filter.processFloat(image, ctx);
+    else
+        filter.processByte(image, ctx);
+}
+
+template <typename Image>
+void runFilter(benchmark::State& state, ImageMod& filter)
+{
+    runKernel(state, picture<Image>(), [&](Image& image) { process(filter, image, nullptr); });
+}
+
+template <typename Image>
+void BM_Copy(benchmark::State& state)
+{
+    runMemoryCopy(state, picture<Image>());
+}
+
+// Pass 0 of a filter whose field is dropped before each build.
+template <typename Image>
+void BM_GrainBuild(benchmark::State& state)
+{
+    ImageModGrainFast grain;
+    FilterRenderContext build;
+    build.pass = 0;
+    Image image = picture<Image>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        delete grain.fGrainField;
+        grain.fGrainField = nullptr;
+        state.ResumeTiming();
+        process(grain, image, &build);
+        benchmark::DoNotOptimize(grain.fGrainField);
+    }
+}
+
+// Pass 1 with the field built once.
+template <typename Image>
+void BM_GrainApply(benchmark::State& state)
+{
+    ImageModGrainFast grain;
+    FilterRenderContext ctx;
+    ctx.pass = 0;
+    Image image = picture<Image>();
+    process(grain, image, &ctx);
+    ctx.pass = 1;
+    runKernel(state, picture<Image>(), [&](Image& target) { process(grain, target, &ctx); });
+}
+
+template <typename Image>
+void BM_GrainLegacy(benchmark::State& state)
+{
+    ImageModGrainLegacy grain(25, 25, 50);
+    runFilter<Image>(state, grain);
+}
+
+template <typename Image>
+void BM_Sharpen(benchmark::State& state)
+{
+    ImageModSharpen sharpen;
+    runFilter<Image>(state, sharpen);
+}
+
+template <typename Image>
+void BM_Vignette(benchmark::State& state)
+{
+    ImageModVignette vignette(1, 50, 1);
+    runFilter<Image>(state, vignette);
+}
+
+template <typename Image>
+void BM_CircularBlurGaussian(benchmark::State& state)
+{
+    ImageModRadialBlur blur(0.5f, 1, 0);
+    runFilter<Image>(state, blur);
+}
+
+template <typename Image>
+void BM_CircularBlurCircle(benchmark::State& state)
+{
+    ImageModRadialBlur blur(0.1f, 1, 2);
+    runFilter<Image>(state, blur);
+}
+
+} // namespace
+
+#define TL_BENCH_BOTH(name)                                                                                            \
+    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->UseRealTime();                              \
+    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+TL_BENCH_BOTH(BM_Copy);
+TL_BENCH_BOTH(BM_GrainBuild);
+TL_BENCH_BOTH(BM_GrainApply);
+TL_BENCH_BOTH(BM_GrainLegacy);
+TL_BENCH_BOTH(BM_Sharpen);
+TL_BENCH_BOTH(BM_Vignette);
+TL_BENCH_BOTH(BM_CircularBlurGaussian);
+TL_BENCH_BOTH(BM_CircularBlurCircle);
+
+BENCHMARK_MAIN();
