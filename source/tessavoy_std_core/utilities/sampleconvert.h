@@ -3,6 +3,7 @@
 // Sample conversions shared by the image buffers. Float to integer stores truncate
 // toward zero and saturate to the target range, NaN giving 0.
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -14,6 +15,14 @@ inline float clampFloat(float v, float lo, float hi)
 {
     const float above = v > lo ? v : lo;
     return above < hi ? above : hi;
+}
+
+// a when which holds, else b, chosen by a bit mask: a select that loops vectorise,
+// where the compiler keeps a branch for the same choice between floats.
+inline float selectFloat(bool which, float a, float b)
+{
+    const uint32_t m = 0u - static_cast<uint32_t>(which);
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(a) & m) | (std::bit_cast<uint32_t>(b) & ~m));
 }
 
 // A float position truncated to an index in [0, size - 1] (size > 0).

@@ -39,35 +39,194 @@ float longestReach(int longSide, float amount, int method, int bound)
     return std::min(reach, static_cast<float>(std::max(bound, 1)));
 }
 
-// Each pixel of the image's rows becomes pixel(x, y, reach) where its reach is above 0;
-// the mask weights come from source, the image as the pass found it.
-template <typename Image, typename Pixel>
-void forReachedPixels(Image& image, const Image& source, const RadialFalloff& falloff, float longest,
-                      const ImageModSelector* mask, const RenderRegion* region, const Pixel& pixel)
+// Sum of the taps along a line of samples `step` apart, centred on `at` of `count`,
+// positions clamped to the line; the taps in their order, each sum in single precision,
+// as the shared per-pixel convolutions form it.
+template <int CH, typename Sample>
+inline void sumAlong(const Sample* line, std::size_t step, int count, int at, const float* taps, int n, int channels,
+                     float* acc)
 {
-    parallelFor(0, image.height, [&](int y) {
-        thread_local std::vector<float> weights;
-        thread_local GrowArray<float> kernel;
-        if (mask) {
-            weights.resize(static_cast<std::size_t>(image.width));
-            rowWeights(*mask, source, y, region, weights.data());
+    const int first = at - n / 2;
+    const int ch = CH > 0 ? CH : channels;
+    for (int c = 0; c < ch; ++c)
+        acc[c] = 0.0f;
+    if (first >= 0 && first + n <= count) {
+        const Sample* p = line + static_cast<std::size_t>(first) * step;
+        for (int k = 0; k < n; ++k, p += step) {
+            const float w = taps[k];
+            for (int c = 0; c < ch; ++c)
+                acc[c] += w * p[c];
         }
-        for (int x = 0; x < image.width; ++x) {
-            float e = falloff.strength(x, y);
-            if (mask)
-                e *= weights[x];
-            const float reach = e * longest;
-            if (reach > 0.0f)
-                pixel(x, y, reach, kernel);
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        const Sample* p = line + static_cast<std::size_t>(std::clamp(first + k, 0, count - 1)) * step;
+        const float w = taps[k];
+        for (int c = 0; c < ch; ++c)
+            acc[c] += w * p[c];
+    }
+}
+
+// The sums of sumAlong for kGroup pixels whose taps all lie inside their lines, worked
+// side by side so that their additions overlap; each pixel's taps still go in order.
+constexpr int kGroup = 4;
+
+template <int CH, typename Sample>
+inline void sumAlongGroup(const Sample* const* starts, std::size_t step, const float* const* taps, const int* n,
+                          float (*acc)[kMaxSampleChannels])
+{
+    int common = n[0];
+    for (int i = 1; i < kGroup; ++i)
+        common = std::min(common, n[i]);
+    for (int i = 0; i < kGroup; ++i)
+        for (int c = 0; c < CH; ++c)
+            acc[i][c] = 0.0f;
+    for (int k = 0; k < common; ++k)
+        for (int i = 0; i < kGroup; ++i) {
+            const float w = taps[i][k];
+            const Sample* p = starts[i] + static_cast<std::size_t>(k) * step;
+            for (int c = 0; c < CH; ++c)
+                acc[i][c] += w * p[c];
+        }
+    for (int i = 0; i < kGroup; ++i)
+        for (int k = common; k < n[i]; ++k) {
+            const float w = taps[i][k];
+            const Sample* p = starts[i] + static_cast<std::size_t>(k) * step;
+            for (int c = 0; c < CH; ++c)
+                acc[i][c] += w * p[c];
+        }
+}
+
+// Per-row scratch of the passes, kept per worker thread.
+struct RowScratch
+{
+    std::vector<float> weights;
+    std::vector<float> reaches;
+    GrowArray<float> kernel;
+    GrowArray<float> group[kGroup];
+};
+
+RowScratch& rowScratch(int width)
+{
+    thread_local RowScratch scratch;
+    scratch.weights.resize(static_cast<std::size_t>(width));
+    scratch.reaches.resize(static_cast<std::size_t>(width));
+    return scratch;
+}
+
+// The reach of every pixel of row y: the ramp's strength, times the mask's weight read
+// from source (the image as the pass found it), times the longest reach.
+template <typename Image>
+void reachesOfRow(const Image& source, int y, const RadialFalloff& falloff, float longest,
+                  const ImageModSelector* mask, const RenderRegion* region, RowScratch& s)
+{
+    const int width = source.width;
+    falloff.strengthRow(y, width, s.reaches.data());
+    if (mask) {
+        rowWeights(*mask, source, y, region, s.weights.data());
+        for (int x = 0; x < width; ++x)
+            s.reaches[x] *= s.weights[x];
+    }
+    for (int x = 0; x < width; ++x)
+        s.reaches[x] *= longest;
+}
+
+// One separable pass: every pixel of the image with a reach above 0 becomes its own
+// kernel applied to the source along the row (or the column) through it.
+template <int CH, typename Image>
+void separablePass(Image& image, const Image& source, bool alongRows, bool gaussian, const RadialFalloff& falloff,
+                   float longest, const ImageModSelector* mask, const RenderRegion* region)
+{
+    using Sample = std::remove_reference_t<decltype(*image.buffer)>;
+    const int width = image.width;
+    const int height = image.height;
+    const int channels = image.channels;
+    const std::size_t rowLength = image.rowLength();
+    parallelFor(0, height, [&](int y) {
+        RowScratch& s = rowScratch(width);
+        reachesOfRow(source, y, falloff, longest, mask, region, s);
+        Sample* out = image.row(y);
+        const auto build = [&](float reach, GrowArray<float>& kernel) {
+            if (gaussian)
+                buildEaseKernel(reach, kernel);
+            else
+                buildBoxKernel(reach, kernel);
+        };
+        // The line through pixel x, where its taps start and how many samples it has.
+        const auto lineOf = [&](int x) {
+            return alongRows ? source.row(y) : source.buffer + static_cast<std::size_t>(x) * channels;
+        };
+        const std::size_t step = alongRows ? static_cast<std::size_t>(channels) : rowLength;
+        const int count = alongRows ? width : height;
+        for (int x = 0; x < width;) {
+            if constexpr (CH > 0) {
+                bool inside = x + kGroup <= width;
+                const Sample* starts[kGroup];
+                const float* taps[kGroup];
+                int n[kGroup];
+                for (int i = 0; i < kGroup && inside; ++i) {
+                    const float reach = s.reaches[x + i];
+                    inside = reach > 0.0f;
+                    if (!inside)
+                        break;
+                    build(reach, s.group[i]);
+                    n[i] = s.group[i].count;
+                    taps[i] = s.group[i].items;
+                    const int first = (alongRows ? x + i : y) - n[i] / 2;
+                    inside = first >= 0 && first + n[i] <= count;
+                    starts[i] = lineOf(x + i) + static_cast<std::ptrdiff_t>(first) * static_cast<std::ptrdiff_t>(step);
+                }
+                if (inside) {
+                    float acc[kGroup][kMaxSampleChannels];
+                    sumAlongGroup<CH>(starts, step, taps, n, acc);
+                    for (int i = 0; i < kGroup; ++i)
+                        for (int c = 0; c < CH; ++c)
+                            out[static_cast<std::size_t>(x + i) * CH + c] = storeWeightedSum<Sample>(acc[i][c]);
+                    x += kGroup;
+                    continue;
+                }
+            }
+            const float reach = s.reaches[x];
+            if (reach > 0.0f) {
+                build(reach, s.kernel);
+                float acc[kMaxSampleChannels];
+                sumAlong<CH>(lineOf(x), step, count, alongRows ? x : y, s.kernel.items, s.kernel.count, channels, acc);
+                Sample* p = out + static_cast<std::size_t>(x) * channels;
+                for (int c = 0; c < (CH > 0 ? CH : channels); ++c)
+                    p[c] = storeWeightedSum<Sample>(acc[c]);
+            }
+            ++x;
+        }
+        if (!alongRows) {
+            if constexpr (std::is_same_v<Sample, float>)
+                clampSamples(out, rowLength, 0.0f, 255.0f);
         }
     });
+}
+
+template <typename Image>
+void separableBlur(Image& image, Image& copy, bool gaussian, const RadialFalloff& falloff, float longest,
+                   const ImageModSelector* mask, const RenderRegion* region)
+{
+    const auto passes = [&](auto channels) {
+        constexpr int CH = decltype(channels)::value;
+        separablePass<CH>(image, copy, true, gaussian, falloff, longest, mask, region);
+        if (!copy.assign(image))
+            return;
+        separablePass<CH>(image, copy, false, gaussian, falloff, longest, mask, region);
+    };
+    switch (image.channels) {
+    case 1: passes(std::integral_constant<int, 1>()); break;
+    case 3: passes(std::integral_constant<int, 3>()); break;
+    case 4: passes(std::integral_constant<int, 4>()); break;
+    default: passes(std::integral_constant<int, 0>()); break;
+    }
 }
 
 template <typename Image>
 void circularBlur(const ImageModRadialBlur& filter, Image& image, const FilterRenderContext* ctx)
 {
     using Sample = std::remove_reference_t<decltype(*image.buffer)>;
-    constexpr bool kFloat = std::is_same_v<Sample, float>;
     const int method = filter.choiceAt(3);
     const float amount = filter.floatAt(0);
     if (amount == 0.0f || !image.buffer || image.width <= 0 || image.height <= 0)
@@ -83,87 +242,102 @@ void circularBlur(const ImageModRadialBlur& filter, Image& image, const FilterRe
     Image copy;
     if (!copy.assign(image))
         return;
-
     if (method == BlurGaussian || method == BlurBox) {
-        const auto build = method == BlurGaussian ? buildEaseKernel : buildBoxKernel;
-        forReachedPixels(image, copy, falloff, longest, mask, region,
-                         [&](int x, int y, float reach, GrowArray<float>& kernel) {
-                             build(reach, kernel);
-                             if constexpr (kFloat)
-                                 convolvePixelAlongRowFloat(copy, x, y, image, kernel);
-                             else
-                                 convolvePixelAlongRowByte(copy, x, y, image, kernel);
-                         });
-        if (!copy.assign(image))
-            return;
-        forReachedPixels(image, copy, falloff, longest, mask, region,
-                         [&](int x, int y, float reach, GrowArray<float>& kernel) {
-                             build(reach, kernel);
-                             if constexpr (kFloat)
-                                 convolvePixelAlongColumnFloat(copy, x, y, image, kernel);
-                             else
-                                 convolvePixelAlongColumnByte(copy, x, y, image, kernel);
-                         });
-        if constexpr (kFloat)
-            image.clamp(0.0f, 255.0f);
+        separableBlur(image, copy, method == BlurGaussian, falloff, longest, mask, region);
         return;
     }
     const int channels = image.channels;
-    forReachedPixels(image, copy, falloff, longest, mask, region,
-                     [&](int x, int y, float reach, GrowArray<float>& kernel) {
-                         Sample* out = image.row(y) + static_cast<std::size_t>(x) * channels;
-                         if constexpr (kFloat)
-                             discBlurPixelFloat(copy, x, y, reach, out, kernel);
-                         else
-                             discBlurPixelByte(copy, x, y, reach, out, kernel);
-                     });
+    parallelFor(0, image.height, [&](int y) {
+        RowScratch& s = rowScratch(image.width);
+        reachesOfRow(copy, y, falloff, longest, mask, region, s);
+        Sample* out = image.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            const float reach = s.reaches[x];
+            if (!(reach > 0.0f))
+                continue;
+            Sample* p = out + static_cast<std::size_t>(x) * channels;
+            if constexpr (std::is_same_v<Sample, float>)
+                discBlurPixelFloat(copy, x, y, reach, p, s.kernel);
+            else
+                discBlurPixelByte(copy, x, y, reach, p, s.kernel);
+        }
+    });
 }
 
 } // namespace
 
-void buildEaseKernel(float reach, GrowArray<float>& kernel)
+namespace {
+
+
+// Makes the list hold 2n + 1 taps, growing it by doubling as a list grows; the taps'
+// values are for the caller to write.
+float* sizeKernel(GrowArray<float>& kernel, int n)
 {
+    const int taps = 2 * n + 1;
+    while (kernel.capacity < taps)
+        kernel.grow();
+    kernel.count = taps;
+    return kernel.items;
+}
+
+// ceil(reach) for a usable reach (no picture is wider than this), else -1.
+int kernelHalf(float reach)
+{
+    constexpr float kLongestReach = 1 << 26;
+    return reach >= 0.0f && reach <= kLongestReach ? static_cast<int>(std::ceil(reach)) : -1;
+}
+
+} // namespace
+
+// Built for every pixel, and its divisions are most of its time: wider vectors where
+// the processor has them (the same results, no fused operations).
+__attribute__((target_clones("avx2", "default"))) void buildEaseKernel(float reach, GrowArray<float>& kernel)
+{
+    const int n = kernelHalf(reach);
     kernel.count = 0;
-    const int n = saturateToInt(std::ceil(reach));
     if (n < 0)
         return;
-    float sum = 0.0f;
-    for (int k = n; k >= 1; --k) {
-        const float c = static_cast<float>(k) / (reach + 1.0f);
-        float w;
-        if (c >= 1.0f)
-            w = 0.0f;
-        else if (c > 0.5f)
-            w = 2.0f * (1.0f - c) * (1.0f - c);
-        else if (c > 0.0f)
-            w = 1.0f - 2.0f * c * c;
-        else
-            w = 1.0f;
-        kernel.append(w);
+    float* taps = sizeKernel(kernel, n);
+    float* outer = taps + n + 1; // distance k at outer[k - 1]
+    const float span = reach + 1.0f;
+    // c > 0 for every tap; both shapes are worked out and picked so that the loop
+    // vectorises.
+    for (int k = 0; k < n; ++k) {
+        const float c = static_cast<float>(k + 1) / span;
+        const float u = 1.0f - c;
+        const float far = 2.0f * u * u;
+        const float near = 1.0f - 2.0f * c * c;
+        outer[k] = selectFloat(c >= 1.0f, 0.0f, selectFloat(c > 0.5f, far, near));
     }
-    // Summed from the centre outward, as the taps go.
-    for (int k = n - 1; k >= 0; --k)
-        sum += kernel[k];
-    const float total = 1.0f + 2.0f * sum;
-    for (int k = 0; k < n; ++k)
-        kernel[k] = kernel[k] / total;
-    kernel.append(1.0f / total);
-    for (int k = n - 1; k >= 0; --k)
-        kernel.append(kernel[k]);
+    // Four running sums from the centre outward, so the additions overlap.
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += outer[k + j];
+    for (; k < n; ++k)
+        sums[0] += outer[k];
+    const float total = 1.0f + 2.0f * ((sums[0] + sums[1]) + (sums[2] + sums[3]));
+    for (int j = 0; j < n; ++j)
+        outer[j] = outer[j] / total;
+    taps[n] = 1.0f / total;
+    for (int j = 0; j < n; ++j)
+        taps[n - 1 - j] = outer[j];
 }
 
 void buildBoxKernel(float reach, GrowArray<float>& kernel)
 {
+    const int n = kernelHalf(reach);
     kernel.count = 0;
-    const int n = saturateToInt(std::ceil(reach));
     if (n < 0)
         return;
+    float* taps = sizeKernel(kernel, n);
     const float fraction = reach - static_cast<float>(n) + 1.0f;
     const float total = 2.0f * fraction + 2.0f * static_cast<float>(n) - 1.0f;
     const float tap = 1.0f / total;
-    const float end = fraction / total;
-    for (int k = -n; k <= n; ++k)
-        kernel.append(k == -n || k == n ? end : tap);
+    for (int k = 1; k < 2 * n; ++k)
+        taps[k] = tap;
+    taps[0] = taps[2 * n] = fraction / total;
 }
 
 ImageModRadialBlur::ImageModRadialBlur(float amount, float radius, int method)

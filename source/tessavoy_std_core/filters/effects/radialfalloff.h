@@ -33,6 +33,16 @@ struct RadialFalloff
         const float t = std::sqrt(static_cast<float>(dx * dx + dy * dy)) / outerRadius;
         return t > 0.0f ? std::min(powerEaseInOut(1.05f * t, exponent), 1.0f) : 0.0f;
     }
+
+    // The strengths of row y, width of them; a pixel mirrored about the centre column
+    // has the same distance, so its value is taken rather than worked out again.
+    void strengthRow(int y, int width, float* out) const
+    {
+        for (int x = 0; x < width; ++x) {
+            const long long mirror = 2LL * centerX - x;
+            out[x] = mirror >= 0 && mirror < x ? out[mirror] : strength(x, y);
+        }
+    }
 };
 
 // The falloff of an image being rendered, its region (or none) and the centre picker's

@@ -34,18 +34,10 @@ float* sized(std::vector<float>& v, std::size_t n)
     return v.data();
 }
 
-// The normalised taps sum to 1 only up to rounding, so a sum that should be a whole
-// level can fall a hair short of it; truncating that would darken a constant 8-bit
-// image by one level. Byte stores absorb that much before truncating.
-constexpr float kByteSumSlack = 1.0f / 256.0f;
-
 template <typename Sample>
 inline Sample storeSum(float v)
 {
-    if constexpr (std::is_same_v<Sample, uint8_t>)
-        return saturateToByte(static_cast<double>(v + kByteSumSlack));
-    else
-        return v;
+    return storeWeightedSum<Sample>(v);
 }
 
 inline int clampIndex(int i, int size) { return i < 0 ? 0 : i >= size ? size - 1 : i; }
@@ -273,15 +265,32 @@ void convolvePixel(const Image& source, int x, int y, const float* kernel, int k
     if (!hasPixels(source))
         return;
     const int nc = std::min(source.channels, 3);
+    const int left = x - kw / 2;
+    // Away from the borders no position needs clamping.
+    const bool inside = left >= 0 && left + kw <= source.width;
     float acc[3] = {0.0f, 0.0f, 0.0f};
     for (int j = 0; j < kh; ++j) {
         const Sample* row = source.row(clampIndex(y - kh / 2 + j, source.height));
         float partial[3] = {0.0f, 0.0f, 0.0f};
+        const float* weights = kernel + static_cast<std::size_t>(j) * kw;
+        if (inside) {
+            const Sample* p = row + static_cast<std::size_t>(left) * source.channels;
+            for (int i = 0; i < kw; ++i, p += source.channels) {
+                const float w = weights[i];
+                if (w == 0.0f)
+                    continue;
+                for (int c = 0; c < nc; ++c)
+                    partial[c] += w * p[c];
+            }
+            for (int c = 0; c < nc; ++c)
+                acc[c] += partial[c];
+            continue;
+        }
         for (int i = 0; i < kw; ++i) {
-            const float w = kernel[i + j * kw];
+            const float w = weights[i];
             if (w == 0.0f)
                 continue;
-            const Sample* p = row + static_cast<std::size_t>(clampIndex(x - kw / 2 + i, source.width)) * source.channels;
+            const Sample* p = row + static_cast<std::size_t>(clampIndex(left + i, source.width)) * source.channels;
             for (int c = 0; c < nc; ++c)
                 partial[c] += w * p[c];
         }

@@ -6,8 +6,23 @@
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 #include "utilities/growarray.h"
+#include "utilities/sampleconvert.h"
 
 #include <cstdint>
+#include <type_traits>
+
+// A weighted sum stored as a sample the way the convolutions store theirs: a float as
+// it is; a byte truncated after a slack of 1/256, saturating. Normalised taps sum to 1
+// only up to rounding, so a sum that should be a whole level can fall a hair short of
+// it, and truncating that would darken a constant 8-bit picture by one level.
+template <typename Sample>
+inline Sample storeWeightedSum(float v)
+{
+    if constexpr (std::is_same_v<Sample, uint8_t>)
+        return saturateToByte(static_cast<double>(v + 1.0f / 256.0f));
+    else
+        return v;
+}
 
 // The order of the Blur filter's "Blur Method" choice; any other value blurs nothing.
 enum BlurMethod : int { BlurGaussian = 0, BlurBox = 1, BlurCircle = 2 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -684,25 +685,64 @@ void stuckPixelRowFloat(int row, const StuckPixelDab& dab, FloatImage& image) { 
 
 void stuckPixelRowByte(int row, const StuckPixelDab& dab, ByteImage& image) { stuckPixelRow(row, dab, image); }
 
+namespace {
+
+// sqrt(dx^2 + dy^2) for 0 <= dx, dy < side, one row of dx per dy; kept per thread and
+// grown when a larger disc asks, so the discs of a row of pixels take no root.
+const float* discDistances(int side, int& stride)
+{
+    thread_local std::vector<float> table;
+    thread_local int tableSide = 0;
+    if (side > tableSide) {
+        table.resize(static_cast<std::size_t>(side) * side);
+        for (int dy = 0; dy < side; ++dy)
+            for (int dx = 0; dx < side; ++dx) {
+                const float fx = static_cast<float>(dx);
+                const float fy = static_cast<float>(dy);
+                table[static_cast<std::size_t>(dy) * side + dx] = std::sqrt(fx * fx + fy * fy);
+            }
+        tableSide = side;
+    }
+    stride = tableSide;
+    return table.data();
+}
+
+} // namespace
+
 int discSampleKernel(float r, GrowArray<float>& kernel)
 {
     // A radius that is no number or absurdly large must not size the allocation.
     r = clampFloat(r, 0.0f, 1024.0f);
     const int big = static_cast<int>(std::ceil(r));
     const int n = 2 * big + 1;
-    kernel.count = 0;
+    const int cells = n * n;
+    while (kernel.capacity < cells)
+        kernel.grow();
+    kernel.count = cells;
     const float r1 = r + 1.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < n * n; ++i) {
-        const float dy = static_cast<float>(i / n - big);
-        const float dx = static_cast<float>(i % n - big);
-        const float d = std::sqrt(dx * dx + dy * dy);
-        const float w = d < r1 - 1.0f ? 1.0f : d < r1 ? r1 - d : 0.0f;
-        kernel.append(w);
-        sum += w;
+    const float inner = r1 - 1.0f;
+    int stride = 0;
+    const float* distances = discDistances(big + 1, stride);
+    const auto weight = [&](float d) { return selectFloat(d < inner, 1.0f, selectFloat(d < r1, r1 - d, 0.0f)); };
+    for (int j = 0; j < n; ++j) {
+        float* row = kernel.items + j * n;
+        const float* from = distances + static_cast<std::size_t>(std::abs(j - big)) * stride;
+        for (int i = 0; i < big; ++i)
+            row[i] = weight(from[big - i]);
+        for (int i = big; i < n; ++i)
+            row[i] = weight(from[i - big]);
     }
-    for (float& w : kernel)
-        w /= sum;
+    // Eight running sums over the cells, so that the additions overlap.
+    float sums[8] = {};
+    int i = 0;
+    for (; i + 8 <= cells; i += 8)
+        for (int k = 0; k < 8; ++k)
+            sums[k] += kernel.items[i + k];
+    for (; i < cells; ++i)
+        sums[0] += kernel.items[i];
+    const float sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    for (int k = 0; k < cells; ++k)
+        kernel.items[k] = kernel.items[k] / sum;
     return n;
 }
 

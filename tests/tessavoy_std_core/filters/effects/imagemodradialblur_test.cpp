@@ -1,6 +1,9 @@
 #include "filters/effects/imagemodradialblur.h"
 
+#include "filters/effects/radialfalloff.h"
+#include "filters/engine/blur.h"
 #include "filters/engine/imagemodvaranimator.h"
+#include "filters/engine/pixelops.h"
 
 #include "effectstestsupport.h"
 
@@ -18,11 +21,6 @@ std::vector<float> listOf(const GrowArray<float>& list)
     return std::vector<float>(list.begin(), list.end());
 }
 
-void setMethod(ImageModRadialBlur& blur, int method)
-{
-    blur.variableAt(3)->choiceData()->selectedIndex = method;
-}
-
 template <typename Image>
 void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
 {
@@ -30,6 +28,58 @@ void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
         filter.processFloat(image, ctx);
     else
         filter.processByte(image, ctx);
+}
+
+// The design's steps one pixel at a time with the shared routines: per-pixel kernels
+// along the rows of a copy, then along its columns; or a disc around each pixel.
+template <typename Image>
+Image reference(const Image& source, float amount, float falloffPercent, float radius, int method)
+{
+    RadialFalloff falloff = radialFalloff(source, nullptr, nullptr, falloffPercent);
+    falloff.outerRadius = falloff.halfDiagonal * (radius * 1.85f);
+    const float longest = static_cast<float>(std::max(source.width, source.height)) * amount *
+                          (method == 0 ? 1.5f : 1.0f) * 0.025f;
+    Image image(source);
+    Image copy(source);
+    GrowArray<float> kernel;
+    const auto each = [&](const auto& pixel) {
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const float reach = falloff.strength(x, y) * longest;
+                if (reach > 0.0f)
+                    pixel(x, y, reach);
+            }
+    };
+    constexpr bool kFloat = std::is_same_v<Image, FloatImage>;
+    if (method == 2) {
+        each([&](int x, int y, float reach) {
+            auto* out = image.row(y) + static_cast<std::size_t>(x) * image.channels;
+            if constexpr (kFloat)
+                discBlurPixelFloat(copy, x, y, reach, out);
+            else
+                discBlurPixelByte(copy, x, y, reach, out);
+        });
+        return image;
+    }
+    const auto build = method == 0 ? buildEaseKernel : buildBoxKernel;
+    each([&](int x, int y, float reach) {
+        build(reach, kernel);
+        if constexpr (kFloat)
+            convolvePixelAlongRowFloat(copy, x, y, image, kernel);
+        else
+            convolvePixelAlongRowByte(copy, x, y, image, kernel);
+    });
+    copy.assign(image);
+    each([&](int x, int y, float reach) {
+        build(reach, kernel);
+        if constexpr (kFloat)
+            convolvePixelAlongColumnFloat(copy, x, y, image, kernel);
+        else
+            convolvePixelAlongColumnByte(copy, x, y, image, kernel);
+    });
+    if constexpr (kFloat)
+        image.clamp(0.0f, 255.0f);
+    return image;
 }
 
 template <typename Image>
@@ -90,8 +140,9 @@ TEST(ImageModRadialBlur, KernelsOfAFractionalReach)
     float sum = 0.0f;
     for (int k = 0; k < 9; ++k) {
         EXPECT_EQ(kernel[k], kernel[8 - k]);
-        if (k > 0 && k <= 4)
+        if (k > 0 && k <= 4) {
             EXPECT_LT(kernel[k - 1], kernel[k]);
+        }
         sum += kernel[k];
     }
     EXPECT_NEAR(sum, 1.0f, 1e-6f);
@@ -110,6 +161,30 @@ TEST(ImageModRadialBlur, MarginFollowsTheLongestReach)
     EXPECT_EQ(circle.pixelMargin(4000, 3000, 1.0f), 51);
     ImageModRadialBlur huge(1.0e9f, 1, 0);
     EXPECT_EQ(huge.pixelMargin(4000, 3000, 1.0f), 4001);
+}
+
+// The filter's rows give exactly what the shared routines give pixel by pixel, for
+// every method, with and without alpha, reaches short and long.
+TYPED_TEST(ImageModRadialBlurTyped, RowsGiveTheSharedRoutinesResult)
+{
+    struct Case
+    {
+        float amount;
+        float falloff;
+        float radius;
+        int channels;
+    };
+    const Case cases[] = {{1, 50, 1, 3}, {0.6f, 20, 0.4f, 4}, {1, 90, 1.5f, 1}};
+    for (const Case& c : cases)
+        for (int method : {0, 1, 2}) {
+            const TypeParam source = pattern<TypeParam>(131, 57, c.channels);
+            ImageModRadialBlur blur(c.amount, c.radius, method);
+            blur.variableAt(1)->floatData()->value = c.falloff;
+            TypeParam image(source);
+            process(blur, image, nullptr);
+            EXPECT_TRUE(identical(image, reference(source, c.amount, c.falloff, c.radius, method)))
+                << method << " " << c.amount << " " << c.channels;
+        }
 }
 
 // The centre pixel is never blurred; the corners are. Circle leaves alpha alone, the
