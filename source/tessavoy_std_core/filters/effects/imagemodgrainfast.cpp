@@ -224,29 +224,80 @@ void ImageModGrainFast::buildGrainField(float a, float b, int n)
     intensity.smooth();
 
     // Sweep 0 darkens, sweep 1 lightens; positions are offset by the side so that they
-    // stay positive before the wrap.
+    // stay positive before the wrap. The draws are taken here, in order, a chunk of cell
+    // rows at a time; the chunk is then laid by bands of field columns in parallel, each
+    // band laying the cells that reach it in their order, so every field sample gets its
+    // additions in the order of one serial sweep.
     const int side = layout.side;
+    const int perSide = layout.cells;
+    const float step = layout.step;
     const float jitter = static_cast<float>(std::max(static_cast<double>(a), 1.5));
-    std::vector<int> columns(static_cast<std::size_t>(stampSize));
+    const int bands = std::min(side, 4 * hardwareThreads());
+    std::vector<std::vector<int>> bandCells(static_cast<std::size_t>(bands));
+    for (int band = 0; band < bands; ++band) {
+        const double first = static_cast<double>(band) * side / bands;
+        const double end = static_cast<double>(band + 1) * side / bands;
+        for (int h = 0; h < perSide; ++h) {
+            // Every column the cell can reach before the wrap, with a pixel to spare.
+            const double lo = static_cast<double>(h) * step + side - jitter - 1.0;
+            const double hi = static_cast<double>(h) * step + side + jitter + stampSize + 1.0;
+            bool reaches = false;
+            for (double shift = 0.0; !reaches && first + shift <= hi; shift += side)
+                reaches = lo < end + shift;
+            if (reaches)
+                bandCells[band].push_back(h);
+        }
+    }
+
+    struct CellDraw
+    {
+        float jy;
+        float jx;
+        float level;
+        int stamp;
+    };
+    constexpr int kChunkRows = 128;
+    std::vector<CellDraw> chunk(static_cast<std::size_t>(std::min(kChunkRows, perSide)) * perSide);
     for (int sweep = 0; sweep < 2; ++sweep) {
         const float sign = sweep == 0 ? -1.0f : 1.0f;
-        for (int g = 0; g < layout.cells; ++g) {
-            for (int h = 0; h < layout.cells; ++h) {
-                const float jy = jitterDraw(jitter);
-                const float jx = jitterDraw(jitter);
-                const float* stamp = stamps.data() + cells * (nextRandom() % kStampCount);
-                const float level = intensity.lookup(static_cast<float>(nextRandom() % 1000) * 0.001f);
-                const float rowAt = static_cast<float>(g) * layout.step + static_cast<float>(side) + jy;
-                const float columnAt = static_cast<float>(h) * layout.step + static_cast<float>(side) + jx;
-                for (int w = 0; w < stampSize; ++w)
-                    columns[w] = wrapIndex(saturateToInt(columnAt + static_cast<float>(w)), side);
-                for (int l = 0; l < stampSize; ++l) {
-                    float* row = field->row(wrapIndex(saturateToInt(rowAt + static_cast<float>(l)), side));
-                    const float* weights = stamp + static_cast<std::size_t>(l) * stampSize;
-                    for (int w = 0; w < stampSize; ++w)
-                        row[columns[w]] += sign * (level * weights[w]);
-                }
+        for (int g0 = 0; g0 < perSide; g0 += kChunkRows) {
+            const int g1 = std::min(perSide, g0 + kChunkRows);
+            for (CellDraw* cell = chunk.data(); cell != chunk.data() + static_cast<std::size_t>(g1 - g0) * perSide;
+                 ++cell) {
+                cell->jy = jitterDraw(jitter);
+                cell->jx = jitterDraw(jitter);
+                cell->stamp = nextRandom() % kStampCount;
+                cell->level = intensity.lookup(static_cast<float>(nextRandom() % 1000) * 0.001f);
             }
+            parallelFor(0, bands, [&](int band) {
+                const int first = band * side / bands;
+                const int end = (band + 1) * side / bands;
+                thread_local std::vector<int> columns;
+                columns.resize(static_cast<std::size_t>(stampSize));
+                for (int g = g0; g < g1; ++g)
+                    for (int h : bandCells[band]) {
+                        const CellDraw& cell = chunk[static_cast<std::size_t>(g - g0) * perSide + h];
+                        const float columnAt = static_cast<float>(h) * step + static_cast<float>(side) + cell.jx;
+                        bool any = false;
+                        for (int w = 0; w < stampSize; ++w) {
+                            const int column = wrapIndex(saturateToInt(columnAt + static_cast<float>(w)), side);
+                            const bool inBand = column >= first && column < end;
+                            columns[w] = inBand ? column : -1;
+                            any = any || inBand;
+                        }
+                        if (!any)
+                            continue;
+                        const float rowAt = static_cast<float>(g) * step + static_cast<float>(side) + cell.jy;
+                        const float* stamp = stamps.data() + cells * cell.stamp;
+                        for (int l = 0; l < stampSize; ++l) {
+                            float* row = field->row(wrapIndex(saturateToInt(rowAt + static_cast<float>(l)), side));
+                            const float* weights = stamp + static_cast<std::size_t>(l) * stampSize;
+                            for (int w = 0; w < stampSize; ++w)
+                                if (columns[w] >= 0)
+                                    row[columns[w]] += sign * (cell.level * weights[w]);
+                        }
+                    }
+            });
         }
     }
     clampSamples(field->buffer, field->sampleCount(), -d, d);

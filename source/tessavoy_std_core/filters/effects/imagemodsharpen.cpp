@@ -84,6 +84,7 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
         // Rows of this block already sharpened, as they were: row r in slot (r - first) mod u.
         std::vector<Sample> ring(static_cast<std::size_t>(u) * rowLength);
         std::vector<float> columnSums((static_cast<std::size_t>(width) + 2 * u) * channels);
+        std::vector<float> boxSums(rowLength);
         std::vector<Sample> out(rowLength);
         std::vector<float> weights(mask ? static_cast<std::size_t>(width) : 0);
         const auto original = [&](int y, int r) -> const Sample* {
@@ -97,7 +98,8 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
             return headOf(b + 1) + static_cast<std::size_t>(r - end) * rowLength;
         };
         for (int y = first; y < end; ++y) {
-            // Sums down the n rows, for every sample, then padded with the edge pixels.
+            // Sums down the n rows for every sample, padded with the edge pixels, then
+            // across n pixels: the sum of the n x n cells around each sample.
             float* sums = columnSums.data() + static_cast<std::size_t>(u) * channels;
             const Sample* top = original(y, y - u);
             for (std::size_t i = 0; i < rowLength; ++i)
@@ -112,19 +114,30 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
                     sums[-x * channels + c] = sums[c];
                     sums[(width - 1 + x) * channels + c] = sums[(width - 1) * channels + c];
                 }
-            if (mask)
-                rowWeights(*mask, image, y, region, weights.data());
+            float* box = boxSums.data();
+            const float* padded = columnSums.data();
+            for (std::size_t i = 0; i < rowLength; ++i)
+                box[i] = padded[i];
+            for (int k = 1; k < n; ++k) {
+                const float* shifted = padded + static_cast<std::size_t>(k) * channels;
+                for (std::size_t i = 0; i < rowLength; ++i)
+                    box[i] += shifted[i];
+            }
             const Sample* centre = image.row(y);
-            for (int x = 0; x < width; ++x) {
-                const float g = mask ? strength * weights[x] : strength;
-                const float* s = sums + (x - u) * channels;
-                for (int c = 0; c < channels; ++c) {
-                    float box = s[c];
-                    for (int i = 1; i < n; ++i)
-                        box += s[i * channels + c];
-                    const float v = static_cast<float>(centre[x * channels + c]);
-                    const float result = clampFloat(v + g * (cell * (cells * v - box)), 0.0f, 255.0f);
-                    out[static_cast<std::size_t>(x) * channels + c] = static_cast<Sample>(result);
+            if (mask) {
+                rowWeights(*mask, image, y, region, weights.data());
+                for (int x = 0; x < width; ++x) {
+                    const float g = strength * weights[x];
+                    for (int c = 0; c < channels; ++c) {
+                        const std::size_t i = static_cast<std::size_t>(x) * channels + c;
+                        const float v = static_cast<float>(centre[i]);
+                        out[i] = static_cast<Sample>(clampFloat(v + g * (cell * (cells * v - box[i])), 0.0f, 255.0f));
+                    }
+                }
+            } else {
+                for (std::size_t i = 0; i < rowLength; ++i) {
+                    const float v = static_cast<float>(centre[i]);
+                    out[i] = static_cast<Sample>(clampFloat(v + strength * (cell * (cells * v - box[i])), 0.0f, 255.0f));
                 }
             }
             Sample* row = image.row(y);

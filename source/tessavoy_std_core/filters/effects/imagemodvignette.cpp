@@ -39,7 +39,10 @@ void vignette(const ImageModVignette& filter, Image& image, const FilterRenderCo
     const int channels = image.channels;
     const int colorChannels = image.colorChannels;
     parallelFor(0, image.height, [&](int y) {
+        thread_local std::vector<float> strengths;
         thread_local std::vector<float> weights;
+        strengths.resize(static_cast<std::size_t>(image.width));
+        falloff.strengthRow(y, image.width, strengths.data());
         if (mask) {
             weights.resize(static_cast<std::size_t>(image.width));
             rowWeights(*mask, image, y, region, weights.data());
@@ -47,7 +50,7 @@ void vignette(const ImageModVignette& filter, Image& image, const FilterRenderCo
         Sample* p = image.row(y);
         for (int x = 0; x < image.width; ++x, p += channels) {
             const float w = mask ? amount * weights[x] : amount;
-            const float change = falloff.strength(x, y) * w * 255.0f;
+            const float change = strengths[x] * w * 255.0f;
             for (int k = 0; k < colorChannels; ++k)
                 p[k] = static_cast<Sample>(clampFloat(static_cast<float>(p[k]) - change, 0.0f, 255.0f));
         }
