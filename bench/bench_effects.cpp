@@ -14,35 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <type_traits>
 
 namespace {
-
-const ByteImage& bytePicture()
-{
-    static const ByteImage picture = [] {
-        ByteImage image;
-        image.assignFromFloat(benchPicture());
-        return image;
-    }();
-    return picture;
-}
-
-// Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
-template <typename Image, typename Kernel>
-void runKernel(benchmark::State& state, const Image& source, Kernel kernel)
-{
-    Image image = source;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(image.buffer, source.buffer, source.sampleCount() * sizeof(*source.buffer));
-        state.ResumeTiming();
-        kernel(image);
-        benchmark::DoNotOptimize(image.buffer);
-        benchmark::ClobberMemory();
-    }
-}
 
 template <typename Image>
 const Image& picture()
@@ -50,7 +24,7 @@ const Image& picture()
     if constexpr (std::is_same_v<Image, FloatImage>)
         return benchPicture();
     else
-        return bytePicture();
+        return benchBytePicture();
 }
 
 template <typename Image>

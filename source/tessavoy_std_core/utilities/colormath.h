@@ -3,6 +3,8 @@
 // Colour conversions, shaping curves and value noise shared by the filters. All pure
 // and safe on any thread; single precision throughout.
 
+#include <cstdint>
+
 // A colour on the 0..255 scale of the kernels; the default is opaque black.
 struct ColorRGBA
 {
@@ -14,6 +16,23 @@ struct ColorRGBA
     constexpr ColorRGBA() = default;
     constexpr ColorRGBA(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
 };
+
+// Rec.601 luminance: weights and sum in double precision, stored as single; an image
+// with fewer than three channels uses its first sample.
+inline float pixelLuminance(const float* p, int channels)
+{
+    if (channels < 3)
+        return p[0];
+    return static_cast<float>(0.299 * static_cast<double>(p[0]) + 0.587 * static_cast<double>(p[1]) +
+                              0.114 * static_cast<double>(p[2]));
+}
+
+inline float pixelLuminance(const uint8_t* p, int channels)
+{
+    if (channels < 3)
+        return p[0];
+    return static_cast<float>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+}
 
 // rgb: three consecutive floats on 0..255. Hue in degrees 0 <= hue < 360, saturation
 // and value on 0..1. Returns the hue, which is also written to `hue`. A hue that

@@ -1,13 +1,14 @@
 #include "filters/effects/imagemodgrainlegacy.h"
 
 #include "filters/engine/filterrendercontext.h"
-#include "filters/engine/pixelops.h"
 #include "filters/engine/renderregion.h"
 #include "platform/random.h"
 #include "utilities/byteimage.h"
+#include "utilities/colormath.h"
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 #include "utilities/startupglobals.h"
+
 
 #include <algorithm>
 #include <cmath>

@@ -17,18 +17,6 @@
 
 namespace {
 
-void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-
-void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
 // The longest reach for a picture of that long side: a few percent of it, at most all
 // of it whatever a document stored; 0 when there is none.
 float longestReach(int longSide, float amount, int method, int bound)
@@ -123,7 +111,7 @@ void reachesOfRow(const Image& source, int y, const RadialFalloff& falloff, floa
     const int width = source.width;
     falloff.strengthRow(y, width, s.reaches.data());
     if (mask) {
-        rowWeights(*mask, source, y, region, s.weights.data());
+        mask->maskWeights(source, y, region, s.weights.data());
         for (int x = 0; x < width; ++x)
             s.reaches[x] *= s.weights[x];
     }

@@ -16,18 +16,6 @@
 
 namespace {
 
-void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-
-void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
 // The kernel's half size at pixel scale p: 1 at full resolution and below it, more
 // only for enlarged renders; never more than the picture's long side.
 int halfSize(float p, int longSide)
@@ -125,7 +113,7 @@ void sharpen(Image& image, float strength, float cell, int u, const ImageModSele
             }
             const Sample* centre = image.row(y);
             if (mask) {
-                rowWeights(*mask, image, y, region, weights.data());
+                mask->maskWeights(image, y, region, weights.data());
                 for (int x = 0; x < width; ++x) {
                     const float g = strength * weights[x];
                     for (int c = 0; c < channels; ++c) {

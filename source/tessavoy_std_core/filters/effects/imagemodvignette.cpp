@@ -13,18 +13,6 @@
 
 namespace {
 
-void rowWeights(const ImageModSelector& mask, const FloatImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsFloat(image, y, region, weights);
-}
-
-void rowWeights(const ImageModSelector& mask, const ByteImage& image, int y, const RenderRegion* region,
-                float* weights)
-{
-    mask.maskWeightsByte(image, y, region, weights);
-}
-
 template <typename Image>
 void vignette(const ImageModVignette& filter, Image& image, const FilterRenderContext* ctx)
 {
@@ -45,7 +33,7 @@ void vignette(const ImageModVignette& filter, Image& image, const FilterRenderCo
         falloff.strengthRow(y, image.width, strengths.data());
         if (mask) {
             weights.resize(static_cast<std::size_t>(image.width));
-            rowWeights(*mask, image, y, region, weights.data());
+            mask->maskWeights(image, y, region, weights.data());
         }
         Sample* p = image.row(y);
         for (int x = 0; x < image.width; ++x, p += channels) {

@@ -25,22 +25,7 @@
 class Curve;
 class IntImage;
 
-// Rec.601 luminance: weights and sum in double precision, stored as single; an image
-// with fewer than three channels uses its first sample.
-inline float pixelLuminance(const float* p, int channels)
-{
-    if (channels < 3)
-        return p[0];
-    return static_cast<float>(0.299 * static_cast<double>(p[0]) + 0.587 * static_cast<double>(p[1]) +
-                              0.114 * static_cast<double>(p[2]));
-}
-
-inline float pixelLuminance(const uint8_t* p, int channels)
-{
-    if (channels < 3)
-        return p[0];
-    return static_cast<float>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
-}
+// pixelLuminance, the Rec.601 luminance of a pixel, is in utilities/colormath.h.
 
 // 256-bin histogram of the luminance, rebuilt from empty. Luminances truncate to their
 // bin; values outside -1 < L < 256 are not counted.

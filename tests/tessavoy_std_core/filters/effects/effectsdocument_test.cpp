@@ -57,14 +57,14 @@ TEST(EffectsDocument, ReadsBackEqualAndRendersTheSame)
         EXPECT_TRUE(filter->equals(*list[i])) << i;
         EXPECT_EQ(filter->version, list[i]->version) << i;
         EXPECT_EQ(filter->passCount(), list[i]->passCount()) << i;
-        FloatImage mine = pattern<FloatImage>(64, 48, 3);
-        FloatImage theirs = pattern<FloatImage>(64, 48, 3);
+        FloatImage mine = picture<FloatImage>(3, 64, 48);
+        FloatImage theirs = picture<FloatImage>(3, 64, 48);
         seedRandom(11);
         list[i]->processFloat(mine, nullptr);
         seedRandom(11);
         filter->processFloat(theirs, nullptr);
         EXPECT_TRUE(identical(mine, theirs)) << i;
-        EXPECT_FALSE(identical(mine, pattern<FloatImage>(64, 48, 3))) << i;
+        EXPECT_FALSE(identical(mine, picture<FloatImage>(3, 64, 48))) << i;
     }
     for (ImageMod* p : prototypes)
         delete p;

@@ -1,8 +1,11 @@
 #pragma once
 
-// Pictures, masks and comparisons shared by the effect filter tests.
+// Pictures, masks and contexts shared by the effect filter tests, beside the filters' own.
+
+#include "tessavoy_std_core/filters/filtertestsupport.h"
 
 #include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemod.h"
 #include "filters/engine/imagemodselector.h"
 #include "filters/engine/renderregion.h"
 #include "utilities/byteimage.h"
@@ -11,18 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace effectstest {
 
-// Whole-number samples in an uneven pattern, so that neighbours differ.
-template <typename Image>
-Image pattern(int width, int height, int channels)
-{
-    Image image(width, height, channels);
-    for (std::size_t i = 0; i < image.sampleCount(); ++i)
-        image.buffer[i] = static_cast<uint8_t>((i * 37 + (i / 7) * 11) % 256);
-    return image;
-}
+using filtertest::identical;
+using filtertest::picture;
 
 template <typename Image>
 Image filled(int width, int height, int channels, float value)
@@ -31,13 +28,6 @@ Image filled(int width, int height, int channels, float value)
     for (std::size_t i = 0; i < image.sampleCount(); ++i)
         image.buffer[i] = static_cast<decltype(+image.buffer[0])>(value);
     return image;
-}
-
-template <typename Image>
-bool identical(const Image& a, const Image& b)
-{
-    return a.width == b.width && a.height == b.height && a.channels == b.channels &&
-           std::memcmp(a.buffer, b.buffer, a.sampleCount() * sizeof(*a.buffer)) == 0;
 }
 
 template <typename Image>
@@ -51,6 +41,16 @@ void setSample(Image& image, int x, int y, int channel, float value)
 {
     image.row(y)[static_cast<std::size_t>(x) * image.channels + channel] =
         static_cast<decltype(+image.buffer[0])>(value);
+}
+
+// The float or 8-bit kernel, by the image's type.
+template <typename Image>
+void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        filter.processFloat(image, ctx);
+    else
+        filter.processByte(image, ctx);
 }
 
 // Lets only the left half of the picture through.

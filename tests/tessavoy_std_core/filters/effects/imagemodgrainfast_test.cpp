@@ -79,7 +79,7 @@ TEST(ImageModGrainFast, SettingsPassesAndClone)
         EXPECT_EQ(static_cast<ImageModVarAnimatorFloat*>(grain.animators[i])->cycleFrames, cycles[i]) << names[i];
     }
 
-    FloatImage image = pattern<FloatImage>(20, 20, 3);
+    FloatImage image = picture<FloatImage>(3, 20, 20);
     grain.processFloat(image, nullptr);
     ASSERT_NE(grain.fGrainField, nullptr);
     grain.setVersion(1);
@@ -106,7 +106,7 @@ TEST(ImageModGrainFast, FieldOfASmallPicture)
     EXPECT_EQ(layout.cells, 38);
     EXPECT_EQ(grain.pixelMargin(100, 100, 1.0f), 0);
 
-    FloatImage first = pattern<FloatImage>(100, 100, 3);
+    FloatImage first = picture<FloatImage>(3, 100, 100);
     seedRandom(4242);
     grain.processFloat(first, nullptr);
     EXPECT_EQ(drawsSince(4242), 11620);
@@ -116,11 +116,11 @@ TEST(ImageModGrainFast, FieldOfASmallPicture)
     EXPECT_EQ(grain.fGrainField->channels, 1);
 
     ImageModGrainFast again;
-    FloatImage second = pattern<FloatImage>(100, 100, 3);
+    FloatImage second = picture<FloatImage>(3, 100, 100);
     seedRandom(4242);
     again.processFloat(second, nullptr);
     EXPECT_TRUE(identical(first, second));
-    EXPECT_FALSE(identical(first, pattern<FloatImage>(100, 100, 3)));
+    EXPECT_FALSE(identical(first, picture<FloatImage>(3, 100, 100)));
 }
 
 // A 200 x 150 part of a 4000 x 3000 picture at Scale 100: radius 5.5, so a field of
@@ -140,7 +140,7 @@ TEST(ImageModGrainFast, FieldOfAPartOfALargePicture)
     EXPECT_EQ(layout.cells, 15);
     EXPECT_EQ(grain.pixelMargin(4000, 3000, 1.0f), 3);
 
-    FloatImage image = pattern<FloatImage>(200, 150, 3);
+    FloatImage image = picture<FloatImage>(3, 200, 150);
     seedRandom(77);
     renderPasses(grain, image, &region);
     EXPECT_EQ(drawsSince(77), 1868);
@@ -168,7 +168,7 @@ TEST(ImageModGrainFast, FieldIsKeptUntilItsKeysChange)
 {
     ImageModGrainFast grain;
     RenderRegion region = partOf(400, 300, 0, 0);
-    FloatImage image = pattern<FloatImage>(200, 150, 3);
+    FloatImage image = picture<FloatImage>(3, 200, 150);
     renderPasses(grain, image, &region);
 
     seedRandom(9);
@@ -186,8 +186,8 @@ TEST(ImageModGrainFast, FieldIsKeptUntilItsKeysChange)
     // Pass 1 of a clone that never built a field changes nothing.
     std::unique_ptr<ImageMod> copy(grain.clone());
     copy->copySettingsFrom(grain);
-    const FloatImage before = pattern<FloatImage>(200, 150, 3);
-    FloatImage untouched = pattern<FloatImage>(200, 150, 3);
+    const FloatImage before = picture<FloatImage>(3, 200, 150);
+    FloatImage untouched = picture<FloatImage>(3, 200, 150);
     const FilterRenderContext applyOnly = contextWith(&region, nullptr, 1);
     copy->processFloat(untouched, &applyOnly);
     EXPECT_TRUE(identical(untouched, before));
@@ -243,8 +243,8 @@ TEST(ImageModGrainFast, BytesFollowTheFloatKernel)
 {
     ImageModGrainFast grain;
     grain.variableAt(0)->floatData()->value = 100;
-    FloatImage floats = pattern<FloatImage>(80, 60, 3);
-    ByteImage bytes = pattern<ByteImage>(80, 60, 3);
+    FloatImage floats = picture<FloatImage>(3, 80, 60);
+    ByteImage bytes = picture<ByteImage>(3, 80, 60);
     seedRandom(5);
     grain.processFloat(floats, nullptr);
     grain.processByte(bytes, nullptr); // the field is kept
@@ -269,8 +269,8 @@ TEST(ImageModGrainFast, NoFieldLeavesThePicture)
     for (const Case& c : cases) {
         ImageModGrainFast grain;
         grain.variableAt(1)->floatData()->value = c.scale;
-        const FloatImage before = pattern<FloatImage>(c.width, c.height, 3);
-        FloatImage image = pattern<FloatImage>(c.width, c.height, 3);
+        const FloatImage before = picture<FloatImage>(3, c.width, c.height);
+        FloatImage image = picture<FloatImage>(3, c.width, c.height);
         seedRandom(3);
         grain.processFloat(image, nullptr);
         EXPECT_EQ(grain.fGrainField, nullptr) << c.what;

@@ -16,15 +16,6 @@ using namespace effectstest;
 
 namespace {
 
-template <typename Image>
-void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
-{
-    if constexpr (std::is_same_v<Image, FloatImage>)
-        filter.processFloat(image, ctx);
-    else
-        filter.processByte(image, ctx);
-}
-
 // Where two renders of the same part differ: per row and per column, whether any sample
 // of it does.
 template <typename Image>
@@ -52,7 +43,7 @@ Image renderedFrom(unsigned seed, float scale, int frame)
     ImageModGrainLegacy grain(100, scale, 50);
     RenderRegion region = partOf(4000, 3000, 1000, 800);
     const FilterRenderContext ctx = contextWith(&region, nullptr, 0, frame);
-    Image image = pattern<Image>(200, 150, 3);
+    Image image = picture<Image>(3, 200, 150);
     seedRandom(seed);
     process(grain, image, &ctx);
     return image;
@@ -133,9 +124,9 @@ TEST(ImageModGrainLegacy, AmountZeroOnlyClamps)
     setSample(expected, 1, 2, 0, 255.0f);
     EXPECT_TRUE(identical(image, expected));
 
-    ByteImage bytes = pattern<ByteImage>(40, 30, 3);
+    ByteImage bytes = picture<ByteImage>(3, 40, 30);
     grain.processByte(bytes, nullptr);
-    EXPECT_TRUE(identical(bytes, pattern<ByteImage>(40, 30, 3)));
+    EXPECT_TRUE(identical(bytes, picture<ByteImage>(3, 40, 30)));
 }
 
 // Settings as a document may hold them: the stamp stays within the picture, and an
@@ -145,7 +136,7 @@ TEST(ImageModGrainLegacy, StoredSettingsStayBounded)
     const float scales[] = {1.0e12f, INFINITY, NAN, -1.0e6f};
     for (float scale : scales) {
         ImageModGrainLegacy grain(50, scale, 50);
-        FloatImage image = pattern<FloatImage>(30, 20, 3);
+        FloatImage image = picture<FloatImage>(3, 30, 20);
         grain.processFloat(image, nullptr);
         for (std::size_t i = 0; i < image.sampleCount(); ++i)
             ASSERT_TRUE(image.buffer[i] >= 0.0f && image.buffer[i] <= 255.0f) << scale;

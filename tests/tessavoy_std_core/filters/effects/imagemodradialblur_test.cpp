@@ -21,15 +21,6 @@ std::vector<float> listOf(const GrowArray<float>& list)
     return std::vector<float>(list.begin(), list.end());
 }
 
-template <typename Image>
-void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
-{
-    if constexpr (std::is_same_v<Image, FloatImage>)
-        filter.processFloat(image, ctx);
-    else
-        filter.processByte(image, ctx);
-}
-
 // The design's steps one pixel at a time with the shared routines: per-pixel kernels
 // along the rows of a copy, then along its columns; or a disc around each pixel.
 template <typename Image>
@@ -177,7 +168,7 @@ TYPED_TEST(ImageModRadialBlurTyped, RowsGiveTheSharedRoutinesResult)
     const Case cases[] = {{1, 50, 1, 3}, {0.6f, 20, 0.4f, 4}, {1, 90, 1.5f, 1}};
     for (const Case& c : cases)
         for (int method : {0, 1, 2}) {
-            const TypeParam source = pattern<TypeParam>(131, 57, c.channels);
+            const TypeParam source = picture<TypeParam>(c.channels, 131, 57);
             ImageModRadialBlur blur(c.amount, c.radius, method);
             blur.variableAt(1)->floatData()->value = c.falloff;
             TypeParam image(source);
@@ -191,10 +182,10 @@ TYPED_TEST(ImageModRadialBlurTyped, RowsGiveTheSharedRoutinesResult)
 // separable methods blur it like the colours.
 TYPED_TEST(ImageModRadialBlurTyped, CentreAlphaAndCorners)
 {
-    const TypeParam source = pattern<TypeParam>(61, 41, 4);
+    const TypeParam source = picture<TypeParam>(4, 61, 41);
     for (int method : {0, 1, 2}) {
         ImageModRadialBlur blur(1, 1, method);
-        TypeParam image = pattern<TypeParam>(61, 41, 4);
+        TypeParam image = picture<TypeParam>(4, 61, 41);
         process(blur, image, nullptr);
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(sampleAt(image, 30, 20, c), sampleAt(source, 30, 20, c)) << method;
@@ -221,8 +212,8 @@ TYPED_TEST(ImageModRadialBlurTyped, FlatAreaKeepsItsValue)
 
 TEST(ImageModRadialBlur, AmountZeroMaskAndPlacedCentre)
 {
-    const FloatImage source = pattern<FloatImage>(40, 30, 3);
-    FloatImage image = pattern<FloatImage>(40, 30, 3);
+    const FloatImage source = picture<FloatImage>(3, 40, 30);
+    FloatImage image = picture<FloatImage>(3, 40, 30);
     ImageModRadialBlur none(0, 1, 0);
     none.processFloat(image, nullptr);
     EXPECT_TRUE(identical(image, source));
@@ -241,7 +232,7 @@ TEST(ImageModRadialBlur, AmountZeroMaskAndPlacedCentre)
     placed.centerVariable->pixelData()->points[0] = CurvePoint{10, 50};
     RenderRegion region = partOf(80, 60, 0, 0, 2.0f);
     const FilterRenderContext half = contextWith(&region);
-    FloatImage part = pattern<FloatImage>(40, 30, 3);
+    FloatImage part = picture<FloatImage>(3, 40, 30);
     placed.processFloat(part, &half);
     EXPECT_EQ(sampleAt(part, 5, 25), sampleAt(source, 5, 25));
     EXPECT_NE(sampleAt(part, 20, 15), sampleAt(source, 20, 15));
@@ -253,8 +244,8 @@ TEST(ImageModRadialBlur, StoredAmountStaysBounded)
 {
     for (int method : {0, 1, 2}) {
         ImageModRadialBlur blur(1.0e9f, 1, method);
-        ByteImage image = pattern<ByteImage>(24, 16, 3);
+        ByteImage image = picture<ByteImage>(3, 24, 16);
         blur.processByte(image, nullptr);
-        EXPECT_EQ(sampleAt(image, 12, 8), sampleAt(pattern<ByteImage>(24, 16, 3), 12, 8));
+        EXPECT_EQ(sampleAt(image, 12, 8), sampleAt(picture<ByteImage>(3, 24, 16), 12, 8));
     }
 }

@@ -15,15 +15,6 @@ using namespace effectstest;
 
 namespace {
 
-template <typename Image>
-void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
-{
-    if constexpr (std::is_same_v<Image, FloatImage>)
-        filter.processFloat(image, ctx);
-    else
-        filter.processByte(image, ctx);
-}
-
 std::unique_ptr<ImageModSharpen> sharpenOf(float amount, int version = 2)
 {
     auto s = std::make_unique<ImageModSharpen>();
@@ -143,7 +134,7 @@ TEST(ImageModSharpen, InPlaceRowsGiveTheConvolution)
     };
     const Case cases[] = {{1.0f, 1}, {0.4f, 2}, {0.05f, 10}};
     for (const Case& c : cases) {
-        const FloatImage source = pattern<FloatImage>(23, 301, 4);
+        const FloatImage source = picture<FloatImage>(4, 23, 301);
         FloatImage image(source);
         image.scale = c.scale;
         const auto sharpen = sharpenOf(64);
@@ -151,7 +142,7 @@ TEST(ImageModSharpen, InPlaceRowsGiveTheConvolution)
         const float strength = std::pow(0.64f, 1.5f);
         EXPECT_TRUE(identical(image, reference(source, strength, 1.0f / c.scale, c.half))) << c.scale;
 
-        ByteImage bytes = pattern<ByteImage>(23, 301, 4);
+        ByteImage bytes = picture<ByteImage>(4, 23, 301);
         bytes.scale = c.scale;
         sharpen->processByte(bytes, nullptr);
         const FloatImage expected = reference(source, strength, 1.0f / c.scale, c.half);
@@ -162,19 +153,19 @@ TEST(ImageModSharpen, InPlaceRowsGiveTheConvolution)
 
 TEST(ImageModSharpen, AmountZeroAndMask)
 {
-    FloatImage image = pattern<FloatImage>(12, 9, 3);
+    FloatImage image = picture<FloatImage>(3, 12, 9);
     const auto none = sharpenOf(0);
     none->processFloat(image, nullptr);
-    EXPECT_TRUE(identical(image, pattern<FloatImage>(12, 9, 3)));
+    EXPECT_TRUE(identical(image, picture<FloatImage>(3, 12, 9)));
 
     LeftHalfMask mask;
     const FilterRenderContext ctx = contextWith(nullptr, &mask);
     const auto sharpen = sharpenOf(100);
     sharpen->processFloat(image, &ctx);
-    FloatImage whole = pattern<FloatImage>(12, 9, 3);
+    FloatImage whole = picture<FloatImage>(3, 12, 9);
     sharpen->processFloat(whole, nullptr);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x)
             for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(sampleAt(image, x, y, c), x < 6 ? sampleAt(whole, x, y, c) : sampleAt(pattern<FloatImage>(12, 9, 3), x, y, c));
+                EXPECT_EQ(sampleAt(image, x, y, c), x < 6 ? sampleAt(whole, x, y, c) : sampleAt(picture<FloatImage>(3, 12, 9), x, y, c));
 }

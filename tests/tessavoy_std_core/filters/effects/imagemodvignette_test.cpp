@@ -76,9 +76,9 @@ TEST(ImageModVignette, WorkedCorner)
     EXPECT_EQ(sampleAt(black, 0, 0, 3), 0.0f); // alpha kept
     EXPECT_EQ(sampleAt(black, 50, 40), 0.0f);
 
-    FloatImage untouched = pattern<FloatImage>(20, 10, 3);
+    FloatImage untouched = picture<FloatImage>(3, 20, 10);
     ImageModVignette(0, 50, 1).processFloat(untouched, nullptr);
-    EXPECT_TRUE(identical(untouched, pattern<FloatImage>(20, 10, 3)));
+    EXPECT_TRUE(identical(untouched, picture<FloatImage>(3, 20, 10)));
 }
 
 // Falloff 100 is a step at half the reach; Radius 0 changes everything but the centre.
