@@ -43,6 +43,9 @@ void setSample(Image& image, int x, int y, int channel, float value)
         static_cast<decltype(+image.buffer[0])>(value);
 }
 
+// For the tests run on float and 8-bit pictures alike.
+using ImageTypes = testing::Types<FloatImage, ByteImage>;
+
 // The float or 8-bit kernel, by the image's type.
 template <typename Image>
 void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)

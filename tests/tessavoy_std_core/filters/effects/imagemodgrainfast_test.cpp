@@ -206,10 +206,17 @@ TEST(ImageModGrainFast, FramesShiftTheSameField)
     FilterRenderContext second = contextWith(nullptr, nullptr, -1, 1);
     grain.processFloat(frame1, &second);
     EXPECT_NE(sampleAt(frame0, 0, 0), sampleAt(frame0, 283, 37));
+    // Frame -1 moves the grain back: -679 and -433 wrap to 113 and 359, never outside.
+    FloatImage before = filled<FloatImage>(1000, 1000, 3, 128.0f);
+    FilterRenderContext previous = contextWith(nullptr, nullptr, -1, -1);
+    grain.processFloat(before, &previous);
     const int probes[][2] = {{0, 0}, {5, 0}, {0, 9}, {112, 358}, {900, 950}};
-    for (const auto& p : probes)
+    for (const auto& p : probes) {
         EXPECT_EQ(sampleAt(frame1, p[0], p[1]), sampleAt(frame0, (p[0] + 283) % 396, (p[1] + 37) % 396))
             << p[0] << ", " << p[1];
+        EXPECT_EQ(sampleAt(before, p[0], p[1]), sampleAt(frame0, (p[0] + 113) % 396, (p[1] + 359) % 396))
+            << p[0] << ", " << p[1];
+    }
 }
 
 TEST(ImageModGrainFast, KeepsAlphaAndHonoursTheMask)

@@ -54,7 +54,6 @@ class ImageModGrainLegacyEdges : public testing::Test
 {
 };
 
-using ImageTypes = testing::Types<FloatImage, ByteImage>;
 TYPED_TEST_SUITE(ImageModGrainLegacyEdges, ImageTypes);
 
 } // namespace

@@ -78,7 +78,6 @@ class ImageModRadialBlurTyped : public testing::Test
 {
 };
 
-using ImageTypes = testing::Types<FloatImage, ByteImage>;
 TYPED_TEST_SUITE(ImageModRadialBlurTyped, ImageTypes);
 
 } // namespace

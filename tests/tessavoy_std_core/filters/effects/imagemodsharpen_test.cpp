@@ -42,7 +42,6 @@ class ImageModSharpenTyped : public testing::Test
 {
 };
 
-using ImageTypes = testing::Types<FloatImage, ByteImage>;
 TYPED_TEST_SUITE(ImageModSharpenTyped, ImageTypes);
 
 } // namespace
