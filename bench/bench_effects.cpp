@@ -1,5 +1,6 @@
-// Effect filters on a 24-megapixel picture and its 8-bit twin, each beside a plain
-// memory copy of the same image measured in the same run, so the figures read as ratios.
+// Effect filters on a 24-megapixel picture and its 8-bit twin, each beside plain memory
+// copies of the same image measured in the same run (on one thread and on every core),
+// so the figures read as ratios.
 
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodgrainlegacy.h"
@@ -37,15 +38,21 @@ void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
 }
 
 template <typename Image>
-void runFilter(benchmark::State& state, ImageMod& filter)
+void runFilter(benchmark::State& state, ImageMod& filter, const FilterRenderContext* ctx = nullptr)
 {
-    runKernel(state, picture<Image>(), [&](Image& image) { process(filter, image, nullptr); });
+    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(filter, image, ctx); });
 }
 
 template <typename Image>
 void BM_Copy(benchmark::State& state)
 {
     runMemoryCopy(state, picture<Image>());
+}
+
+template <typename Image>
+void BM_CopyAllCores(benchmark::State& state)
+{
+    runMemoryCopyOnAllCores(state, picture<Image>());
 }
 
 // Pass 0 of a filter whose field is dropped before each build.
@@ -55,15 +62,11 @@ void BM_GrainBuild(benchmark::State& state)
     ImageModGrainFast grain;
     FilterRenderContext build;
     build.pass = 0;
-    Image image = picture<Image>();
-    for (auto _ : state) {
-        state.PauseTiming();
+    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) {
         delete grain.fGrainField;
         grain.fGrainField = nullptr;
-        state.ResumeTiming();
         process(grain, image, &build);
-        benchmark::DoNotOptimize(grain.fGrainField);
-    }
+    });
 }
 
 // Pass 1 with the field built once.
@@ -76,7 +79,7 @@ void BM_GrainApply(benchmark::State& state)
     Image image = picture<Image>();
     process(grain, image, &ctx);
     ctx.pass = 1;
-    runKernel(state, picture<Image>(), [&](Image& target) { process(grain, target, &ctx); });
+    runFilter<Image>(state, grain, &ctx);
 }
 
 template <typename Image>
@@ -116,17 +119,18 @@ void BM_CircularBlurCircle(benchmark::State& state)
 
 } // namespace
 
-#define TL_BENCH_BOTH(name)                                                                                            \
-    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->UseRealTime();                              \
-    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define TL_BENCH_BOTH(name, timing)                                                                                    \
+    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->timing();                                   \
+    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->timing()
 
-TL_BENCH_BOTH(BM_Copy);
-TL_BENCH_BOTH(BM_GrainBuild);
-TL_BENCH_BOTH(BM_GrainApply);
-TL_BENCH_BOTH(BM_GrainLegacy);
-TL_BENCH_BOTH(BM_Sharpen);
-TL_BENCH_BOTH(BM_Vignette);
-TL_BENCH_BOTH(BM_CircularBlurGaussian);
-TL_BENCH_BOTH(BM_CircularBlurCircle);
+TL_BENCH_BOTH(BM_Copy, UseRealTime);
+TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
+TL_BENCH_BOTH(BM_GrainBuild, UseManualTime);
+TL_BENCH_BOTH(BM_GrainApply, UseManualTime);
+TL_BENCH_BOTH(BM_GrainLegacy, UseManualTime);
+TL_BENCH_BOTH(BM_Sharpen, UseManualTime);
+TL_BENCH_BOTH(BM_Vignette, UseManualTime);
+TL_BENCH_BOTH(BM_CircularBlurGaussian, UseManualTime);
+TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
 
 BENCHMARK_MAIN();

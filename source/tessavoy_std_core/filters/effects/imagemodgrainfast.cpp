@@ -269,11 +269,10 @@ void ImageModGrainFast::buildGrainField(float a, float b, int n)
                 cell->stamp = nextRandom() % kStampCount;
                 cell->level = intensity.lookup(static_cast<float>(nextRandom() % 1000) * 0.001f);
             }
-            parallelFor(0, bands, [&](int band) {
+            // Lays the chunk's cells on the columns of one band, in their order.
+            const auto layBand = [&](int band, std::vector<int>& columns) {
                 const int first = band * side / bands;
                 const int end = (band + 1) * side / bands;
-                thread_local std::vector<int> columns;
-                columns.resize(static_cast<std::size_t>(stampSize));
                 for (int g = g0; g < g1; ++g)
                     for (int h : bandCells[band]) {
                         const CellDraw& cell = chunk[static_cast<std::size_t>(g - g0) * perSide + h];
@@ -297,6 +296,11 @@ void ImageModGrainFast::buildGrainField(float a, float b, int n)
                                     row[columns[w]] += sign * (cell.level * weights[w]);
                         }
                     }
+            };
+            parallelForBlocks(0, bands, [&](int firstBand, int endBand) {
+                std::vector<int> columns(static_cast<std::size_t>(stampSize));
+                for (int band = firstBand; band < endBand; ++band)
+                    layBand(band, columns);
             });
         }
     }

@@ -94,12 +94,18 @@ struct RowScratch
     GrowArray<float> group[kGroup];
 };
 
-RowScratch& rowScratch(int width)
+// body(y, scratch) for every row of the image on the parallel helper, the scratch made
+// once per block of rows.
+template <typename Body>
+void forRowsWithScratch(int height, int width, const Body& body)
 {
-    thread_local RowScratch scratch;
-    scratch.weights.resize(static_cast<std::size_t>(width));
-    scratch.reaches.resize(static_cast<std::size_t>(width));
-    return scratch;
+    parallelForBlocks(0, height, [&](int first, int end) {
+        RowScratch scratch;
+        scratch.weights.resize(static_cast<std::size_t>(width));
+        scratch.reaches.resize(static_cast<std::size_t>(width));
+        for (int y = first; y < end; ++y)
+            body(y, scratch);
+    });
 }
 
 // The reach of every pixel of row y: the ramp's strength, times the mask's weight read
@@ -130,8 +136,7 @@ void separablePass(Image& image, const Image& source, bool alongRows, bool gauss
     const int height = image.height;
     const int channels = image.channels;
     const std::size_t rowLength = image.rowLength();
-    parallelFor(0, height, [&](int y) {
-        RowScratch& s = rowScratch(width);
+    forRowsWithScratch(height, width, [&](int y, RowScratch& s) {
         reachesOfRow(source, y, falloff, longest, mask, region, s);
         Sample* out = image.row(y);
         const auto build = [&](float reach, GrowArray<float>& kernel) {
@@ -235,8 +240,7 @@ void circularBlur(const ImageModRadialBlur& filter, Image& image, const FilterRe
         return;
     }
     const int channels = image.channels;
-    parallelFor(0, image.height, [&](int y) {
-        RowScratch& s = rowScratch(image.width);
+    forRowsWithScratch(image.height, image.width, [&](int y, RowScratch& s) {
         reachesOfRow(copy, y, falloff, longest, mask, region, s);
         Sample* out = image.row(y);
         for (int x = 0; x < image.width; ++x) {

@@ -23,12 +23,11 @@ int halfSize(float p, int longSide)
     return std::min(saturateToInt(std::ceil(0.5f / p)), std::max(longSide, 1));
 }
 
-// Rows per block: four blocks per core, never fewer rows than the kernel reaches, so a
-// block only ever reads original rows of itself and of its two neighbours.
+// Rows per block: the parallel helper's length, never fewer rows than the kernel
+// reaches, so a block only ever reads original rows of itself and of its two neighbours.
 int blockRows(int height, int reach)
 {
-    const int blocks = 4 * hardwareThreads();
-    return std::max({reach, (height + blocks - 1) / blocks, 1});
+    return std::max(reach, parallelBlockLength(height));
 }
 
 // The kernel's cells are all k but the centre, which is -(n^2 - 1) k. The high-pass

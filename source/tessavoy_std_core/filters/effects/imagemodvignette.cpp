@@ -26,21 +26,21 @@ void vignette(const ImageModVignette& filter, Image& image, const FilterRenderCo
     falloff.outerRadius = falloff.halfDiagonal * 2.0f * filter.floatAt(2);
     const int channels = image.channels;
     const int colorChannels = image.colorChannels;
-    parallelFor(0, image.height, [&](int y) {
-        thread_local std::vector<float> strengths;
-        thread_local std::vector<float> weights;
-        strengths.resize(static_cast<std::size_t>(image.width));
-        falloff.strengthRow(y, image.width, strengths.data());
-        if (mask) {
-            weights.resize(static_cast<std::size_t>(image.width));
-            mask->maskWeights(image, y, region, weights.data());
-        }
-        Sample* p = image.row(y);
-        for (int x = 0; x < image.width; ++x, p += channels) {
-            const float w = mask ? amount * weights[x] : amount;
-            const float change = strengths[x] * w * 255.0f;
-            for (int k = 0; k < colorChannels; ++k)
-                p[k] = static_cast<Sample>(clampFloat(static_cast<float>(p[k]) - change, 0.0f, 255.0f));
+    const int width = image.width;
+    parallelForBlocks(0, image.height, [&](int first, int end) {
+        std::vector<float> strengths(static_cast<std::size_t>(width));
+        std::vector<float> weights(mask ? static_cast<std::size_t>(width) : 0);
+        for (int y = first; y < end; ++y) {
+            falloff.strengthRow(y, width, strengths.data());
+            if (mask)
+                mask->maskWeights(image, y, region, weights.data());
+            Sample* p = image.row(y);
+            for (int x = 0; x < width; ++x, p += channels) {
+                const float w = mask ? amount * weights[x] : amount;
+                const float change = strengths[x] * w * 255.0f;
+                for (int k = 0; k < colorChannels; ++k)
+                    p[k] = static_cast<Sample>(clampFloat(static_cast<float>(p[k]) - change, 0.0f, 255.0f));
+            }
         }
     });
 }
