@@ -40,6 +40,22 @@ public:
     static float at(int x, int y) { return static_cast<float>((x * 7 + y * 3) % 11) / 10.0f; }
 };
 
+// Lets only the left half of the picture through.
+class LeftHalfMask : public ImageModSelector
+{
+public:
+    LeftHalfMask() : ImageModSelector(GrowString("Left Half"), GrowString("")) {}
+    ImageMod* clone() const override { return new LeftHalfMask; }
+    float maskWeightFloat(const FloatImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+    float maskWeightByte(const ByteImage& image, int x, int, const RenderRegion*) const override
+    {
+        return x < image.width / 2 ? 1.0f : 0.0f;
+    }
+};
+
 inline FilterRenderContext masked(ImageModSelector* mask)
 {
     FilterRenderContext ctx;

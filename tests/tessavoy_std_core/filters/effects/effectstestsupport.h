@@ -19,6 +19,7 @@
 namespace effectstest {
 
 using filtertest::identical;
+using filtertest::LeftHalfMask;
 using filtertest::picture;
 
 template <typename Image>
@@ -56,21 +57,6 @@ void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
         filter.processByte(image, ctx);
 }
 
-// Lets only the left half of the picture through.
-class LeftHalfMask : public ImageModSelector
-{
-public:
-    LeftHalfMask() : ImageModSelector(GrowString("Left Half"), GrowString("")) {}
-    ImageMod* clone() const override { return new LeftHalfMask; }
-    float maskWeightFloat(const FloatImage& image, int x, int, const RenderRegion*) const override
-    {
-        return x < image.width / 2 ? 1.0f : 0.0f;
-    }
-    float maskWeightByte(const ByteImage& image, int x, int, const RenderRegion*) const override
-    {
-        return x < image.width / 2 ? 1.0f : 0.0f;
-    }
-};
 
 inline FilterRenderContext contextWith(RenderRegion* region, ImageModSelector* mask = nullptr, int pass = -1,
                                        int frame = 0)
