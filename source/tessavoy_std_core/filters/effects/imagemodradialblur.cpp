@@ -85,7 +85,7 @@ inline void sumAlongGroup(const Sample* const* starts, std::size_t step, const f
         }
 }
 
-// Per-row scratch of the passes, kept per worker thread.
+// Per-row scratch of the passes, made once per block of rows.
 struct RowScratch
 {
     std::vector<float> weights;
@@ -167,7 +167,8 @@ void separablePass(Image& image, const Image& source, bool alongRows, bool gauss
                     taps[i] = s.group[i].items;
                     const int first = (alongRows ? x + i : y) - n[i] / 2;
                     inside = first >= 0 && first + n[i] <= count;
-                    starts[i] = lineOf(x + i) + static_cast<std::ptrdiff_t>(first) * static_cast<std::ptrdiff_t>(step);
+                    if (inside)
+                        starts[i] = lineOf(x + i) + static_cast<std::size_t>(first) * step;
                 }
                 if (inside) {
                     float acc[kGroup][kMaxSampleChannels];
