@@ -57,6 +57,15 @@ void BM_ExposureByte24MP(benchmark::State& state)
     runKernelBesideCopies(state, benchBytePicture(), [&](ByteImage& image) { exposure.processByte(image, nullptr); });
 }
 
+void BM_ExposureMaskedByte24MP(benchmark::State& state)
+{
+    ImageModExposure exposure(0.6f);
+    ConstantSelector mask;
+    FilterRenderContext ctx;
+    ctx.mask = &mask;
+    runKernelBesideCopies(state, benchBytePicture(), [&](ByteImage& image) { exposure.processByte(image, &ctx); });
+}
+
 void BM_GaussianBlurRadius20Float24MP(benchmark::State& state)
 {
     runKernelBesideCopies(state, benchPicture(), [](FloatImage& image) { blurImageFloat(image, BlurGaussian, 20.0f, 1.0f); });
@@ -115,6 +124,7 @@ BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseManualT
 BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ExposureMaskedByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_StackRerender24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -486,37 +486,21 @@ namespace {
 
 constexpr int kPowerRun = 384;
 
-// The strengths of a masked row repeat (weights of 0 and 1, flat areas): the record of
-// the last one is kept.
-class ShiftOfWeight
-{
-public:
-    explicit ShiftOfWeight(float amount) : amount(amount), shift(1.0f) {}
-    const ExposureShift& at(float weight)
-    {
-        const float e = (amount - 1.0f) * weight + 1.0f;
-        if (!(e == last)) {
-            shift = ExposureShift(e);
-            last = e;
-        }
-        return shift;
-    }
+// Masked rows: a run of pixels of one weight shares one strength. Runs this long are
+// worth a table of all 256 levels for an 8-bit row.
+constexpr int kTableRun = 128;
 
-private:
-    float amount;
-    float last = 1.0f;
-    ExposureShift shift;
-};
-
-template <typename Sample>
-inline void shiftPixel(Sample* p, int colorChannels, const ExposureShift& s)
+inline int weightRunEnd(const float* weights, int x, int width)
 {
-    if (!s.power.changes())
-        return;
-    for (int k = 0; k < colorChannels; ++k)
-        p[k] = s.power(p[k]);
-    if (s.mixes && colorChannels == 3)
-        s.mix(p);
+    int end = x + 1;
+    while (end < width && weights[end] == weights[x])
+        ++end;
+    return end;
+}
+
+inline float strengthOf(float amount, float weight)
+{
+    return (amount - 1.0f) * weight + 1.0f;
 }
 
 } // namespace
@@ -577,10 +561,12 @@ void exposureShiftRowFloat(float* row, int width, int channels, const ExposureSh
 
 void exposureShiftRowFloat(float* row, int width, int channels, float amount, const float* weights)
 {
-    const int colorChannels = std::min(channels, 3);
-    ShiftOfWeight shifts(amount);
-    for (int x = 0; x < width; ++x, row += channels)
-        shiftPixel(row, colorChannels, shifts.at(weights[x]));
+    for (int x = 0; x < width;) {
+        const int end = weightRunEnd(weights, x, width);
+        exposureShiftRowFloat(row + static_cast<std::size_t>(x) * channels, end - x, channels,
+                              ExposureShift(strengthOf(amount, weights[x])));
+        x = end;
+    }
 }
 
 void exposureShiftRowByte(uint8_t* row, int width, int channels, const ExposureShiftByteTable& t)
@@ -605,9 +591,25 @@ void exposureShiftRowByte(uint8_t* row, int width, int channels, const ExposureS
 void exposureShiftRowByte(uint8_t* row, int width, int channels, float amount, const float* weights)
 {
     const int colorChannels = std::min(channels, 3);
-    ShiftOfWeight shifts(amount);
-    for (int x = 0; x < width; ++x, row += channels)
-        shiftPixel(row, colorChannels, shifts.at(weights[x]));
+    for (int x = 0; x < width;) {
+        const int end = weightRunEnd(weights, x, width);
+        const float e = strengthOf(amount, weights[x]);
+        uint8_t* p = row + static_cast<std::size_t>(x) * channels;
+        if (!ExposurePower(e).changes()) {
+            // Weight 0: the pixels stay.
+        } else if (end - x >= kTableRun) {
+            exposureShiftRowByte(p, end - x, channels, ExposureShiftByteTable(e));
+        } else {
+            const ExposureShift shift(e);
+            for (int i = x; i < end; ++i, p += channels) {
+                for (int k = 0; k < colorChannels; ++k)
+                    p[k] = shift.power(p[k]);
+                if (shift.mixes && colorChannels == 3)
+                    shift.mix(p);
+            }
+        }
+        x = end;
+    }
 }
 
 void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount)

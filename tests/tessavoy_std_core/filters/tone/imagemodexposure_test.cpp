@@ -387,3 +387,41 @@ TEST(ImageModGammaLegacy, DocumentWithoutVersionGivesTheOlderCurve)
     for (ImageMod* filter : catalogue)
         delete filter;
 }
+
+// Masks weigh whole areas alike: runs of one weight long enough for the 8-bit level
+// tables give what each pixel's own exposure shift gives.
+TEST(ImageModExposure, WideAreasOfOneWeightMatchEachPixelByItself)
+{
+    class BandMask : public ImageModSelector
+    {
+    public:
+        BandMask() : ImageModSelector(GrowString("Band Mask"), GrowString("")) {}
+        ImageMod* clone() const override { return new BandMask; }
+        float maskWeightFloat(const FloatImage&, int x, int, const RenderRegion*) const override { return at(x); }
+        float maskWeightByte(const ByteImage&, int x, int, const RenderRegion*) const override { return at(x); }
+        static float at(int x) { return x < 150 ? 0.0f : x < 300 ? 0.35f : x < 450 ? 1.0f : x < 451 ? 0.5f : 0.8f; }
+    };
+    BandMask bands;
+    const FilterRenderContext ctx = masked(&bands);
+    for (float amount : {0.3f, 1.6f}) {
+        ImageModExposure exposure(amount);
+        FloatImage floats(600, 3, 3);
+        ByteImage bytes(600, 3, 4);
+        for (std::size_t i = 0; i < floats.sampleCount(); ++i)
+            floats.buffer[i] = static_cast<float>((i * 53 + 7) % 256) + 0.25f;
+        for (std::size_t i = 0; i < bytes.sampleCount(); ++i)
+            bytes.buffer[i] = static_cast<uint8_t>((i * 29 + 3) % 256);
+        FloatImage expectedFloats = floats;
+        ByteImage expectedBytes = bytes;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const float e = (amount - 1.0f) * BandMask::at(x) + 1.0f;
+                exposureShiftFloat(expectedFloats, expectedFloats.row(y) + 3 * x, e);
+                exposureShiftByte(expectedBytes, expectedBytes.row(y) + 4 * x, e);
+            }
+        exposure.processFloat(floats, &ctx);
+        exposure.processByte(bytes, &ctx);
+        EXPECT_TRUE(identical(floats, expectedFloats)) << amount;
+        EXPECT_TRUE(identical(bytes, expectedBytes)) << amount;
+    }
+}
