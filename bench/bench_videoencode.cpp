@@ -7,6 +7,8 @@
 #include "media/videosaverwindows.h"
 #include "utilities/floatimage.h"
 
+#include "benchsupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -175,8 +177,35 @@ void encodeThroughFfmpeg(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The saver's conversion of one frame into the encoder's 4:2:0 picture, beside a copy of
+// the float frame.
+void convertFrame(benchmark::State& state)
+{
+    std::vector<std::uint8_t> y(kWidth * kHeight), u(kWidth * kHeight / 4), v(kWidth * kHeight / 4);
+    MediaSinkPicture picture;
+    picture.y = y.data();
+    picture.u = u.data();
+    picture.v = v.data();
+    picture.yStride = kWidth;
+    picture.uStride = picture.vStride = kWidth / 2;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    int k = 0;
+    for (auto _ : state) {
+        floatImageToYuv420(*frames()[k++ % kDistinctFrames], picture);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
+void copyFrame(benchmark::State& state)
+{
+    runMemoryCopy(state, *frames()[0]);
+}
+
 } // namespace
 
+BENCHMARK(convertFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(encodeThroughVideoSaver)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(encodeThroughFfmpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -87,136 +87,131 @@ void floatImageToYuy2(const FloatImage& image, int width, int height, std::uint8
 
 namespace {
 
-// How far from a whole number a single-precision value must lie to truncate as the
-// double formula does, for samples within kExactRange: the two differ by well under a
-// ten-thousandth there.
-constexpr float kWholeMargin = 1.0f / 1024.0f;
-constexpr float kExactRange = 1024.0f;
-
-inline bool clearOfWhole(float v)
+// The YUY2 formulas of rgbPairToYuy2 over rows of planar samples: the same double
+// arithmetic on the same float inputs, stored as yuy2Sample stores it (to single
+// precision, limited to 0..255, truncated), in loops that vectorise.
+inline std::uint8_t toSample(double v)
 {
-    const float f = std::fabs(v - static_cast<float>(static_cast<int>(v)));
-    return f > kWholeMargin && f < 1.0f - kWholeMargin;
+    return static_cast<std::uint8_t>(clampFloat(static_cast<float>(v), 0.0f, 255.0f));
 }
 
-inline bool inExactRange(float r, float g, float b)
+// One row of the picture as three planes of width samples: black outside the image,
+// grey images read as grey.
+struct RowPlanes
 {
-    return std::fabs(r) <= kExactRange && std::fabs(g) <= kExactRange && std::fabs(b) <= kExactRange;
-}
+    explicit RowPlanes(int width) : r(width), g(width), b(width) {}
 
-inline std::uint8_t toSample(float v)
-{
-    return static_cast<std::uint8_t>(clampFloat(v, 0.0f, 255.0f));
-}
-
-// The formulas of rgbPairToYuy2 in single precision.
-inline float lumaOf(float r, float g, float b)
-{
-    return 0.257f * r + 0.504f * g + 0.098f * b + 16.0f;
-}
-inline float blueDifferenceOf(float r, float g, float b)
-{
-    return 0.439f * b - (0.291f * g + 0.148f * r) + 128.0f;
-}
-inline float redDifferenceOf(float r, float g, float b)
-{
-    return 0.439f * r - 0.368f * g - 0.071f * b + 128.0f;
-}
-
-// Y, U and V of one pixel as the YUY2 formulas give them.
-inline std::uint8_t exactLuma(double r, double g, double b)
-{
-    return yuy2Sample(0.257 * r + 0.504 * g + 0.098 * b + 16.0);
-}
-inline std::uint8_t exactBlueDifference(double r, double g, double b)
-{
-    return yuy2Sample(0.439 * b - (0.291 * g + 0.148 * r) + 128.0);
-}
-inline std::uint8_t exactRedDifference(double r, double g, double b)
-{
-    return yuy2Sample(0.439 * r - 0.368 * g - 0.071 * b + 128.0);
-}
-
-// Row y of the image as packed RGB, width pixels: black outside the image, grey images
-// read as grey.
-void rgbRow(const FloatImage& image, int y, int width, float* out)
-{
-    int inside = 0;
-    if (image.buffer && y < image.height) {
-        inside = std::min(width, image.width);
-        const float* p = image.row(y);
-        const int c = image.channels;
-        if (c == 3) {
-            std::copy(p, p + 3 * inside, out);
-        } else {
-            for (int x = 0; x < inside; ++x, p += c) {
-                out[3 * x] = p[0];
-                out[3 * x + 1] = c >= 3 ? p[1] : p[0];
-                out[3 * x + 2] = c >= 3 ? p[2] : p[0];
+    void load(const FloatImage& image, int y)
+    {
+        const int width = static_cast<int>(r.size());
+        int inside = 0;
+        if (image.buffer && y < image.height) {
+            inside = std::min(width, image.width);
+            const float* __restrict p = image.row(y);
+            const int c = image.channels;
+            if (c == 3) {
+                split<3>(p, inside);
+            } else if (c == 4) {
+                split<4>(p, inside);
+            } else {
+                for (int x = 0; x < inside; ++x) {
+                    r[x] = p[x * c];
+                    g[x] = p[x * c];
+                    b[x] = p[x * c];
+                }
             }
         }
+        std::fill(r.begin() + inside, r.end(), 0.0f);
+        std::fill(g.begin() + inside, g.end(), 0.0f);
+        std::fill(b.begin() + inside, b.end(), 0.0f);
     }
-    std::fill(out + 3 * inside, out + 3 * width, 0.0f);
+
+    template <int Channels>
+    void split(const float* __restrict p, int n)
+    {
+        float* __restrict rr = r.data();
+        float* __restrict gg = g.data();
+        float* __restrict bb = b.data();
+        for (int x = 0; x < n; ++x) {
+            rr[x] = p[Channels * x];
+            gg[x] = p[Channels * x + 1];
+            bb[x] = p[Channels * x + 2];
+        }
+    }
+
+    std::vector<float> r, g, b;
+};
+
+void lumaRow(const RowPlanes& p, std::uint8_t* __restrict out)
+{
+    const int width = static_cast<int>(p.r.size());
+    const float* __restrict r = p.r.data();
+    const float* __restrict g = p.g.data();
+    const float* __restrict b = p.b.data();
+    for (int x = 0; x < width; ++x)
+        out[x] = toSample(0.257 * r[x] + 0.504 * g[x] + 0.098 * b[x] + 16.0);
 }
 
-// Y of a row of packed RGB; the pixels single precision cannot settle are done again.
-void lumaRow(const float* rgb, int width, std::uint8_t* out)
+// U and V of the first pixel of each pair of one row.
+void chromaRow(const RowPlanes& p, int pairs, std::uint8_t* __restrict u, std::uint8_t* __restrict v)
 {
-    bool unsettled = false;
-    for (int x = 0; x < width; ++x) {
-        const float r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-        const float y = lumaOf(r, g, b);
-        out[x] = toSample(y);
-        unsettled |= !(clearOfWhole(y) && inExactRange(r, g, b));
-    }
-    if (!unsettled)
-        return;
-    for (int x = 0; x < width; ++x) {
-        const float r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-        if (!(clearOfWhole(lumaOf(r, g, b)) && inExactRange(r, g, b)))
-            out[x] = exactLuma(r, g, b);
-    }
+    const float* __restrict r = p.r.data();
+    const float* __restrict g = p.g.data();
+    const float* __restrict b = p.b.data();
+    for (int i = 0; i < pairs; ++i)
+        u[i] = toSample(0.439 * b[2 * i] - (0.291 * g[2 * i] + 0.148 * r[2 * i]) + 128.0);
+    for (int i = 0; i < pairs; ++i)
+        v[i] = toSample(0.439 * r[2 * i] - 0.368 * g[2 * i] - 0.071 * b[2 * i] + 128.0);
 }
 
-// U and V of the first pixel of each pair, averaged over rows a and b.
-void chromaRow(const float* a, const float* b, int pairs, std::uint8_t* u, std::uint8_t* v)
+// (a + b + 1) / 2, the chroma of a pair of rows.
+void averageRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int n, std::uint8_t* __restrict out)
 {
-    for (int i = 0; i < pairs; ++i) {
-        const float* p = a + 6 * i;
-        const float* q = b + 6 * i;
-        const float ua = blueDifferenceOf(p[0], p[1], p[2]);
-        const float ub = blueDifferenceOf(q[0], q[1], q[2]);
-        const float va = redDifferenceOf(p[0], p[1], p[2]);
-        const float vb = redDifferenceOf(q[0], q[1], q[2]);
-        int uA = toSample(ua), uB = toSample(ub), vA = toSample(va), vB = toSample(vb);
-        if (!(inExactRange(p[0], p[1], p[2]) && clearOfWhole(ua) && clearOfWhole(va))) {
-            uA = exactBlueDifference(p[0], p[1], p[2]);
-            vA = exactRedDifference(p[0], p[1], p[2]);
-        }
-        if (!(inExactRange(q[0], q[1], q[2]) && clearOfWhole(ub) && clearOfWhole(vb))) {
-            uB = exactBlueDifference(q[0], q[1], q[2]);
-            vB = exactRedDifference(q[0], q[1], q[2]);
-        }
-        u[i] = static_cast<std::uint8_t>((uA + uB + 1) >> 1);
-        v[i] = static_cast<std::uint8_t>((vA + vB + 1) >> 1);
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
+}
+
+} // namespace
+
+namespace {
+
+// Scratch of one block of row pairs: the two rows' planes and their chroma.
+struct PairScratch
+{
+    explicit PairScratch(int width) : a(width), b(width), chroma(static_cast<std::size_t>(width / 2) * 4) {}
+    RowPlanes a, b;
+    std::vector<std::uint8_t> chroma;
+};
+
+// Row pair r of the picture; built also for processors with AVX2 (the same operations
+// on wider registers), chosen when the program starts.
+__attribute__((target_clones("avx2", "default"))) void convertRowPair(const FloatImage& image,
+                                                                       const MediaSinkPicture& picture, int r,
+                                                                       PairScratch& s)
+{
+    const int pairs = picture.width / 2;
+    std::uint8_t* ua = s.chroma.data();
+    std::uint8_t* ub = ua + pairs;
+    std::uint8_t* va = ub + pairs;
+    std::uint8_t* vb = va + pairs;
+    s.a.load(image, 2 * r);
+    s.b.load(image, 2 * r + 1);
+    lumaRow(s.a, picture.y + 2 * r * picture.yStride);
+    lumaRow(s.b, picture.y + (2 * r + 1) * picture.yStride);
+    chromaRow(s.a, pairs, ua, va);
+    chromaRow(s.b, pairs, ub, vb);
+    averageRows(ua, ub, pairs, picture.u + r * picture.uStride);
+    averageRows(va, vb, pairs, picture.v + r * picture.vStride);
 }
 
 } // namespace
 
 void floatImageToYuv420(const FloatImage& image, const MediaSinkPicture& picture)
 {
-    const int width = picture.width;
-    const int pairs = width / 2;
     parallelForBlocks(0, picture.height / 2, [&](int first, int end) {
-        std::vector<float> a(static_cast<std::size_t>(width) * 3), b(a.size());
-        for (int r = first; r < end; ++r) {
-            rgbRow(image, 2 * r, width, a.data());
-            rgbRow(image, 2 * r + 1, width, b.data());
-            lumaRow(a.data(), width, picture.y + 2 * r * picture.yStride);
-            lumaRow(b.data(), width, picture.y + (2 * r + 1) * picture.yStride);
-            chromaRow(a.data(), b.data(), pairs, picture.u + r * picture.uStride, picture.v + r * picture.vStride);
-        }
+        PairScratch scratch(picture.width);
+        for (int r = first; r < end; ++r)
+            convertRowPair(image, picture, r, scratch);
     });
 }
 

@@ -44,9 +44,8 @@ void floatImageToYuy2(const FloatImage& image, int width, int height, std::uint8
 
 // The image straight into a 4:2:0 picture: the values the YUY2 frame gives, its chroma
 // averaged over each pair of rows ((a + b + 1) / 2) as the encoder's input is made.
-// Worked in single precision, row pairs in parallel; a value that single precision
-// could truncate otherwise than the formulas above (within a hair of a whole number,
-// or from samples far outside 0..255) is worked out by them.
+// Row pairs in parallel, each row split into planes so that the formulas above run
+// vectorised.
 void floatImageToYuv420(const FloatImage& image, const MediaSinkPicture& picture);
 
 class VideoSaverWindows : public VideoSaver
