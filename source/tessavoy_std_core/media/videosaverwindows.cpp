@@ -14,6 +14,7 @@ namespace {
 // The AAC stream of this saver is always at this rate; other input rates are resampled.
 constexpr int kOutputSampleRate = 44100;
 constexpr int kWmvCodec = 5;
+constexpr int kConversionThreads = 4;
 
 } // namespace
 
@@ -255,7 +256,9 @@ bool VideoSaverWindows::writeVideoFrame(const FloatImage& image, VideoLoaderSave
     MediaSinkPicture picture;
     if (!fWriter.videoPicture(picture))
         return false;
-    floatImageToYuv420(image, picture);
+    // x264 keeps every core busy with its own threads; a few convert the next frame.
+    static ParallelShare conversion(kConversionThreads);
+    conversion.run([&] { floatImageToYuv420(image, picture); });
     return fWriter.writeVideoPicture(time.value, time.timescale);
 }
 

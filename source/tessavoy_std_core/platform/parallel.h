@@ -100,6 +100,23 @@ void parallelForPixelChunks(std::size_t pixelCount, const Body& body)
     });
 }
 
+// A share of the pool for loops that run beside another library's own threads (the
+// video encoder's): a loop started in run() uses at most `threads` threads, the caller
+// included, so that fewer cores leave the other threads' work to wait for ours.
+class ParallelShare
+{
+public:
+    explicit ParallelShare(int threads) : arena(std::max(1, threads)) {}
+    template <typename Work>
+    void run(const Work& work)
+    {
+        arena.execute(work);
+    }
+
+private:
+    tbb::task_arena arena;
+};
+
 // Takes the page faults of a fresh buffer that a decoder fills row after row on the
 // workers, one band of a few megabytes at a time just before the decoder reaches it:
 // the decoder meets few faults itself, and a damaged file that fails early has made

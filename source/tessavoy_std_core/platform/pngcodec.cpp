@@ -89,6 +89,7 @@ public:
                     profile.assign(icc, icc + iccSize);
                 alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
                         png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+                sixteenBit = depth == 16;
                 ok = true;
             }
         }
@@ -102,23 +103,47 @@ public:
 
     bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
     {
+        bool sixteen = false;
+        if (!decode(buffer, stride, true, sixteen))
+            return false;
+        if (!sixteen)
+            for (int y = 0; y < frameHeight; ++y)
+                widenBytesInPlace(reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(buffer) + stride * y),
+                                  static_cast<std::size_t>(frameWidth) * 4);
+        return true;
+    }
+
+    // An opaque picture at its own depth (8 bits for all but 16-bit files) is read
+    // straight into the rows.
+    bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample) override
+    {
+        if (alpha || bitsPerSample != (sixteenBit ? 16 : 8))
+            return ImageDecoder::copyPixelsRgb(buffer, stride, bitsPerSample);
+        bool sixteen = false;
+        return decode(buffer, stride, false, sixteen);
+    }
+
+private:
+    // Palette, transparency key and grey all become RGB, with alpha when asked; the
+    // samples are taken as stored, without gamma, 16-bit ones in host order.
+    bool decode(void* buffer, std::size_t stride, bool withAlpha, bool& sixteenOut)
+    {
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, recordError, quietWarning);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         MemoryReader source{file.data(), file.size()};
         std::vector<png_bytep> rows(static_cast<std::size_t>(frameHeight));
         for (int y = 0; y < frameHeight; ++y)
-            rows[y] = reinterpret_cast<png_bytep>(buffer) + stride * static_cast<std::size_t>(y);
+            rows[y] = static_cast<png_bytep>(buffer) + stride * static_cast<std::size_t>(y);
         volatile bool ok = false;
         volatile bool sixteen = false;
         if (info && setjmp(png_jmpbuf(png)) == 0) {
             png_set_read_fn(png, &source, readFromMemory);
             png_read_info(png, info);
-            // Palette, transparency key and grey all become RGBA; the samples are
-            // taken as stored, without gamma.
             png_set_expand(png);
             png_set_gray_to_rgb(png);
             sixteen = png_get_bit_depth(png, info) == 16;
-            png_set_add_alpha(png, sixteen ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+            if (withAlpha)
+                png_set_add_alpha(png, sixteen ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
             if (sixteen && std::endian::native == std::endian::little)
                 png_set_swap(png);
             png_set_interlace_handling(png);
@@ -130,14 +155,12 @@ public:
             }
         }
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-        if (ok && !sixteen)
-            for (int y = 0; y < frameHeight; ++y)
-                widenBytesInPlace(reinterpret_cast<std::uint16_t*>(rows[y]), static_cast<std::size_t>(frameWidth) * 4);
+        sixteenOut = sixteen;
         return ok;
     }
 
-private:
-    bool alpha = true; // an alpha channel or a transparency key
+    bool alpha = true;       // an alpha channel or a transparency key
+    bool sixteenBit = false; // 16-bit samples in the file
 };
 
 } // namespace
