@@ -24,15 +24,16 @@ void colorBalance(const ImageMod& filter, Image& image, const FilterRenderContex
             return;
         }
     }
-    colour::forEachRow(image, ctx, [&](auto* p, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
+        auto* p = image.row(y);
         if (weights) {
             for (int x = 0; x < width; ++x, p += channels)
                 for (int k = 0; k < n; ++k)
-                    colour::store(p[k], clampFloat(p[k] + weights[x] * offset[k], 0.0f, 255.0f));
+                    filterrows::store(p[k], clampFloat(p[k] + weights[x] * offset[k], 0.0f, 255.0f));
         } else {
             for (int x = 0; x < width; ++x, p += channels)
                 for (int k = 0; k < n; ++k)
-                    colour::store(p[k], clampFloat(p[k] + offset[k], 0.0f, 255.0f));
+                    filterrows::store(p[k], clampFloat(p[k] + offset[k], 0.0f, 255.0f));
         }
     });
 }

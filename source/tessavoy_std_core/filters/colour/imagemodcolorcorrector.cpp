@@ -33,8 +33,8 @@ void colorCorrect(const ImageMod& filter, Image& image)
     const Curve curves[kRegions] = {Curve(GrowString(kRegionCurves[0])), Curve(GrowString(kRegionCurves[1])),
                                     Curve(GrowString(kRegionCurves[2]))};
     const double s = static_cast<double>(amount->value) * 0.3;
-    colour::forEachPixelSerially(image, [&](auto* p) {
-        const float l = pixelLuminance(p, 3) * colour::kInv255;
+    filterrows::forEachPixelSerially(image, [&](auto* p) {
+        const float l = pixelLuminance(p, 3) * filterrows::kInv255;
         float weight[kRegions];
         for (int j = 0; j < kRegions; ++j)
             weight[j] = static_cast<float>(s * static_cast<double>(curves[j].lookup(l)));
@@ -42,7 +42,7 @@ void colorCorrect(const ImageMod& filter, Image& image)
         for (int repeat = 0; repeat < 3; ++repeat)
             for (int j = 0; j < kRegions; ++j)
                 for (int k = 0; k < 3; ++k)
-                    colour::store(p[k], clampFloat(p[k] + deviation[j][k] * weight[j], 0.0f, 255.0f));
+                    filterrows::store(p[k], clampFloat(p[k] + deviation[j][k] * weight[j], 0.0f, 255.0f));
     });
 }
 

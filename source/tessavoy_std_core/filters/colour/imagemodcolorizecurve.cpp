@@ -46,12 +46,12 @@ inline void colorizePixel(const ColorizeSetup& setup, const Image& image, Sample
     const int n = image.colorChannels;
     if constexpr (Method == kColorMethodTint) {
         for (int k = 0; k < n; ++k)
-            colour::store(p[k], p[k] * (1.0f - w) + target[k] * w);
+            filterrows::store(p[k], p[k] * (1.0f - w) + target[k] * w);
     } else if constexpr (Method == kColorMethodColorFilter) {
         if (t == 1 && w == 0.0f)
             return;
         for (int k = 0; k < n; ++k)
-            colour::store(p[k], overlayBlendChannel(p[k], target[k], w));
+            filterrows::store(p[k], overlayBlendChannel(p[k], target[k], w));
     } else if constexpr (Method == kColorMethodDye) {
         if (setup.dyeBlendsColor)
             colour::colorBlend(image, p, setup.blend[t], w);
@@ -60,7 +60,7 @@ inline void colorizePixel(const ColorizeSetup& setup, const Image& image, Sample
     } else if constexpr (Method == kColorMethodColorBalance) {
         // The colour itself with the signed strength: a negative one subtracts it.
         for (int k = 0; k < n; ++k)
-            colour::store(p[k], clampFloat(p[k] + setup.color[k] * s, 0.0f, 255.0f));
+            filterrows::store(p[k], clampFloat(p[k] + setup.color[k] * s, 0.0f, 255.0f));
     } else if constexpr (Method == kColorMethodScreen) {
         for (int k = 0; k < n; ++k) {
             if constexpr (std::is_same_v<Sample, uint8_t>)
@@ -70,12 +70,12 @@ inline void colorizePixel(const ColorizeSetup& setup, const Image& image, Sample
         }
     } else if constexpr (Method == kColorMethodMultiply) {
         for (int k = 0; k < n; ++k)
-            colour::store(p[k], multiplyBlendChannel(p[k], target[k], w));
+            filterrows::store(p[k], multiplyBlendChannel(p[k], target[k], w));
     } else if constexpr (Method == kColorMethodHue) {
         colour::hueBlend(image, p, setup.blend[t], w);
     } else {
         for (int k = 0; k < n; ++k)
-            colour::store(p[k], colorDeltaChannel(p[k], setup.deviation[t][k], w));
+            filterrows::store(p[k], colorDeltaChannel(p[k], setup.deviation[t][k], w));
     }
 }
 
@@ -84,7 +84,7 @@ void colorizeRow(const ColorizeSetup& setup, const Image& image, Sample* p, cons
 {
     const int channels = image.channels;
     for (int x = 0; x < image.width; ++x, p += channels) {
-        const float c = setup.curve.lookup(pixelLuminance(p, channels) * colour::kInv255);
+        const float c = setup.curve.lookup(pixelLuminance(p, channels) * filterrows::kInv255);
         float s = setup.twiceAmount * (c - 0.5f);
         if constexpr (Masked)
             s *= weights[x];
@@ -113,7 +113,8 @@ void colorizeCurve(const ImageModColorizeCurve& filter, Image& image, const Filt
         return;
     const ColorizeSetup setup(*curve, amount, color->color(), filter.version);
     const int method = filter.choiceAt(3);
-    colour::forEachRow(image, ctx, [&](auto* row, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
+        auto* row = image.row(y);
         switch (method) {
         case kColorMethodTint: colorizeRow<kColorMethodTint>(setup, image, row, weights); break;
         case kColorMethodColorFilter: colorizeRow<kColorMethodColorFilter>(setup, image, row, weights); break;

@@ -13,9 +13,9 @@ void dye(const ImageMod& filter, Image& image)
         return;
     const BlendColor blend(color->color());
     if (filter.version == 2)
-        colour::forEachPixelSerially(image, [&](auto* p) { colour::colorBlend(image, p, blend, a); });
+        filterrows::forEachPixelSerially(image, [&](auto* p) { colour::colorBlend(image, p, blend, a); });
     else
-        colour::forEachPixelSerially(image, [&](auto* p) { colour::colorizeTowardColor(image, p, blend, a); });
+        filterrows::forEachPixelSerially(image, [&](auto* p) { colour::colorizeTowardColor(image, p, blend, a); });
 }
 
 } // namespace

@@ -39,16 +39,16 @@ template <typename Sample>
 inline void storeSwapped(Sample* p, const float* out)
 {
     for (int i = 0; i < 3; ++i)
-        colour::store(p[i], clampFloat(out[i], 0.0f, 255.0f));
+        filterrows::store(p[i], clampFloat(out[i], 0.0f, 255.0f));
 }
 
 void swapPixels(const SwapMatrix& matrix, FloatImage& image)
 {
     const auto& m = matrix.m;
-    colour::forEachPixelSerially(image, [&](float* p) {
-        const float r = p[0] * colour::kInv255;
-        const float g = p[1] * colour::kInv255;
-        const float b = p[2] * colour::kInv255;
+    filterrows::forEachPixelSerially(image, [&](float* p) {
+        const float r = p[0] * filterrows::kInv255;
+        const float g = p[1] * filterrows::kInv255;
+        const float b = p[2] * filterrows::kInv255;
         float out[3];
         for (int i = 0; i < 3; ++i)
             out[i] = m[i][0] * r + m[i][1] * g + m[i][2] * b;
@@ -61,12 +61,12 @@ void swapPixels(const SwapMatrix& matrix, ByteImage& image)
 {
     float products[3][3][256];
     for (int v = 0; v < 256; ++v) {
-        const float in = static_cast<float>(v) * colour::kInv255;
+        const float in = static_cast<float>(v) * filterrows::kInv255;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 products[i][j][v] = matrix.m[i][j] * in;
     }
-    colour::forEachPixelSerially(image, [&](uint8_t* p) {
+    filterrows::forEachPixelSerially(image, [&](uint8_t* p) {
         float out[3];
         for (int i = 0; i < 3; ++i)
             out[i] = products[i][0][p[0]] + products[i][1][p[1]] + products[i][2][p[2]];

@@ -15,14 +15,14 @@ struct SplitToneColors
 // 8-bit form adds the kept part in double precision.
 inline void splitTonePixel(const SplitToneColors& colors, float* p, int channels, int n, float b)
 {
-    const float f = pixelLuminance(p, channels) * colour::kInv255;
+    const float f = pixelLuminance(p, channels) * filterrows::kInv255;
     for (int j = 0; j < n; ++j)
         p[j] = ((1.0f - f) * colors.dark[j] + f * colors.light[j]) * b + (1.0f - b) * p[j];
 }
 
 inline void splitTonePixel(const SplitToneColors& colors, uint8_t* p, int channels, int n, float b)
 {
-    const float f = pixelLuminance(p, channels) * colour::kInv255;
+    const float f = pixelLuminance(p, channels) * filterrows::kInv255;
     for (int j = 0; j < n; ++j)
         p[j] = saturateToByte(static_cast<double>(((1.0f - f) * colors.dark[j] + f * colors.light[j]) * b) +
                               static_cast<double>(1.0f - b) * p[j]);
@@ -40,7 +40,8 @@ void splitTone(const ImageMod& filter, Image& image, const FilterRenderContext* 
     const int width = image.width;
     const int channels = image.channels;
     const int n = image.colorChannels;
-    colour::forEachRow(image, ctx, [&](auto* p, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
+        auto* p = image.row(y);
         if (weights) {
             for (int x = 0; x < width; ++x, p += channels)
                 splitTonePixel(colors, p, channels, n, a * weights[x]);

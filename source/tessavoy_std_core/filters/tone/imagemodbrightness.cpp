@@ -31,12 +31,12 @@ void brighten(Image& image, const FilterRenderContext* ctx, float amount)
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
     if constexpr (std::is_same_v<Image, FloatImage>) {
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             float* p = image.row(y);
             for (int x = 0; x < width; ++x, p += step) {
                 const float w = weights ? weights[x] : 1.0f;
                 for (int k = 0; k < colorChannels; ++k)
-                    p[k] = w * 255.0f * curve.lookup(tone::fraction(p[k])) + p[k] * (1.0f - w);
+                    p[k] = w * 255.0f * curve.lookup(filterrows::fraction(p[k])) + p[k] * (1.0f - w);
             }
         });
     } else {
@@ -44,7 +44,7 @@ void brighten(Image& image, const FilterRenderContext* ctx, float amount)
         uint8_t full[256];
         for (int v = 0; v < 256; ++v)
             full[v] = tone::curveMix(static_cast<uint8_t>(v), levels.y[v], 1.0f);
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             uint8_t* p = image.row(y);
             for (int x = 0; x < width; ++x, p += step)
                 for (int k = 0; k < colorChannels; ++k)

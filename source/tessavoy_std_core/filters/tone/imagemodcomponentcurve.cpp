@@ -19,17 +19,17 @@ void curveChannel(Image& image, const FilterRenderContext* ctx, float amount, co
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
     if constexpr (std::is_same_v<Image, FloatImage>) {
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             float* p = image.row(y) + c;
             for (int x = 0; x < width; ++x, p += step)
-                *p = tone::curveMix(*p, curve.lookup(tone::fraction(*p)), weights ? weights[x] * amount : amount);
+                *p = tone::curveMix(*p, curve.lookup(filterrows::fraction(*p)), weights ? weights[x] * amount : amount);
         });
     } else {
         const tone::CurveLevels levels(curve);
         uint8_t mapped[256];
         for (int v = 0; v < 256; ++v)
             mapped[v] = tone::curveMix(static_cast<uint8_t>(v), levels.y[v], amount);
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             uint8_t* p = image.row(y) + c;
             for (int x = 0; x < width; ++x, p += step)
                 *p = weights ? tone::curveMix(*p, levels.y[*p], weights[x] * amount) : mapped[*p];

@@ -73,7 +73,7 @@ void forPixelExponents(Image& image, const FilterRenderContext* ctx, float amoun
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
     const float plain = pivotExponent(amount);
-    tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         if (!weights) {
             for (int x = 0; x < width; ++x, p += step)
@@ -102,11 +102,11 @@ void contrastChannels(Image& image, const FilterRenderContext* ctx, float amount
             for (int v = 0; v < 256; ++v) {
                 levels[v] = static_cast<uint8_t>(v);
                 if (curve.moves(static_cast<float>(v)))
-                    tone::store(levels[v], curve(static_cast<float>(v), p));
+                    filterrows::store(levels[v], curve(static_cast<float>(v), p));
             }
             const std::size_t step = static_cast<std::size_t>(image.channels);
             const int width = image.width;
-            tone::forEachRow(image, nullptr, [&](int y, const float*) {
+            filterrows::forEachRow(image, nullptr, [&](int y, const float*) {
                 uint8_t* px = image.row(y);
                 for (int x = 0; x < width; ++x, px += step)
                     for (int k = 0; k < colorChannels; ++k)
@@ -119,7 +119,7 @@ void contrastChannels(Image& image, const FilterRenderContext* ctx, float amount
         for (int k = 0; k < colorChannels; ++k) {
             const float b = static_cast<float>(px[k]);
             if (curve.moves(b))
-                tone::store(px[k], curve(b, p));
+                filterrows::store(px[k], curve(b, p));
         }
     });
 }
@@ -171,13 +171,13 @@ template <typename Sample>
 inline void contrastValue(int channels, Sample* p, const PivotCurve& curve, float exponent)
 {
     Sample rgb[3];
-    tone::loadRgb(p, channels, rgb);
+    filterrows::loadRgb(p, channels, rgb);
     float h, s, v;
     toHsv(rgb, h, s, v);
     if (!curve.moves(v))
         return;
     fromHsv(h, s, curve(v, exponent), rgb);
-    tone::storeRgb(p, channels, rgb);
+    filterrows::storeRgb(p, channels, rgb);
 }
 
 // The HSL lightness (0..1) through the curve, hue and saturation kept.
@@ -185,20 +185,20 @@ template <typename Sample>
 inline void contrastLightness(int channels, Sample* p, const PivotCurve& curve, float exponent)
 {
     Sample rgb[3];
-    tone::loadRgb(p, channels, rgb);
+    filterrows::loadRgb(p, channels, rgb);
     float h, s, l;
     toHsl(rgb, h, s, l);
     if (!curve.moves(l))
         return;
     fromHsl(h, s, curve(l, exponent), rgb);
-    tone::storeRgb(p, channels, rgb);
+    filterrows::storeRgb(p, channels, rgb);
 }
 
 template <typename Image>
 void advancedContrast(Image& image, const FilterRenderContext* ctx, float amount, float center, int method)
 {
     const int channels = image.channels;
-    const PivotCurve unitCurve(center * tone::kInv255, 1.0f);
+    const PivotCurve unitCurve(center * filterrows::kInv255, 1.0f);
     switch (method) {
     case kContrastRGB:
         contrastChannels(image, ctx, amount, center);
@@ -227,7 +227,7 @@ void luminanceContrastSerial(Image& image, const FilterRenderContext* ctx, float
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
     const float plain = pivotExponent(amount);
-    tone::forEachRowSerial(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRowSerial(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         for (int x = 0; x < width; ++x, p += step) {
             const float exponent = weights ? pivotExponent((amount - 1.0f) * weights[x] + 1.0f) : plain;
@@ -252,7 +252,7 @@ void contrastThenSaturation(const ImageMod& filter, Image& image, const FilterRe
         return;
     const int width = image.width;
     const int channels = image.channels;
-    tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         if constexpr (std::is_same_v<Image, FloatImage>)
             ImageModSaturation::processFloatRow(image, 1, weights, saturation, width, channels, y);
         else

@@ -16,11 +16,11 @@ void exposureByCurve(Image& image, const FilterRenderContext* ctx, float amount,
     const int width = image.width;
     // The exposure shift also pulls darkened colours toward grey; a grey pixel has none.
     const bool pulls = !power && colorChannels == 3;
-    tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         for (int x = 0; x < width; ++x, p += step) {
             const float w = weights ? weights[x] * amount : amount;
-            const float e = curve.lookup(pixelLuminance(p, channels) * tone::kInv255);
+            const float e = curve.lookup(pixelLuminance(p, channels) * filterrows::kInv255);
             const float f = 2.0f * w * e + (1.0f - w);
             const ExposurePower exposure(f);
             if (!exposure.changes())

@@ -23,15 +23,15 @@ void applyRGBCurves(Image& image, const FilterRenderContext* ctx, float amount, 
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
     if constexpr (std::is_same_v<Image, FloatImage>) {
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             float* p = image.row(y);
             for (int x = 0; x < width; ++x, p += step) {
                 const float w = weights ? weights[x] : amount;
                 for (int c = 0; c < colorChannels; ++c) {
                     if (curves[c].own)
-                        p[c] = tone::curveMix(p[c], curves[c].own->lookup(tone::fraction(p[c])), w);
+                        p[c] = tone::curveMix(p[c], curves[c].own->lookup(filterrows::fraction(p[c])), w);
                     if (curves[c].master)
-                        p[c] = tone::curveMix(p[c], curves[c].master->lookup(tone::fraction(p[c])), w);
+                        p[c] = tone::curveMix(p[c], curves[c].master->lookup(filterrows::fraction(p[c])), w);
                 }
             }
         });
@@ -48,8 +48,8 @@ void applyRGBCurves(Image& image, const FilterRenderContext* ctx, float amount, 
         for (int c = 0; c < colorChannels; ++c) {
             for (int v = 0; v < 256; ++v) {
                 const uint8_t b = static_cast<uint8_t>(v);
-                levels[c].own[v] = curves[c].own ? curves[c].own->lookup(tone::fraction(b)) : 0.0f;
-                levels[c].master[v] = curves[c].master ? curves[c].master->lookup(tone::fraction(b)) : 0.0f;
+                levels[c].own[v] = curves[c].own ? curves[c].own->lookup(filterrows::fraction(b)) : 0.0f;
+                levels[c].master[v] = curves[c].master ? curves[c].master->lookup(filterrows::fraction(b)) : 0.0f;
             }
             for (int v = 0; v < 256; ++v) {
                 uint8_t b = static_cast<uint8_t>(v);
@@ -60,7 +60,7 @@ void applyRGBCurves(Image& image, const FilterRenderContext* ctx, float amount, 
                 levels[c].composed[v] = b;
             }
         }
-        tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             uint8_t* p = image.row(y);
             if (!weights) {
                 for (int x = 0; x < width; ++x, p += step)
@@ -121,7 +121,7 @@ void rgbCombinedCurve(const ImageMod& filter, Image& image)
     const std::size_t samples = image.sampleCount();
     if constexpr (std::is_same_v<Image, FloatImage>) {
         for (std::size_t i = 0; i < samples; ++i)
-            image.buffer[i] = combinedCurve(image.buffer[i], curve->lookup(tone::fraction(image.buffer[i])), amount);
+            image.buffer[i] = combinedCurve(image.buffer[i], curve->lookup(filterrows::fraction(image.buffer[i])), amount);
     } else {
         const tone::CurveLevels levels(*curve);
         uint8_t mapped[256];

@@ -27,7 +27,7 @@ inline void saturateRootGrey(Sample* p, float f)
                                                     0.587 * static_cast<double>(g * g) +
                                                     0.114 * static_cast<double>(b * b)));
     for (int k = 0; k < 3; ++k)
-        tone::store(p[k], clampFloat((static_cast<float>(p[k]) - grey) * f + grey, 0.0f, 255.0f));
+        filterrows::store(p[k], clampFloat((static_cast<float>(p[k]) - grey) * f + grey, 0.0f, 255.0f));
 }
 
 template <typename Sample>
@@ -86,7 +86,7 @@ void saturateImage(Image& image, int version, float amount, const FilterRenderCo
 {
     const int width = image.width;
     const int channels = image.channels;
-    tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         saturateRow(image.row(y), version, weights, amount, width, channels);
     });
 }

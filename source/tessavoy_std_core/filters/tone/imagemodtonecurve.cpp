@@ -17,7 +17,7 @@ GrowArray<GrowString> methodNames()
 // Each colour channel: y 255 w + v (1 - w), y the curve at the sample's fraction.
 inline void toneChannel(float& v, const Curve& curve, float w)
 {
-    const float y = curve.lookup(tone::fraction(v));
+    const float y = curve.lookup(filterrows::fraction(v));
     v = y * 255.0f * w + v * (1.0f - w);
 }
 
@@ -26,19 +26,19 @@ template <typename Sample>
 inline void loadFractions(const Sample* p, int channels, float* rgb)
 {
     Sample s[3];
-    tone::loadRgb(p, channels, s);
+    filterrows::loadRgb(p, channels, s);
     for (int k = 0; k < 3; ++k)
-        rgb[k] = tone::fraction(s[k]);
+        rgb[k] = filterrows::fraction(s[k]);
 }
 
 // Fractions back as samples x 255, unclamped (bytes truncate and saturate).
 template <typename Sample>
 inline void storeFractions(Sample* p, int channels, const float* rgb)
 {
-    tone::store(p[0], rgb[0] * 255.0f);
+    filterrows::store(p[0], rgb[0] * 255.0f);
     if (channels >= 3) {
-        tone::store(p[1], rgb[1] * 255.0f);
-        tone::store(p[2], rgb[2] * 255.0f);
+        filterrows::store(p[1], rgb[1] * 255.0f);
+        filterrows::store(p[2], rgb[2] * 255.0f);
     }
 }
 
@@ -152,7 +152,7 @@ void forPixelWeights(Image& image, const FilterRenderContext* ctx, float amount,
 {
     const std::size_t step = static_cast<std::size_t>(image.channels);
     const int width = image.width;
-    tone::forEachRow(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         if (!weights) {
             for (int x = 0; x < width; ++x, p += step)

@@ -1,25 +1,21 @@
 #pragma once
 
-// What the tone filters share: their Amount setting and animator cycles, the row driver
-// that hands each row its mask weights, the curves that kernels skip, and a sample
-// mixed with its curved value.
+// What the tone filters share beside the engine's row helpers (filterrows.h): their
+// Amount setting and animator cycles, the curves that kernels skip, and a sample mixed
+// with its curved value.
 
 #include "filters/engine/filterrendercontext.h"
+#include "filters/engine/filterrows.h"
 #include "filters/engine/imagemod.h"
-#include "filters/engine/imagemodselector.h"
 #include "filters/engine/pixelops.h"
-#include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/curve.h"
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace tone {
-
-constexpr float kInv255 = 0.003921569f; // 1/255 in single precision
 
 // Adds "Amount": 0..maximum, clamped at both ends, shown as 0..100.
 inline ImageModVariable* addAmount(ImageMod& filter, float amount, float maximum)
@@ -47,39 +43,6 @@ inline bool amountIfFloat(const ImageMod& filter, float& amount)
     return true;
 }
 
-// Every byte's exact quotient by 255, worked out when the program is built.
-struct ByteFractions
-{
-    constexpr ByteFractions() : of{}
-    {
-        for (int v = 0; v < 256; ++v)
-            of[v] = static_cast<float>(v) / 255.0f;
-    }
-    float of[256];
-};
-inline constexpr ByteFractions kByteFractions{};
-
-// A sample as a fraction of 255: float samples by the single-precision 1/255, bytes by
-// the exact quotient.
-inline float fraction(float v)
-{
-    return v * kInv255;
-}
-inline float fraction(uint8_t v)
-{
-    return kByteFractions.of[v];
-}
-
-// Stores a result: float samples as they are, bytes truncated and saturated (NaN to 0).
-inline void store(float& sample, float v)
-{
-    sample = v;
-}
-inline void store(uint8_t& sample, float v)
-{
-    sample = saturateToByte(v);
-}
-
 // The pixel operations of pixelops by the image's type, for kernels written once.
 inline void setLuminance(const FloatImage& image, float* pixel, float target)
 {
@@ -104,25 +67,6 @@ inline void process(ImageMod& filter, FloatImage& image, const FilterRenderConte
 inline void process(ImageMod& filter, ByteImage& image, const FilterRenderContext* ctx)
 {
     filter.processByte(image, ctx);
-}
-
-// The first three samples of a pixel; one of fewer channels is read as grey (v, v, v).
-template <typename Sample>
-inline void loadRgb(const Sample* p, int channels, Sample* rgb)
-{
-    if (channels >= 3) {
-        rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
-    } else {
-        rgb[0] = rgb[1] = rgb[2] = p[0];
-    }
-}
-// Writes three samples back, or only the first to a pixel of fewer channels.
-template <typename Sample>
-inline void storeRgb(Sample* p, int channels, const Sample* rgb)
-{
-    p[0] = rgb[0];
-    if (channels >= 3)
-        p[1] = rgb[1], p[2] = rgb[2];
 }
 
 // A curve of exactly the two points (0, y0) and (1, y1).
@@ -155,38 +99,9 @@ struct CurveLevels
     explicit CurveLevels(const Curve& curve)
     {
         for (int v = 0; v < 256; ++v)
-            y[v] = curve.lookup(fraction(static_cast<uint8_t>(v)));
+            y[v] = curve.lookup(filterrows::fraction(static_cast<uint8_t>(v)));
     }
     float y[256];
 };
-
-// Runs body(y, weights) for every row on the parallel helper; weights holds the mask's
-// image.width weights of row y, or is null when the context carries no mask.
-template <typename Image, typename Body>
-void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
-{
-    if (!image.buffer)
-        return;
-    if (const ImageModSelector* mask = contextMask(ctx)) {
-        parallelForMaskedRows(*mask, image, contextRegion(ctx), body);
-        return;
-    }
-    parallelFor(0, image.height, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
-}
-
-// The same on the calling thread, for the kernels that run serially.
-template <typename Image, typename Body>
-void forEachRowSerial(Image& image, const FilterRenderContext* ctx, const Body& body)
-{
-    if (!image.buffer)
-        return;
-    const ImageModSelector* mask = contextMask(ctx);
-    std::vector<float> weights(mask ? static_cast<std::size_t>(image.width) : 0);
-    for (int y = 0; y < image.height; ++y) {
-        if (mask)
-            mask->maskWeights(image, y, contextRegion(ctx), weights.data());
-        body(y, static_cast<const float*>(mask ? weights.data() : nullptr));
-    }
-}
 
 } // namespace tone

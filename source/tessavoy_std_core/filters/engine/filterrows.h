@@ -1,0 +1,129 @@
+#pragma once
+
+// The row loops and sample helpers that filter kernels share, written once for float
+// and 8-bit images:
+//     filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
+//         auto* p = image.row(y); // weights: the mask's row, or null without a mask
+//         ...
+//         filterrows::store(p[k], value); // bytes truncate and saturate, NaN to 0
+//     });
+// forEachRow runs the rows on the parallel helper, fetching a row of mask weights into
+// scratch made once per block of rows; forEachRowSerial does the same on the calling
+// thread for the kernels that run serially.
+
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
+#include "platform/parallel.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+#include "utilities/sampleconvert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace filterrows {
+
+constexpr float kInv255 = 0.003921569f; // 1/255 in single precision
+
+// Every byte's exact quotient by 255, worked out when the program is built.
+struct ByteFractions
+{
+    constexpr ByteFractions() : of{}
+    {
+        for (int v = 0; v < 256; ++v)
+            of[v] = static_cast<float>(v) / 255.0f;
+    }
+    float of[256];
+};
+inline constexpr ByteFractions kByteFractions{};
+
+// A sample as a fraction of 255: float samples by the single-precision 1/255, bytes by
+// the exact quotient.
+inline float fraction(float v)
+{
+    return v * kInv255;
+}
+inline float fraction(uint8_t v)
+{
+    return kByteFractions.of[v];
+}
+
+// A computed sample into the image: floats as they are, bytes truncated and saturated
+// (NaN to 0), in single precision so that the store vectorises.
+inline void store(float& sample, float v)
+{
+    sample = v;
+}
+inline void store(uint8_t& sample, float v)
+{
+    sample = static_cast<uint8_t>(clampFloat(v, 0.0f, 255.0f));
+}
+
+// The first three samples of a pixel; one of fewer channels is read as grey (v, v, v).
+template <typename Sample>
+inline void loadRgb(const Sample* p, int channels, Sample* rgb)
+{
+    if (channels >= 3) {
+        rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = p[0];
+    }
+}
+// Writes three samples back, or only the first to a pixel of fewer channels.
+template <typename Sample>
+inline void storeRgb(Sample* p, int channels, const Sample* rgb)
+{
+    p[0] = rgb[0];
+    if (channels >= 3)
+        p[1] = rgb[1], p[2] = rgb[2];
+}
+
+// body(y, weights) for every row y of the image on the parallel helper; weights holds
+// the mask's image.width weights of row y, or is null when the context has no mask.
+template <typename Image, typename Body>
+void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
+{
+    if (!image.buffer)
+        return;
+    if (const ImageModSelector* mask = contextMask(ctx)) {
+        parallelForMaskedRows(*mask, image, contextRegion(ctx), body);
+        return;
+    }
+    parallelFor(0, image.height, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
+}
+
+// The same rows in order on the calling thread, for the kernels that run serially.
+template <typename Image, typename Body>
+void forEachRowSerial(Image& image, const FilterRenderContext* ctx, const Body& body)
+{
+    if (!image.buffer)
+        return;
+    const ImageModSelector* mask = contextMask(ctx);
+    std::vector<float> weights(mask ? static_cast<std::size_t>(image.width) : 0);
+    for (int y = 0; y < image.height; ++y) {
+        if (mask)
+            mask->maskWeights(image, y, contextRegion(ctx), weights.data());
+        body(y, static_cast<const float*>(mask ? weights.data() : nullptr));
+    }
+}
+
+// width x height, or 0 when either is not positive.
+inline std::size_t pixelCount(int width, int height)
+{
+    return width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+}
+
+// body(pixel) for every pixel in buffer order on the calling thread, for the older
+// filters that walk the picture serially.
+template <typename Image, typename Body>
+void forEachPixelSerially(Image& image, const Body& body)
+{
+    const std::size_t count = image.buffer ? pixelCount(image.width, image.height) : 0;
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    auto* p = image.buffer;
+    for (std::size_t i = 0; i < count; ++i, p += channels)
+        body(p);
+}
+
+} // namespace filterrows
