@@ -190,3 +190,21 @@ void deleteImage(FloatImage* image)
 {
     delete image;
 }
+
+void pasteRegionRowBody(FloatImage& target, const FloatImage& source, int dx, int dy, int row)
+{
+    const int targetRow = dy + row;
+    if (!target.buffer || !source.buffer || row < 0 || row >= source.height || targetRow < 0 ||
+        targetRow >= target.height)
+        return;
+    const int first = std::max(0, -dx);
+    const int end = std::min(source.width, target.width - dx);
+    const int n = std::min(source.channels, target.channels);
+    const std::size_t sc = static_cast<std::size_t>(source.channels);
+    const std::size_t tc = static_cast<std::size_t>(target.channels);
+    const float* in = source.row(row);
+    float* out = target.row(targetRow);
+    for (int i = first; i < end; ++i)
+        for (int k = 0; k < n; ++k)
+            out[static_cast<std::size_t>(dx + i) * tc + k] = in[static_cast<std::size_t>(i) * sc + k];
+}

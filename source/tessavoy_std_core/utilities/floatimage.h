@@ -50,3 +50,8 @@ inline void clampSamples(float* samples, std::size_t count, float lo, float hi)
 }
 
 void deleteImage(FloatImage* image);
+
+// Copies row `row` of the source into the target at (dx + i, dy + row), the first
+// min(channels) samples of each pixel; columns and rows outside the target are skipped.
+// The body of a parallel loop over the source's rows.
+void pasteRegionRowBody(FloatImage& target, const FloatImage& source, int dx, int dy, int row);

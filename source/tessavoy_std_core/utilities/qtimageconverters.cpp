@@ -11,6 +11,24 @@
 
 #include <vector>
 
+namespace {
+
+// One row of float samples as packed RGB bytes, through the colour transform when given.
+void rowToRgb(const float* in, std::size_t channels, int width, uint8_t* rgb, cmsHTRANSFORM transform)
+{
+    for (int k = 0; k < width; ++k) {
+        rgb[3 * k] = saturateToByte(in[k * channels]);
+        rgb[3 * k + 1] = saturateToByte(in[k * channels + 1]);
+        rgb[3 * k + 2] = saturateToByte(in[k * channels + 2]);
+    }
+    if (transform)
+        cmsDoTransform(transform, rgb, rgb, static_cast<cmsUInt32Number>(width));
+}
+
+constexpr int kRowsPerBlock = 16;
+
+} // namespace
+
 void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnOffset, int rowOffset,
                             const ColorTransformSet* colour)
 {
@@ -18,35 +36,59 @@ void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnO
     // reading past the pixels.
     if (!target || target->isNull() || !image.buffer || image.channels < 3)
         return;
-    const bool convert = colour && colour->convertsPixels() && colour->forward8;
-    const bool direct = target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32;
+    const cmsHTRANSFORM transform = colour && colour->convertsPixels() ? colour->forward8 : nullptr;
+    const QImage::Format format = target->format();
+    const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    const uint32_t opaque = format == QImage::Format_RGB32 ? 0xFF000000u : 0u;
     const int firstColumn = std::max(0, -columnOffset);
     const int endColumn = std::min(image.width, target->width() - columnOffset);
+    const int firstRow = std::max(0, -rowOffset);
+    const int endRow = std::min(image.height, target->height() - rowOffset);
+    if (firstRow >= endRow || firstColumn >= endColumn)
+        return;
     const std::size_t c = static_cast<std::size_t>(image.channels);
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(image.width) * 3);
 
-    for (int i = 0; i < image.height; ++i) {
-        const int y = rowOffset + i;
-        if (y < 0 || y >= target->height())
-            continue;
-        const float* in = image.row(i);
-        for (int k = 0; k < image.width; ++k) {
-            rgb[3 * k] = saturateToByte(in[k * c]);
-            rgb[3 * k + 1] = saturateToByte(in[k * c + 1]);
-            rgb[3 * k + 2] = saturateToByte(in[k * c + 2]);
+    // Only the columns that land in the target are converted.
+    const int n = endColumn - firstColumn;
+    if (!direct) {
+        std::vector<uint8_t> rgb(static_cast<std::size_t>(n) * 3);
+        for (int i = firstRow; i < endRow; ++i) {
+            const float* in = image.row(i) + static_cast<std::size_t>(firstColumn) * c;
+            rowToRgb(in, c, n, rgb.data(), transform);
+            for (int k = 0; k < n; ++k) {
+                const int alpha = c == 4 ? saturateToByte(in[k * c + 3]) : 0xFF;
+                target->setPixel(columnOffset + firstColumn + k, rowOffset + i,
+                                 qRgba(rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], alpha));
+            }
         }
-        if (convert)
-            cmsDoTransform(colour->forward8, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(image.width));
-        QRgb* line = direct ? reinterpret_cast<QRgb*>(target->scanLine(y)) : nullptr;
-        for (int k = firstColumn; k < endColumn; ++k) {
-            const int alpha = c == 4 ? saturateToByte(in[k * c + 3]) : 0xFF;
-            const QRgb value = qRgba(rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], alpha);
-            if (line)
-                line[columnOffset + k] = target->format() == QImage::Format_RGB32 ? (value | 0xFF000000u) : value;
-            else
-                target->setPixel(columnOffset + k, y, value);
-        }
+        return;
     }
+
+    // bits() detaches the picture once here; the rows below are then written from
+    // several threads (the colour transform may run on different buffers at once).
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    const int blocks = (endRow - firstRow + kRowsPerBlock - 1) / kRowsPerBlock;
+    parallelFor(0, blocks, [&](int block) {
+        std::vector<uint8_t> rgb(static_cast<std::size_t>(n) * 3);
+        const int first = firstRow + block * kRowsPerBlock;
+        const int end = std::min(endRow, first + kRowsPerBlock);
+        for (int i = first; i < end; ++i) {
+            const float* in = image.row(i) + static_cast<std::size_t>(firstColumn) * c;
+            rowToRgb(in, c, n, rgb.data(), transform);
+            QRgb* line = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(rowOffset + i) * stride) +
+                         (columnOffset + firstColumn);
+            for (int k = 0; k < n; ++k) {
+                const int alpha = c == 4 ? saturateToByte(in[k * c + 3]) : 0xFF;
+                line[k] = qRgba(rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], alpha) | opaque;
+            }
+        }
+    });
+}
+
+void floatImageToQImage(const FloatImage& image, QImage& target)
+{
+    copyFloatImageToQImage(image, &target, 0, 0, nullptr);
 }
 
 namespace {

@@ -231,6 +231,27 @@ TEST(FloatImageTest, CopyRegionClipsAndSetsAlpha)
     EXPECT_EQ(at(negative, 1, 1, 0), at(source, 0, 1, 0));
 }
 
+TEST(FloatImageTest, PasteRegionRowsClipToTheTarget)
+{
+    FloatImage stored = numbered(3, 2, 3);
+    FloatImage target(4, 3, 4);
+    for (std::size_t i = 0; i < target.sampleCount(); ++i)
+        target.buffer[i] = -1.0f;
+    // At (-1, 2): the first column and the second row fall outside.
+    for (int row = 0; row < stored.height; ++row)
+        pasteRegionRowBody(target, stored, -1, 2, row);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool pasted = y == 2 && x < 2;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(at(target, x, y, k), pasted ? at(stored, x + 1, 0, k) : -1.0f)
+                    << x << "," << y << " " << k;
+            EXPECT_EQ(at(target, x, y, 3), -1.0f) << "the stored image has no alpha to give";
+        }
+    pasteRegionRowBody(target, stored, 0, 0, 5); // a row the source does not have
+    EXPECT_EQ(at(target, 0, 0, 0), -1.0f);
+}
+
 TEST(FloatImageTest, NearestDownscaleReadsTheDesignedPixels)
 {
     FloatImage source(4000, 3000, 1);

@@ -81,6 +81,61 @@ TEST(CopyFloatImageToQImageTest, GreyImagesWriteNothing)
     copyFloatImageToQImage(grey, nullptr, 0, 0, nullptr);
 }
 
+TEST(CopyFloatImageToQImageTest, EveryRowLandsAtItsOffset)
+{
+    // Enough rows for the copy to spread them over several threads.
+    FloatImage image(5, 70, 3);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (int k = 0; k < 3; ++k)
+                at(image, x, y, k) = static_cast<float>((x * 31 + y * 7 + k * 50) % 256);
+    QImage target = blank(6, 80, QImage::Format_ARGB32);
+    copyFloatImageToQImage(image, &target, 2, 3, nullptr);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const int ix = x - 2, iy = y - 3;
+            if (ix < 0 || iy < 0 || iy >= image.height) {
+                ASSERT_EQ(target.pixel(x, y), kUntouched) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(target.pixel(x, y), qRgba(int(at(image, ix, iy, 0)), int(at(image, ix, iy, 1)),
+                                                int(at(image, ix, iy, 2)), 255))
+                << x << "," << y;
+        }
+}
+
+TEST(FloatImageToQImageTest, SaturatesAndKeepsWhatLiesOutside)
+{
+    FloatImage image(120, 80, 4);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            at(image, x, y, 0) = 300.0f;
+            at(image, x, y, 1) = -4.0f;
+            at(image, x, y, 2) = static_cast<float>(x % 100) + 0.9f;
+            at(image, x, y, 3) = y == 0 ? std::numeric_limits<float>::quiet_NaN() : 128.7f;
+        }
+    QImage target = blank(100, 100, QImage::Format_ARGB32);
+    floatImageToQImage(image, target);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            if (y >= 80) {
+                ASSERT_EQ(target.pixel(x, y), kUntouched) << x << "," << y;
+                continue;
+            }
+            ASSERT_EQ(target.pixel(x, y), qRgba(255, 0, x, y == 0 ? 0 : 128)) << x << "," << y;
+        }
+
+    FloatImage opaque(1, 1, 3);
+    opaque.buffer[0] = opaque.buffer[1] = opaque.buffer[2] = 12.0f;
+    floatImageToQImage(opaque, target);
+    EXPECT_EQ(target.pixel(0, 0), qRgba(12, 12, 12, 255));
+
+    FloatImage grey(2, 2, 1);
+    grey.clear();
+    floatImageToQImage(grey, target);
+    EXPECT_EQ(target.pixel(1, 1), qRgba(255, 0, 1, 128)) << "fewer than 3 channels write nothing";
+}
+
 // Transforms from sRGB into a linear-light RGB profile, so that converted pixels differ.
 class LinearTransforms : public ::testing::Test
 {

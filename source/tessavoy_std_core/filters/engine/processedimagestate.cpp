@@ -72,6 +72,11 @@ FloatImage* makeAnalysisImage(const Image& source)
 
 } // namespace
 
+FloatImage* makeAnalysisCopy(const FloatImage& source)
+{
+    return source.buffer && source.width > 0 && source.height > 0 ? makeAnalysisImage(source) : nullptr;
+}
+
 ProcessedImageState::ProcessedImageState(bool cacheEnabled_, int tileSize_)
     : cacheEnabled(cacheEnabled_), tileSize(std::max(tileSize_, 16))
 {

@@ -21,6 +21,11 @@
 
 class ImageMod;
 
+// The small copy of a picture that filters measuring the whole of it look at: at most
+// 200 pixels on its long side and at least 1 on the other, nearest-neighbour sampled.
+// Null when it cannot be allocated; the caller deletes it.
+FloatImage* makeAnalysisCopy(const FloatImage& source);
+
 class ProcessedImageState
 {
 public:

@@ -1,5 +1,11 @@
 #include "filters/utility/imagemodcolorprofile.h"
 
+#include "platform/parallel.h"
+#include "utilities/floatimage.h"
+#include "utilities/sampleconvert.h"
+
+#include <vector>
+
 GrowString colorSpaceName(int id)
 {
     switch (id) {
@@ -88,4 +94,29 @@ void ImageModColorProfile::variableChanged(int)
     auto fresh = std::make_shared<TSColorManager>();
     fresh->setProfileType(id);
     manager = std::move(fresh);
+}
+
+void ImageModColorProfile::transformForDisplay(FloatImage& image) const
+{
+    const TSColorManager* colour = manager.get();
+    if (!colour || colour->profileKind == kColorSpaceNone || colour->profileKind == kColorSpaceDisplay ||
+        !image.buffer || image.channels < 3)
+        return;
+    const bool convert = colour->convertsPixels() && colour->forward8;
+    const std::size_t c = static_cast<std::size_t>(image.channels);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    parallelFor(0, image.height, [&](int y) {
+        // One buffer per worker thread, kept between rows and calls.
+        thread_local std::vector<uint8_t> rgb;
+        rgb.resize(width * 3);
+        float* row = image.row(y);
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t k = 0; k < 3; ++k)
+                rgb[3 * x + k] = saturateToByte(row[x * c + k]);
+        if (convert)
+            cmsDoTransform(colour->forward8, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(width));
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t k = 0; k < 3; ++k)
+                row[x * c + k] = static_cast<float>(rgb[3 * x + k]);
+    });
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class FloatImage;
+
 class ImageModColorProfile : public ImageMod
 {
 public:
@@ -27,6 +29,12 @@ public:
     void setCustomProfile(const std::vector<uint8_t>& icc);
     // The held manager's image profile, or null without a manager.
     const std::vector<uint8_t>* getProfileBytes() const;
+
+    // Converts the image in place from this colour space to the display's, as the
+    // previews show it: red, green and blue become whole values 0..255 (the transform
+    // works on bytes), alpha stays. Nothing happens without a manager, for "Display",
+    // or for an image of fewer than 3 channels. Rows run in parallel.
+    void transformForDisplay(FloatImage& image) const;
 
     void copySettingsFrom(const ImageMod& source) override;
     int stage() const override { return kStageOutput; }
