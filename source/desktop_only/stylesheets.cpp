@@ -40,6 +40,16 @@ GrowString comboBoxStyleSheet()
                       "QComboBox QAbstractItemView { border: 0px; background-color: #000000;}");
 }
 
+GrowString genericPanelStyleSheet()
+{
+    return GrowString("background: none;"
+                      "border-image: url(:/img/generic_tool_bg.png) 40 40 40 40;"
+                      "border-top: 20px transparent;"
+                      "border-bottom: 20px transparent;"
+                      "border-right: 20px transparent;"
+                      "border-left: 20px transparent;");
+}
+
 GrowString floatingMenuStyleSheet()
 {
     return GrowString("*{"

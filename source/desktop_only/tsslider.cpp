@@ -1,6 +1,5 @@
 #include "tsslider.h"
 
-#include "platform/numbertext.h"
 #include "utilities/sampleconvert.h"
 
 #include <QKeyEvent>
@@ -11,18 +10,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <algorithm>
-
 namespace {
-
-// The value's place along the stored range; an empty range puts it at the start.
-float fractionOf(float value, float minimum, float maximum)
-{
-    const float span = maximum - minimum;
-    if (span == 0.0f)
-        return 0.0f;
-    return (value - minimum) / span;
-}
 
 QPixmap* skinPixmap(const char* path)
 {
@@ -123,59 +111,33 @@ void TSSlider::setControlSize(int w, int h)
 
 void TSSlider::setValue(float v)
 {
-    value = v;
-    if (lowerLimitOn)
-        value = std::max(value, lowerLimit);
-    if (upperLimitOn)
-        value = std::min(value, upperLimit);
+    value = limited(v);
     if (!extendable)
         updateDisplay();
 }
 
 void TSSlider::setValueFromPosition(float x)
 {
-    const float fraction = clampFloat(fractionOf(x - 1, trackLeft, trackRight), 0.0f, 1.0f);
+    const float fraction = trackFraction(x - 1, trackLeft, trackRight);
     setValue((maximum - minimum) * fraction + minimum);
     emit sliderChanged(this);
 }
 
 void TSSlider::recenterRange()
 {
-    if (!extendable)
-        return;
-    const float span = maximum - minimum;
-    if (span != 0.0f) {
-        const float b = 0.5f - (value - minimum) / span;
-        minimum = minimum - span * b;
-        maximum = minimum + span;
-        if (mapToShownRange) {
-            const float shownSpan = shownMaximum - shownMinimum;
-            shownMinimum = shownMinimum - shownSpan * b;
-            shownMaximum = shownMinimum + shownSpan;
-        }
-    }
-    updateDisplay();
+    if (recentreWindow())
+        updateDisplay();
 }
 
 void TSSlider::updateDisplay()
 {
     const float handleHalf = saturateToInt(handlePixmap->width() / handlePixmap->devicePixelRatio()) * 0.5f;
     handlePosition.setX(saturateToInt(
-        (fractionOf(value, minimum, maximum) * (trackRight - trackLeft) + trackLeft - handleHalf) + 0.5f));
+        (fractionOf(value) * (trackRight - trackLeft) + trackLeft - handleHalf) + 0.5f));
 
-    if (extendable) {
-        minimumLabel->setText("-");
-        maximumLabel->setText("+");
-    } else {
-        minimumLabel->setText(QString::number(mapToShownRange ? shownMinimum : minimum, 'g', 6));
-        maximumLabel->setText(QString::number(mapToShownRange ? shownMaximum : maximum, 'g', 6));
-    }
-
-    float shown = value;
-    if (mapToShownRange)
-        shown = maximum != minimum ? (shownMaximum - shownMinimum) / (maximum - minimum) * (value - minimum) + shownMinimum
-                                   : shownMinimum;
-    textField->setText(QString::fromStdString(formatC(displayKind == 1 ? "%.0f" : "%.2f", double(shown))));
+    minimumLabel->setText(minimumText());
+    maximumLabel->setText(maximumText());
+    textField->setText(valueText());
     update();
 }
 
@@ -214,8 +176,7 @@ void TSSlider::scrollTimerFired()
     if (scrollIdle)
         emit editingStarted(this);
     // A slider without width has no scale for the wheel: nothing moves.
-    const float step = controlWidth > 0 ? (maximum - minimum) * wheelAccumulator / (10.0f * controlWidth) : 0.0f;
-    setValue(value + step);
+    setValue(value + wheelStep(controlWidth));
     emit sliderChanged(this);
     wheelAccumulator = 0;
     recenterRange();
@@ -233,12 +194,7 @@ void TSSlider::textEdited()
 {
     emit editingStarted(this);
     const float typed = textField->text().toFloat();
-    float stored = typed;
-    if (mapToShownRange)
-        stored = shownMaximum != shownMinimum
-                     ? (maximum - minimum) * (typed - shownMinimum) / (shownMaximum - shownMinimum) + minimum
-                     : minimum;
-    setValue(stored);
+    setValue(mapToShownRange ? fromShown(typed) : typed);
     emit sliderChanged(this);
     recenterRange();
 }

@@ -9,6 +9,7 @@
 // The control builder writes the public fields and then calls updateDisplay, or
 // recenterRange for an extendable slider.
 
+#include "slidervaluemodel.h"
 #include "utilities/growarray.h"
 
 #include <QLabel>
@@ -18,7 +19,7 @@ class QLineEdit;
 class QPixmap;
 class QTimer;
 
-class TSSlider : public QLabel
+class TSSlider : public QLabel, public SliderValueModel
 {
     Q_OBJECT
 
@@ -33,19 +34,7 @@ public:
     void recenterRange();
     void updateDisplay();
 
-    int displayKind = 0; // 1: the value is printed with "%.0f", otherwise "%.2f"
-    int tickCount = 10;  // track divisions
-    float minimum = 0;   // stored value at the track's ends
-    float maximum = 100;
-    float lowerLimit = 0;
-    float upperLimit = 0;
-    bool lowerLimitOn = false;
-    bool upperLimitOn = false;
-    bool mapToShownRange = false;
-    float shownMinimum = 0;
-    float shownMaximum = 100;
-    bool extendable = false; // the range window moves with the value; labels "-" and "+"
-    float value = 0;
+    int tickCount = 10; // track divisions
     float controlWidth = 0;
     float centreX = 0;
     int trackMargin = 18;
@@ -60,8 +49,6 @@ public:
     bool dragging = false;
     QTimer* scrollTimer;       // 30 ms: applies the wheel steps gathered so far
     QTimer* scrollFinishTimer; // 1000 ms after the last wheel step: the wheel edit ends
-    float wheelAccumulator = 0;
-    bool scrollIdle = true; // the next wheel step opens a new edit
     GrowArray<QPoint> tickPositions;
     GrowArray<QObject*> ownedObjects;
 
