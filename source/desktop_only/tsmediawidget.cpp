@@ -815,30 +815,28 @@ void TSMediaWidget::setShowGeometryFilters(bool show)
 
 void TSMediaWidget::nudgeFrames(int frames)
 {
-    if (!fVideoLoader)
-        return;
-    {
-        std::lock_guard<std::mutex> nudgeLock(fNudgeMutex);
-        fPendingSeekFractions.clear();
-        fPendingNudges.append(frames);
-    }
-    {
-        std::lock_guard<TrackedMutex> stateLock(fStateMutex);
-        fGeometryPreviewDirty = true;
-        fFrameWanted = true;
-        fCacheDirty = true;
-    }
-    requestRender(false, false);
+    queueFrameRequest(frames, -1.0f);
 }
 
 void TSMediaWidget::seekToFraction(float position)
 {
+    queueFrameRequest(0, position);
+}
+
+void TSMediaWidget::queueFrameRequest(int frames, float position)
+{
     if (!fVideoLoader)
         return;
     {
+        // A nudge drops the queued seeks and a seek the queued nudges.
         std::lock_guard<std::mutex> nudgeLock(fNudgeMutex);
-        fPendingNudges.clear();
-        fPendingSeekFractions.append(position);
+        if (position >= 0.0f) {
+            fPendingNudges.clear();
+            fPendingSeekFractions.append(position);
+        } else {
+            fPendingSeekFractions.clear();
+            fPendingNudges.append(frames);
+        }
     }
     {
         std::lock_guard<TrackedMutex> stateLock(fStateMutex);
@@ -858,6 +856,7 @@ void TSMediaWidget::setFiltersSuspended(bool suspended)
 void TSMediaWidget::setDisplayRotation(float degrees)
 {
     fDisplayRotation = degrees;
+    update();
 }
 
 void TSMediaWidget::invalidateGeometryPreview()
@@ -933,7 +932,7 @@ void TSMediaWidget::repaintDisplaySlot()
     update();
 }
 
-void TSMediaWidget::histogramWindowResized(QWidget*)
+void TSMediaWidget::histogramWindowResized(TSSubWindow*)
 {
     fUpdateDisplayTimer->start(fUpdateInterval);
 }

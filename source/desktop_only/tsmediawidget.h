@@ -39,6 +39,7 @@ class ProcessedImageState;
 class QTimer;
 class TSColorManager;
 class TSHistogramWindow;
+class TSSubWindow;
 class VideoLoader;
 struct RenderRegion;
 
@@ -184,7 +185,7 @@ public slots:
     void updateDisplayTimerFired();
     void hiResRefreshTimerFired();
     void repaintDisplaySlot();
-    void histogramWindowResized(QWidget* window);
+    void histogramWindowResized(TSSubWindow* window);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -218,6 +219,7 @@ private:
     QSize computeOutputSize(bool includeCrop, bool includeBorder, bool includeOutputSize);
     void refreshOutputSize(bool include);
     void startUpdateTimer();
+    void queueFrameRequest(int frames, float position);
 
     std::binary_semaphore fRenderToken{1};
     std::atomic<bool> fQuit{false};

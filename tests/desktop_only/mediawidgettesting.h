@@ -175,6 +175,15 @@ inline std::unique_ptr<TSMediaWidget> quietDisplay(int width, int height)
     return widget;
 }
 
+// A quiet display that has shown the photo once.
+inline std::unique_ptr<TSMediaWidget> displayShowing(int width, int height, FloatImage* photo)
+{
+    auto widget = quietDisplay(width, height);
+    widget->setImage(photo, nullptr);
+    settle(*widget);
+    return widget;
+}
+
 inline GrowArray<ImageMod*> listOf(std::initializer_list<ImageMod*> filters)
 {
     GrowArray<ImageMod*> list;

@@ -2,6 +2,8 @@
 
 #include "mediawidgettesting.h"
 #include "screendevicepixelratio.h"
+#include "tshistogramwidget.h"
+#include "tshistogramwindow.h"
 
 #include "filters/tone/imagemodexposure.h"
 #include "filters/utility/imagemodcolorprofile.h"
@@ -329,10 +331,8 @@ TEST(MediaDisplayMedia, RotatingAStillTurnsItsPixelsAndSize)
 
 TEST(MediaDisplayRender, RequestsDuringAPassMergeIntoOneMore)
 {
-    auto widget = quietDisplay(200, 150);
+    auto widget = displayShowing(200, 150, flatPhoto(20, 10, 50, 60, 70));
     WorkerSignals worker(*widget);
-    widget->setImage(flatPhoto(20, 10, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
 
     auto gate = std::make_shared<PassGate>();
     GateFilter filter(gate);
@@ -352,10 +352,8 @@ TEST(MediaDisplayRender, RequestsDuringAPassMergeIntoOneMore)
 
 TEST(MediaDisplayRender, AFullResolutionFilterForcesTheSharpPass)
 {
-    auto widget = quietDisplay(400, 300);
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
     WorkerSignals worker(*widget);
-    widget->setImage(flatPhoto(300, 200, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
     auto gate = std::make_shared<PassGate>();
     GateFilter plain(gate);
     widget->setFilters(listOf({&plain}), true);
@@ -384,10 +382,8 @@ TEST(MediaDisplayRender, AFullResolutionFilterForcesTheSharpPass)
 
 TEST(MediaDisplayRender, TheSharpPassFollowsTheLastProxy)
 {
-    auto widget = quietDisplay(400, 300);
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
     WorkerSignals worker(*widget);
-    widget->setImage(flatPhoto(300, 200, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
     ImageModExposure exposure(1.2f);
     worker.reset();
 
@@ -418,10 +414,8 @@ TEST(MediaDisplayRender, TheSharpPassFollowsTheLastProxy)
 
 TEST(MediaDisplayRender, ZoomPanAndResizeOnlyLayOutAgain)
 {
-    auto widget = quietDisplay(400, 300);
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
     WorkerSignals worker(*widget);
-    widget->setImage(flatPhoto(300, 200, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
     worker.reset();
     widget->setZoom(0.5f, 200, 150);
     wheel(*widget, QPoint(200, 150), 120);
@@ -442,9 +436,7 @@ TEST(MediaDisplayRender, ZoomPanAndResizeOnlyLayOutAgain)
 
 TEST(MediaDisplayRender, AnOutputSizeChangeLaysOutAgain)
 {
-    auto widget = quietDisplay(400, 300);
-    widget->setImage(flatPhoto(300, 200, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
     QSignalSpy laidOut(widget.get(), &TSMediaWidget::imageRepositionedSignal);
     ImageModExposure exposure(1.2f);
     widget->setFilters(listOf({&exposure}), false);
@@ -516,9 +508,7 @@ TEST(MediaDisplayRender, TurningASquarePhotoDropsTheCache)
 
 TEST(MediaDisplayRender, GeometryPreviewOnlyWhenSomethingChanged)
 {
-    auto widget = quietDisplay(400, 300);
-    widget->setImage(flatPhoto(300, 200, 50, 60, 70), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
     FloatImage preview;
     EXPECT_TRUE(widget->renderGeometryPreview(&preview, 100, 100));
     EXPECT_EQ(preview.width, 100);
@@ -563,6 +553,32 @@ TEST(MediaDisplayRender, ClosingWaitsForThePassAndShowsNothing)
     EXPECT_TRUE(widget->grab().toImage().pixel(100, 75) == widget->grab().toImage().pixel(0, 0))
         << "nothing is drawn";
     EXPECT_EQ(gate->enteredCount(), 1);
+}
+
+TEST(MediaDisplayRender, TheHistogramIsComputedOnlyWhileShown)
+{
+    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
+    TSHistogramWindow& window = *widget->fHistogramWindow;
+    EXPECT_EQ(window.size(), QSize(300, 200));
+    EXPECT_TRUE(window.isHidden());
+    EXPECT_FALSE(window.fHistogram->fHasData) << "hidden: no graph";
+
+    widget->show();
+    ASSERT_TRUE(settle(*widget));
+    EXPECT_FALSE(window.fShown);
+    widget->fUpdateDisplayTimer->stop();
+    window.show();
+    EXPECT_TRUE(window.fShown);
+    widget->requestRender(false, false);
+    ASSERT_TRUE(settle(*widget));
+    EXPECT_TRUE(window.fHistogram->fHasData);
+    window.resize(320, 220);
+    EXPECT_TRUE(widget->fUpdateDisplayTimer->isActive()) << "a new size renders the graph again";
+
+    widget->clearDisplay();
+    EXPECT_FALSE(window.fHistogram->fHasData);
+    window.hide();
+    EXPECT_FALSE(window.fShown);
 }
 
 // ---- What the user sees ---------------------------------------------------------------

@@ -27,9 +27,7 @@ FloatImage* currentSource(TSMediaWidget& widget)
 
 TEST(UndoCommandChangeImage, WholeImagesChangePlaces)
 {
-    auto widget = quietDisplay(200, 150);
-    widget->setImage(flatPhoto(40, 30, 10, 10, 10), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(200, 150, flatPhoto(40, 30, 10, 10, 10));
     FloatImage* source = currentSource(*widget);
     UndoStack stack;
     stack.push(new UndoCommandChangeImage(source, flatPhoto(30, 20, 20, 20, 20), widget.get(), -1, -1));
@@ -50,9 +48,7 @@ TEST(UndoCommandChangeImage, WholeImagesChangePlaces)
 
 TEST(UndoCommandChangeImage, RectanglesSwapRowByRow)
 {
-    auto widget = quietDisplay(200, 150);
-    widget->setImage(positionPhoto(64, 40), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(200, 150, positionPhoto(64, 40));
     UndoStack stack;
     // Partly outside the photo on the right: only four columns land.
     stack.push(new UndoCommandChangeImage(currentSource(*widget), flatPhoto(8, 6, 200, 200, 200), widget.get(), 60,
@@ -73,9 +69,7 @@ TEST(UndoCommandChangeImage, RectanglesSwapRowByRow)
 
 TEST(UndoCommandChangeImage, AReplacedPhotoIsLeftAlone)
 {
-    auto widget = quietDisplay(200, 150);
-    widget->setImage(flatPhoto(40, 30, 10, 10, 10), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(200, 150, flatPhoto(40, 30, 10, 10, 10));
 
     // The new photo sits where the command's image was: a pointer alone cannot tell.
     FloatImage* replacement = flatPhoto(40, 30, 30, 30, 30);
@@ -100,9 +94,7 @@ TEST(UndoCommandChangeImage, AReplacedPhotoIsLeftAlone)
 
 TEST(UndoCommandChangeImage, ARectangleWithoutMemoryIsDropped)
 {
-    auto widget = quietDisplay(200, 150);
-    widget->setImage(flatPhoto(40, 30, 10, 10, 10), nullptr);
-    ASSERT_TRUE(settle(*widget));
+    auto widget = displayShowing(200, 150, flatPhoto(40, 30, 10, 10, 10));
     // A stored rectangle so large that no copy of the photo's part can be made.
     auto* stored = flatPhoto(1, 1, 50, 50, 50);
     const int width = stored->width;
