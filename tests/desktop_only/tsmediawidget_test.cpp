@@ -436,7 +436,7 @@ TEST(MediaDisplayRender, ZoomPanAndResizeOnlyLayOutAgain)
 
 TEST(MediaDisplayRender, AnOutputSizeChangeLaysOutAgain)
 {
-    auto widget = displayShowing(400, 300, flatPhoto(300, 200, 50, 60, 70));
+    auto widget = displayShowing(400, 300, positionPhoto(300, 200));
     QSignalSpy laidOut(widget.get(), &TSMediaWidget::imageRepositionedSignal);
     ImageModExposure exposure(1.2f);
     widget->setFilters(listOf({&exposure}), false);
@@ -446,6 +446,20 @@ TEST(MediaDisplayRender, AnOutputSizeChangeLaysOutAgain)
     EXPECT_EQ(laidOut.count(), 1);
     ASSERT_TRUE(settle(*widget));
     EXPECT_EQ(widget->displayImage().size(), QSize(150, 200));
+
+    // The crop moved to the other side, or straightened, at the same size.
+    const QRgb leftHalf = widget->displayImage().pixel(10, 10);
+    crop->variableAt(1)->ensureFloat()->value = 0.0f;
+    crop->variableAt(2)->ensureFloat()->value = 0.5f;
+    widget->setFilters(listOf({crop.get(), &exposure}), false);
+    EXPECT_EQ(laidOut.count(), 1);
+    ASSERT_TRUE(settle(*widget));
+    EXPECT_NE(widget->displayImage().pixel(10, 10), leftHalf);
+    const QImage straight = widget->displayImage();
+    crop->straightenVariable->ensureFloat()->value = 5.0f;
+    widget->setFilters(listOf({crop.get(), &exposure}), false);
+    ASSERT_TRUE(settle(*widget));
+    EXPECT_NE(widget->displayImage(), straight);
 
     // Without the geometry filters (the spot heal tool) the whole source shows.
     widget->setShowGeometryFilters(false);
