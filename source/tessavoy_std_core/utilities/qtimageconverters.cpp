@@ -25,8 +25,6 @@ void rowToRgb(const float* in, std::size_t channels, int width, uint8_t* rgb, cm
         cmsDoTransform(transform, rgb, rgb, static_cast<cmsUInt32Number>(width));
 }
 
-constexpr int kRowsPerBlock = 16;
-
 } // namespace
 
 void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnOffset, int rowOffset,
@@ -68,11 +66,8 @@ void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnO
     // several threads (the colour transform may run on different buffers at once).
     uchar* bits = target->bits();
     const qsizetype stride = target->bytesPerLine();
-    const int blocks = (endRow - firstRow + kRowsPerBlock - 1) / kRowsPerBlock;
-    parallelFor(0, blocks, [&](int block) {
+    parallelForBlocks(firstRow, endRow, [&](int first, int end) {
         std::vector<uint8_t> rgb(static_cast<std::size_t>(n) * 3);
-        const int first = firstRow + block * kRowsPerBlock;
-        const int end = std::min(endRow, first + kRowsPerBlock);
         for (int i = first; i < end; ++i) {
             const float* in = image.row(i) + static_cast<std::size_t>(firstColumn) * c;
             rowToRgb(in, c, n, rgb.data(), transform);

@@ -105,18 +105,19 @@ void ImageModColorProfile::transformForDisplay(FloatImage& image) const
     const bool convert = colour->convertsPixels() && colour->forward8;
     const std::size_t c = static_cast<std::size_t>(image.channels);
     const std::size_t width = static_cast<std::size_t>(image.width);
-    parallelFor(0, image.height, [&](int y) {
-        // One buffer per worker thread, kept between rows and calls.
-        thread_local std::vector<uint8_t> rgb;
-        rgb.resize(width * 3);
-        float* row = image.row(y);
-        for (std::size_t x = 0; x < width; ++x)
-            for (std::size_t k = 0; k < 3; ++k)
-                rgb[3 * x + k] = saturateToByte(row[x * c + k]);
-        if (convert)
-            cmsDoTransform(colour->forward8, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(width));
-        for (std::size_t x = 0; x < width; ++x)
-            for (std::size_t k = 0; k < 3; ++k)
-                row[x * c + k] = static_cast<float>(rgb[3 * x + k]);
+    parallelForBlocks(0, image.height, [&](int first, int end) {
+        std::vector<uint8_t> rgb(width * 3);
+        for (int y = first; y < end; ++y) {
+            float* row = image.row(y);
+            for (std::size_t x = 0; x < width; ++x)
+                for (std::size_t k = 0; k < 3; ++k)
+                    rgb[3 * x + k] = saturateToByte(row[x * c + k]);
+            // One call per row; the transform may run on several rows at once.
+            if (convert)
+                cmsDoTransform(colour->forward8, rgb.data(), rgb.data(), static_cast<cmsUInt32Number>(width));
+            for (std::size_t x = 0; x < width; ++x)
+                for (std::size_t k = 0; k < 3; ++k)
+                    row[x * c + k] = static_cast<float>(rgb[3 * x + k]);
+        }
     });
 }
