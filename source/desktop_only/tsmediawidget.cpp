@@ -105,6 +105,16 @@ void visibleRectFor(double x, double y, double w, double h, int ww, int wh, int 
         y0 = y1 = -1;
 }
 
+// Crop fractions {left, right, top, bottom} of a width x height picture in whole pixels,
+// rounded up.
+void marginsInPixels(const float m[4], double width, double height, int& left, int& right, int& top, int& bottom)
+{
+    left = truncatedInt(std::ceil(width * m[0]));
+    right = truncatedInt(std::ceil(width * m[1]));
+    top = truncatedInt(std::ceil(height * m[2]));
+    bottom = truncatedInt(std::ceil(height * m[3]));
+}
+
 // The crop filter of a list, enabled or not.
 ImageModCrop* cropFilterOf(const GrowArray<ImageMod*>& list)
 {
@@ -222,14 +232,10 @@ void TSMediaWidget::setImage(FloatImage* image, const MediaInfo* info)
         {
             std::lock_guard<TrackedMutex> imageLock(fImageMutex);
             std::lock_guard<TrackedMutex> stateLock(fStateMutex);
-            fMediaLoaded = true;
-            fGeometryDirty = true;
-            fCacheDirty = true;
-            fGeometryPreviewDirty = true;
             fSourceImage = image;
             ++fMediaGeneration;
             fFitMode = true;
-            fMediaSize = QSize(image->width, image->height);
+            markNewPixels();
             if (info)
                 fMediaInfo = *info;
         }
@@ -324,17 +330,23 @@ void TSMediaWidget::clearDisplay()
     update();
 }
 
+void TSMediaWidget::markNewPixels()
+{
+    // Under the image and state mutexes.
+    fMediaLoaded = true;
+    fGeometryDirty = true;
+    fCacheDirty = true;
+    fGeometryPreviewDirty = true;
+    if (fSourceImage)
+        fMediaSize = QSize(fSourceImage->width, fSourceImage->height);
+}
+
 void TSMediaWidget::imageContentChanged()
 {
     {
         std::lock_guard<TrackedMutex> imageLock(fImageMutex);
         std::lock_guard<TrackedMutex> stateLock(fStateMutex);
-        fMediaLoaded = true;
-        fGeometryDirty = true;
-        fCacheDirty = true;
-        fGeometryPreviewDirty = true;
-        if (fSourceImage)
-            fMediaSize = QSize(fSourceImage->width, fSourceImage->height);
+        markNewPixels();
     }
     refreshOutputSize(fIncludeGeometry);
     updateLayout();
@@ -649,10 +661,8 @@ bool TSMediaWidget::cutVisibleRegion(const ViewPlacement& view, const ImageModCr
         // The geometry image is the cropped picture: its uncropped size gives the margins.
         const double uncroppedWidth = std::trunc(geometry.width / (1.0 - (double(m[0]) + m[1])));
         const double uncroppedHeight = std::trunc(geometry.height / (1.0 - (double(m[2]) + m[3])));
-        region.cropLeft = truncatedInt(std::ceil(uncroppedWidth * m[0]));
-        region.cropRight = truncatedInt(std::ceil(uncroppedWidth * m[1]));
-        region.cropTop = truncatedInt(std::ceil(uncroppedHeight * m[2]));
-        region.cropBottom = truncatedInt(std::ceil(uncroppedHeight * m[3]));
+        marginsInPixels(m, uncroppedWidth, uncroppedHeight, region.cropLeft, region.cropRight, region.cropTop,
+                        region.cropBottom);
     }
     region.frameLeft = geometry.marginLeft;
     region.frameRight = geometry.marginRight;
@@ -1116,12 +1126,7 @@ void TSMediaWidget::cropMarginsInPixels(int& left, int& right, int& top, int& bo
         return;
     float m[4];
     crop->cropMarginsForSize(fSourceImage->width, fSourceImage->height, m);
-    const double w = fSourceImage->width;
-    const double h = fSourceImage->height;
-    left = truncatedInt(std::ceil(w * m[0]));
-    right = truncatedInt(std::ceil(w * m[1]));
-    top = truncatedInt(std::ceil(h * m[2]));
-    bottom = truncatedInt(std::ceil(h * m[3]));
+    marginsInPixels(m, fSourceImage->width, fSourceImage->height, left, right, top, bottom);
 }
 
 bool TSMediaWidget::imageToWidget(float ix, float iy, float& wx, float& wy)

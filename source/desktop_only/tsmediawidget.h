@@ -219,6 +219,7 @@ private:
     QSize computeOutputSize(bool includeCrop, bool includeBorder, bool includeOutputSize);
     void refreshOutputSize(bool include);
     void startUpdateTimer();
+    void markNewPixels();
     void queueFrameRequest(int frames, float position);
 
     std::binary_semaphore fRenderToken{1};
