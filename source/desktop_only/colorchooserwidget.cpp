@@ -1,5 +1,7 @@
 #include "colorchooserwidget.h"
 
+#include "filters/engine/imagemodvariable.h"
+#include "ownedtimer.h"
 #include "platform/numbertext.h"
 #include "screendevicepixelratio.h"
 #include "stylesheets.h"
@@ -41,14 +43,10 @@ bool inArea(const QRect& area, const QPoint& at)
 } // namespace
 
 ColorChooserWidget::ColorChooserWidget(QWidget* parent, int chooserMode)
-    : QLabel(parent), mode(chooserMode), scrollTimer(new QTimer), scrollFinishTimer(new QTimer)
+    : QLabel(parent), mode(chooserMode)
 {
-    scrollTimer->setSingleShot(true);
-    scrollFinishTimer->setSingleShot(true);
-    connect(scrollTimer, &QTimer::timeout, this, &ColorChooserWidget::scrollTimerFired);
-    connect(scrollFinishTimer, &QTimer::timeout, this, &ColorChooserWidget::scrollFinishTimerFired);
-    ownedObjects.append(scrollTimer);
-    ownedObjects.append(scrollFinishTimer);
+    scrollTimer = ownedSingleShotTimer(this, &ColorChooserWidget::scrollTimerFired);
+    scrollFinishTimer = ownedSingleShotTimer(this, &ColorChooserWidget::scrollFinishTimerFired);
     if (mode == kWheelMode)
         return;
 
@@ -423,4 +421,29 @@ void ColorChooserWidget::paintEvent(QPaintEvent* event)
     painter.setPen(outlinePen);
     painter.setBrush(currentColor());
     painter.drawEllipse(at, markerRadius - 1, markerRadius - 1);
+}
+
+ColorChooserWidget* makeColorControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* chooser = new ColorChooserWidget(parent, variable.controlStyle == 6 ? ColorChooserWidget::kWheelMode
+                                                                               : ColorChooserWidget::kRectangleMode);
+    chooser->hide();
+    const ColorRGBA colour = variable.colorValue();
+    chooser->setColor(colour.r, colour.g, colour.b, colour.a);
+    return chooser;
+}
+
+void writeColorControl(const ColorChooserWidget& chooser, ImageModVariable& variable)
+{
+    const ColorRGBA colour = chooser.chosenColor();
+    variable.setColor(colour.r, colour.g, colour.b, colour.a);
+}
+
+void sizeColorControl(ColorChooserWidget& chooser, int share)
+{
+    share = std::max(share, 0);
+    if (chooser.mode == ColorChooserWidget::kWheelMode)
+        chooser.resizeControl(std::min(share, 150), std::min(share, 150));
+    else
+        chooser.resizeControl(std::min(share, 300), 130);
 }

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QRect>
 
+class ImageModVariable;
 class QLineEdit;
 class QTimer;
 
@@ -109,3 +110,12 @@ private:
     bool applyPosition(int x, int y, bool pressed);
     QColor currentColor() const;
 };
+
+// The tile-control row of a Color setting (other than the on-image picker): a chooser,
+// hidden, in wheel mode for display kind 6, loaded with the setting's colour.
+ColorChooserWidget* makeColorControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the chooser's colour into the setting, which becomes a Color if it is not one.
+void writeColorControl(const ColorChooserWidget& chooser, ImageModVariable& variable);
+// Sizes the chooser from its share of the panel's width: the rectangle at most 300 x 130,
+// the wheel a square of at most 150.
+void sizeColorControl(ColorChooserWidget& chooser, int share);

@@ -1,5 +1,7 @@
 #include "tonecurvewidget.h"
 
+#include "filters/engine/imagemodvariable.h"
+#include "ownedtimer.h"
 #include "screendevicepixelratio.h"
 #include "utilities/colormath.h"
 #include "utilities/sampleconvert.h"
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,7 +33,7 @@ QPen widthPen(const QColor& colour, float width)
 } // namespace
 
 ToneCurveWidget::ToneCurveWidget(QWidget* parent, int editorMode)
-    : QWidget(parent), mode(editorMode), scrollTimer(new QTimer), scrollFinishTimer(new QTimer)
+    : QWidget(parent), mode(editorMode)
 {
     const float r = screenDevicePixelRatio;
     curvePen = QPen(Qt::white);
@@ -44,12 +47,8 @@ ToneCurveWidget::ToneCurveWidget(QWidget* parent, int editorMode)
 
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
-    scrollTimer->setSingleShot(true);
-    scrollFinishTimer->setSingleShot(true);
-    connect(scrollTimer, &QTimer::timeout, this, &ToneCurveWidget::scrollTimerFired);
-    connect(scrollFinishTimer, &QTimer::timeout, this, &ToneCurveWidget::scrollFinishTimerFired);
-    ownedObjects.append(scrollTimer);
-    ownedObjects.append(scrollFinishTimer);
+    scrollTimer = ownedSingleShotTimer(this, &ToneCurveWidget::scrollTimerFired);
+    scrollFinishTimer = ownedSingleShotTimer(this, &ToneCurveWidget::scrollFinishTimerFired);
 
     // The picture is 60 x 36 pixels: a 30 x 18 handle.
     hueHandleImage = QPixmap(":/img/hue_handle.png");
@@ -390,5 +389,47 @@ void ToneCurveWidget::paintEvent(QPaintEvent*)
         painter.setPen(i == selectedPoint ? selectedPointPen : pointPen);
         painter.drawEllipse(at, 1, 1);
         painter.drawEllipse(at, 2, 2);
+    }
+}
+
+ToneCurveWidget* makeCurveControl(QWidget* parent, const ImageModVariable& variable)
+{
+    int mode = ToneCurveWidget::kModeTone;
+    if (variable.controlStyle == 9)
+        mode = ToneCurveWidget::kModeBrightness;
+    else if (variable.controlStyle == 10)
+        mode = ToneCurveWidget::kModeSaturation;
+    else if (variable.controlStyle == 11)
+        mode = ToneCurveWidget::kModeHue;
+    auto* editor = new ToneCurveWidget(parent, mode);
+    editor->hide();
+    if (const ImageModVariableDataCurve* data = variable.curveData()) {
+        editor->setCurve(data->curve);
+        if (data->hasReferenceLine)
+            editor->setReferenceLine(data->referenceLine);
+    }
+    return editor;
+}
+
+void writeCurveControl(const ToneCurveWidget& editor, ImageModVariable& variable)
+{
+    variable.setCurve(editor.curve);
+}
+
+void syncCurveControl(ToneCurveWidget& editor, const ImageModVariable& variable)
+{
+    const Curve* curve = variable.curve();
+    if (curve && *curve != editor.curve)
+        editor.setCurve(*curve);
+}
+
+void sizeCurveControl(ToneCurveWidget& editor, int share)
+{
+    share = std::max(share, 0);
+    if (editor.mode == ToneCurveWidget::kModeTone) {
+        editor.resize(std::min(share, 250), std::min(share, 250));
+    } else {
+        const int width = std::min(share, 600);
+        editor.resize(width, saturateToInt(width * 0.5));
     }
 }

@@ -19,6 +19,7 @@
 #include <QRect>
 #include <QWidget>
 
+class ImageModVariable;
 class QTimer;
 
 class ToneCurveWidget : public QWidget
@@ -99,3 +100,15 @@ private:
     void setHueHandlePosition(float position);
     bool isEndPoint(int index) const { return index == 0 || index == curve.points.count - 1; }
 };
+
+// The tile-control row of a Curve setting: an editor, hidden, in the mode of the display
+// kind (9, 10, 11: modes 1 to 3, else 0), loaded with the curve and, when the setting
+// carries one, its reference line.
+ToneCurveWidget* makeCurveControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the editor's curve into the setting, which becomes a Curve if it is not one.
+void writeCurveControl(const ToneCurveWidget& editor, ImageModVariable& variable);
+// Loads the setting's curve again when it differs from the editor's (points or hue offset).
+void syncCurveControl(ToneCurveWidget& editor, const ImageModVariable& variable);
+// Sizes the editor from its share of the panel's width: mode 0 a square of at most 250,
+// the strip modes at most 600 wide and half as high.
+void sizeCurveControl(ToneCurveWidget& editor, int share);

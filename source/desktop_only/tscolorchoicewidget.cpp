@@ -1,6 +1,8 @@
 #include "tscolorchoicewidget.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "platform/numbertext.h"
+#include "stylesheets.h"
 #include "utilities/sampleconvert.h"
 
 #include <QMouseEvent>
@@ -94,4 +96,31 @@ void TSColorChoiceWidget::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     layoutSwatches();
+}
+
+TSColorChoiceWidget* makeSwatchControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* row = new TSColorChoiceWidget(parent);
+    row->hide();
+    row->margin = 12;
+    row->gap = 5;
+    row->swatchSize = 22;
+    row->setStyleSheet(genericPanelStyleSheet().c_str());
+    row->layoutSwatches();
+    if (const ImageModVariableDataMultiChoice* data = variable.multiChoiceData())
+        row->setColors(data->names, data->selectedIndices);
+    return row;
+}
+
+void writeSwatchControl(const TSColorChoiceWidget& row, ImageModVariable& variable)
+{
+    variable.ensureMultiChoice()->selectedIndices = row.selection;
+}
+
+void sizeSwatchControl(TSColorChoiceWidget& row, int share)
+{
+    const int n = row.colors.count;
+    const int wanted = std::max(50, n * row.swatchSize + (n - 1) * row.gap + 2 * row.margin);
+    row.resize(std::max(0, std::min(share, wanted)), 48);
+    row.layoutSwatches();
 }

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QRect>
 
+class ImageModVariable;
+
 class TSColorChoiceWidget : public QLabel
 {
     Q_OBJECT
@@ -39,3 +41,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
+
+// The tile-control row of a MultiChoice setting of display kind 12: a swatch row, hidden,
+// on the generic panel, with the setting's colours and selection.
+TSColorChoiceWidget* makeSwatchControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the row's selection into the setting, which becomes a MultiChoice if it is not
+// one.
+void writeSwatchControl(const TSColorChoiceWidget& row, ImageModVariable& variable);
+// Sizes the row from its share of the panel's width: as wide as its swatches want (at
+// least 50), 48 high.
+void sizeSwatchControl(TSColorChoiceWidget& row, int share);

@@ -1,5 +1,6 @@
 #include "tsshuttlecontrol.h"
 
+#include "ownedtimer.h"
 #include "platform/numbertext.h"
 #include "utilities/sampleconvert.h"
 
@@ -62,16 +63,11 @@ QLabel* rangeLabel(QWidget* parent, Qt::Alignment alignment, float number)
 
 } // namespace
 
-TSShuttleControl::TSShuttleControl(QWidget* parent)
-    : QWidget(parent), scrollTimer(new QTimer), scrollFinishTimer(new QTimer), bubbleHideTimer(new QTimer)
+TSShuttleControl::TSShuttleControl(QWidget* parent) : QWidget(parent)
 {
-    for (QTimer* timer : {scrollTimer, scrollFinishTimer, bubbleHideTimer}) {
-        timer->setSingleShot(true);
-        ownedObjects.append(timer);
-    }
-    connect(scrollTimer, &QTimer::timeout, this, &TSShuttleControl::scrollTimerFired);
-    connect(scrollFinishTimer, &QTimer::timeout, this, &TSShuttleControl::scrollFinishTimerFired);
-    connect(bubbleHideTimer, &QTimer::timeout, this, &TSShuttleControl::hideInfoTimerFired);
+    scrollTimer = ownedSingleShotTimer(this, &TSShuttleControl::scrollTimerFired);
+    scrollFinishTimer = ownedSingleShotTimer(this, &TSShuttleControl::scrollFinishTimerFired);
+    bubbleHideTimer = ownedSingleShotTimer(this, &TSShuttleControl::hideInfoTimerFired);
     setMouseTracking(true);
 
     background = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "tsslider.h"
 
+#include "ownedtimer.h"
 #include "utilities/sampleconvert.h"
 
 #include <QKeyEvent>
@@ -21,14 +22,10 @@ QPixmap* skinPixmap(const char* path)
 
 } // namespace
 
-TSSlider::TSSlider(QWidget* parent) : QLabel(parent), scrollTimer(new QTimer), scrollFinishTimer(new QTimer)
+TSSlider::TSSlider(QWidget* parent) : QLabel(parent)
 {
-    scrollTimer->setSingleShot(true);
-    scrollFinishTimer->setSingleShot(true);
-    connect(scrollTimer, &QTimer::timeout, this, &TSSlider::scrollTimerFired);
-    connect(scrollFinishTimer, &QTimer::timeout, this, &TSSlider::scrollFinishTimerFired);
-    ownedObjects.append(scrollTimer);
-    ownedObjects.append(scrollFinishTimer);
+    scrollTimer = ownedSingleShotTimer(this, &TSSlider::scrollTimerFired);
+    scrollFinishTimer = ownedSingleShotTimer(this, &TSSlider::scrollFinishTimerFired);
     setMouseTracking(true);
 
     // The background is 272 x 104 pixels at twice the logical size.

@@ -1,5 +1,6 @@
 #include "colorchooserwidget.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "widgettesting.h"
 
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -247,6 +249,54 @@ TEST(ColorChooserWidgetTest, PaintsTheWheelAndTheRectangleAroundTheCurrentColour
     EXPECT_EQ(image.pixel(292, 80), qRgb(0, 0, 0)) << "no value on the right";
     EXPECT_EQ(qGreen(image.pixel(100, 115)), 255) << "green a third along the strip";
     EXPECT_EQ(qAlpha(image.pixel(0, 60)), 0) << "the panel's transparent rim";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorChooserWidgetTest, AsATileControlItLoadsSizesAndStoresTheSetting)
+{
+    ImageModVariable colour("Color");
+    colour.setColorValue(0, 0, 255, 51);
+    std::unique_ptr<ColorChooserWidget> chooser(makeColorControl(nullptr, colour));
+    EXPECT_EQ(chooser->mode, ColorChooserWidget::kRectangleMode);
+    EXPECT_TRUE(chooser->isHidden());
+    EXPECT_NEAR(chooser->hue, 240.0f / 360, 1e-6);
+    EXPECT_FLOAT_EQ(chooser->amount, 0.2f);
+
+    // A display area 1000 wide with a colour and a curve: the colour's share is 458.
+    struct Size
+    {
+        int share, width, height;
+    };
+    for (Size s : {Size{458, 300, 130}, Size{120, 120, 130}, Size{-8, 0, 130}}) {
+        sizeColorControl(*chooser, s.share);
+        EXPECT_EQ(chooser->size(), QSize(s.width, s.height)) << s.share;
+    }
+    sizeColorControl(*chooser, 300);
+
+    // An edit stores hsvToRgb of the chooser's hue, saturation and value, and alpha x 255.
+    QTest::mousePress(chooser.get(), Qt::LeftButton, {}, QPoint(7 + 143, 28 + 39));
+    float expected[3];
+    hsvToRgb(expected, chooser->hue * 360, chooser->saturation, chooser->value);
+    colour.setFloat(1, 0, 2, false, false); // replaced meanwhile by another kind
+    writeColorControl(*chooser, colour);
+    ASSERT_NE(colour.colorData(), nullptr);
+    EXPECT_EQ(colour.colorValue().r, expected[0]);
+    EXPECT_EQ(colour.colorValue().g, expected[1]);
+    EXPECT_EQ(colour.colorValue().b, expected[2]);
+    EXPECT_FLOAT_EQ(colour.colorValue().a, 51);
+
+    ImageModVariable hue("Hue");
+    hue.setColorValue(255, 0, 0, 255);
+    hue.controlStyle = 6;
+    std::unique_ptr<ColorChooserWidget> wheel(makeColorControl(nullptr, hue));
+    EXPECT_EQ(wheel->mode, ColorChooserWidget::kWheelMode);
+    for (Size s : {Size{458, 150, 150}, Size{120, 120, 120}}) {
+        sizeColorControl(*wheel, s.share);
+        EXPECT_EQ(wheel->size(), QSize(s.width, s.height)) << s.share;
+    }
 }
 
 } // namespace

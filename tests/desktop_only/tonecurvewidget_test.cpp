@@ -1,5 +1,6 @@
 #include "tonecurvewidget.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "widgettesting.h"
 
 #include <QKeyEvent>
@@ -8,6 +9,8 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -271,6 +274,70 @@ TEST(ToneCurveWidgetTest, WithoutAPlotInputChangesNothing)
     EXPECT_EQ(f.editor.curve.points.count, 2);
     EXPECT_TRUE(f.log.take().empty());
     paintedPixels(f.editor);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ToneCurveWidgetTest, AsATileControlItLoadsSizesStoresAndFollowsTheSetting)
+{
+    struct Case
+    {
+        int kind, mode;
+    };
+    for (Case c : {Case{16, 0}, Case{9, 1}, Case{10, 2}, Case{11, 3}}) {
+        ImageModVariable variable("Curve");
+        variable.setCurve(Curve(GrowString("0 0.5 1 0.5")));
+        variable.controlStyle = c.kind;
+        std::unique_ptr<ToneCurveWidget> editor(makeCurveControl(nullptr, variable));
+        EXPECT_EQ(editor->mode, c.mode) << c.kind;
+        EXPECT_TRUE(editor->isHidden());
+        EXPECT_EQ(editor->curve, *variable.curve());
+    }
+
+    // The setting's own reference line replaces the editor's.
+    ImageModVariable tone("Curve");
+    tone.setCurve(Curve());
+    tone.curveData()->hasReferenceLine = true;
+    tone.curveData()->referenceLine = {CurvePoint{0, 0.25f}, CurvePoint{1, 0.75f}};
+    std::unique_ptr<ToneCurveWidget> first(makeCurveControl(nullptr, tone));
+    ASSERT_EQ(first->referencePoints.count, 2);
+    EXPECT_FLOAT_EQ(first->referencePoints[0].y, 0.25f);
+
+    // Shares of a display area 1000 wide holding a colour and a curve, and others.
+    struct Size
+    {
+        int mode, share, width, height;
+    };
+    for (Size s : {Size{0, 616, 250, 250}, Size{0, 200, 200, 200}, Size{1, 616, 600, 300}, Size{3, 301, 301, 150}}) {
+        ToneCurveWidget editor(nullptr, s.mode);
+        sizeCurveControl(editor, s.share);
+        EXPECT_EQ(editor.size(), QSize(s.width, s.height)) << s.mode << " " << s.share;
+    }
+
+    // An edit is stored; a copy pasted into another editor stores the same points.
+    sizeCurveControl(*first, 250);
+    QTest::mousePress(first.get(), Qt::LeftButton, {}, QPoint(60, 200));
+    writeCurveControl(*first, tone);
+    EXPECT_EQ(*tone.curve(), first->curve);
+    const Curve copied = *tone.curve();
+    ImageModVariable other("Other");
+    other.setFloat(1, 0, 2, false, false);
+    std::unique_ptr<ToneCurveWidget> second(makeCurveControl(nullptr, other));
+    second->setCurve(copied);
+    writeCurveControl(*second, other);
+    ASSERT_NE(other.curve(), nullptr);
+    EXPECT_EQ(*other.curve(), copied);
+
+    // Following the setting: an unchanged curve leaves the editor alone.
+    first->selectedPoint = 1;
+    syncCurveControl(*first, tone);
+    EXPECT_EQ(first->selectedPoint, 1);
+    tone.setCurve(Curve(GrowString("0 0.1 1 0.9")));
+    syncCurveControl(*first, tone);
+    EXPECT_EQ(first->curve, *tone.curve());
+    EXPECT_EQ(first->selectedPoint, -1);
 }
 
 } // namespace

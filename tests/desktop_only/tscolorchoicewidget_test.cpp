@@ -1,9 +1,13 @@
 #include "tscolorchoicewidget.h"
 
+#include "filters/engine/imagemodvariable.h"
+#include "stylesheets.h"
 #include "widgettesting.h"
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -119,6 +123,49 @@ TEST(TSColorChoiceWidgetTest, OnlyTheSelectedSwatchesWearAWhiteOutline)
     EXPECT_EQ(image.pixel(38, 24), qRgba(0, 0, 0, 0));
     for (QPoint edge : {QPoint(12, 13), QPoint(13, 14), QPoint(33, 34)})
         EXPECT_EQ(image.pixel(edge), qRgb(255, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TSColorChoiceWidgetTest, AsATileControlItLoadsSizesAndStoresTheSelection)
+{
+    ImageModVariable variable("Colors");
+    ImageModVariableDataMultiChoice* data = variable.ensureMultiChoice();
+    data->names = names({"255 0 0", "0 255 0", "0 0 255"});
+    data->selectedIndices = {7};
+    variable.controlStyle = 12;
+    std::unique_ptr<TSColorChoiceWidget> row(makeSwatchControl(nullptr, variable));
+    EXPECT_TRUE(row->isHidden());
+    EXPECT_EQ(selectionOf(*row), (std::vector<int>{0}));
+    EXPECT_EQ(row->styleSheet().toStdString(), genericPanelStyleSheet().c_str());
+
+    struct Size
+    {
+        int share, width;
+    };
+    for (Size s : {Size{500, 100}, Size{80, 80}, Size{-3, 0}}) {
+        sizeSwatchControl(*row, s.share);
+        EXPECT_EQ(row->size(), QSize(s.width, 48)) << s.share;
+    }
+    sizeSwatchControl(*row, 500);
+    EXPECT_EQ(row->swatchRects[2], QRect(66, 13, 22, 22));
+
+    QTest::mouseClick(row.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(50, 24));
+    variable.setFloat(1, 0, 2, false, false); // replaced meanwhile by another kind
+    writeSwatchControl(*row, variable);
+    ASSERT_NE(variable.multiChoiceData(), nullptr);
+    const GrowArray<int> stored = variable.multiChoiceSelection();
+    EXPECT_EQ(std::vector<int>(stored.begin(), stored.end()), (std::vector<int>{0, 1}));
+
+    // No colours, no swatches: the row still has its smallest width.
+    ImageModVariable empty("Empty");
+    empty.ensureMultiChoice()->names.clear();
+    std::unique_ptr<TSColorChoiceWidget> none(makeSwatchControl(nullptr, empty));
+    sizeSwatchControl(*none, 500);
+    EXPECT_EQ(none->width(), 50);
+    EXPECT_EQ(none->swatchRects.count, 0);
 }
 
 } // namespace
