@@ -4,6 +4,8 @@
 // the tile-control signals in the order they came, pointer events delivered straight
 // to a widget, and answers to modal dialogs.
 
+#include "stylesheets.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -132,3 +134,12 @@ void answerNextModal(std::function<void(Dialog*)> action)
     });
     poll->start(1);
 }
+
+// The program's own application style sheet, for as long as it lives.
+struct ScopedApplicationSheet
+{
+    ScopedApplicationSheet() { qApp->setStyleSheet(QString::fromUtf8(applicationStyleSheet().c_str())); }
+    ~ScopedApplicationSheet() { qApp->setStyleSheet(QString()); }
+    ScopedApplicationSheet(const ScopedApplicationSheet&) = delete;
+    ScopedApplicationSheet& operator=(const ScopedApplicationSheet&) = delete;
+};

@@ -164,6 +164,23 @@ bool ImageModCompound::removeSubFilter(const ImageMod* filter)
     return found;
 }
 
+bool ImageModCompound::removeAt(int index)
+{
+    if (index < 0 || index >= subFilters.count)
+        return false;
+    delete subFilters[index];
+    subFilters.removeAt(index);
+    return true;
+}
+
+ImageMod* ImageModCompound::findByTags(const GrowArray<int>& tags) const
+{
+    for (int tag : tags)
+        if (ImageMod* found = findFilterByTag(subFilters, tag))
+            return found;
+    return nullptr;
+}
+
 ImageMod* ImageModCompound::addCopyOf(const ImageMod& filter)
 {
     ImageMod* copy = copyOf(filter);

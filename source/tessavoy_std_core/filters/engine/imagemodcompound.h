@@ -28,6 +28,11 @@ public:
     void insertSubFilter(ImageMod* filter, int index);
     // Removes every occurrence, nested compounds included; deletes nothing.
     bool removeSubFilter(const ImageMod* filter);
+    // Deletes the sub-filter at the index and closes the gap; false out of range.
+    bool removeAt(int index);
+    // Tag by tag in list order, the first sub-filter carrying the tag, or the first
+    // filter carrying it inside a nested compound (depth first); null when none does.
+    ImageMod* findByTags(const GrowArray<int>& tags) const;
     // Appends clone() plus copySettingsFrom(filter); returns the copy.
     ImageMod* addCopyOf(const ImageMod& filter);
     void addCopiesOf(GrowArray<ImageMod*> filters);

@@ -319,6 +319,36 @@ TEST(Compound, SubFilterListOperations)
     EXPECT_EQ(c.subFilters.count, 0);
 }
 
+TEST(Compound, RemoveAtAndFindByTags)
+{
+    ImageModCompound c("Compound Filter");
+    auto* crop = new OffsetFilter(0.0f, "Crop");
+    crop->tags.append(kTagCrop);
+    auto* group = new ImageModCompound("Group");
+    auto* nestedBorder = new OffsetFilter(1.0f, "Nested border");
+    nestedBorder->tags.append(kTagBorder);
+    group->subFilters.append(nestedBorder);
+    auto* border = new OffsetFilter(2.0f, "Border");
+    border->tags.append(kTagBorder);
+    c.subFilters.append(crop);
+    c.subFilters.append(group);
+    c.subFilters.append(border);
+
+    // Tag order comes before child order; a compound is searched where it stands.
+    EXPECT_EQ(c.findByTags(GrowArray<int> { kTagBorder, kTagCrop }), nestedBorder);
+    EXPECT_EQ(c.findByTags(GrowArray<int> { kTagColorProfile, kTagCrop }), crop);
+    EXPECT_EQ(c.findByTags(GrowArray<int> { kTagColorProfile }), nullptr);
+    EXPECT_EQ(c.findByTags(GrowArray<int>()), nullptr);
+
+    EXPECT_FALSE(c.removeAt(-1));
+    EXPECT_FALSE(c.removeAt(3));
+    EXPECT_TRUE(c.removeAt(1)); // the group and what it holds
+    ASSERT_EQ(c.subFilters.count, 2);
+    EXPECT_EQ(c.subFilters[0], crop);
+    EXPECT_EQ(c.subFilters[1], border);
+    EXPECT_EQ(c.findByTags(GrowArray<int> { kTagBorder }), border);
+}
+
 TEST(FilterLists, LeavesTagsAndClonesUpToAFilter)
 {
     ImageModCompound root("Compound Filter");
