@@ -71,15 +71,19 @@ void drawSliderBg(QPainter& p, const SkinPicture& pic)
 
 // The shuttle's whole track is one sunken groove; the handle and the markers ride on it.
 
+// The tray places the frame and its exit button 3 pixels above the top of the strip,
+// which cuts those rows off: both start below them.
+constexpr qreal kEncloserTop = 4;
+
 void drawEncloser(QPainter& p, const SkinPicture& pic)
 {
     const QRectF r = area(pic);
-    slicePanel(p, pic, 6, withAlpha(kAccent, 26), withAlpha(kAccentLight, 200));
+    panel(p, r.adjusted(1, kEncloserTop, -1, -1), 6, withAlpha(kAccent, 26), withAlpha(kAccentLight, 200));
     // The right side carries the exit button.
     p.save();
-    p.setClipPath(roundedRect(r.adjusted(2, 2, -2, -2), 5), Qt::IntersectClip);
-    p.fillRect(QRectF(r.width() - 46, 2, 44, r.height() - 4), withAlpha(kAccent, 40));
-    bar(p, r.width() - 47, 2, 1, r.height() - 4, withAlpha(kAccentLight, 90));
+    p.setClipPath(roundedRect(r.adjusted(2, kEncloserTop + 1, -2, -2), 5), Qt::IntersectClip);
+    p.fillRect(QRectF(r.width() - 46, kEncloserTop + 1, 44, r.height() - kEncloserTop - 3), withAlpha(kAccent, 40));
+    bar(p, r.width() - 47, kEncloserTop + 1, 1, r.height() - kEncloserTop - 3, withAlpha(kAccentLight, 90));
     p.restore();
 }
 
@@ -192,7 +196,7 @@ void drawTilePinDown(QPainter& p, const SkinPicture&)
 
 void encloserButton(QPainter& p, const SkinPicture& pic, int fillAlpha)
 {
-    const QRectF r = area(pic).adjusted(1, 1, -1, -1);
+    const QRectF r = area(pic).adjusted(1, kEncloserTop, -1, -1);
     panel(p, r, 5, withAlpha(kAccent, fillAlpha), withAlpha(kAccentLight, 220), QColor(255, 255, 255, 30));
     // Leave the group: an arrow back to the outer tray.
     const QPointF c = r.center();
