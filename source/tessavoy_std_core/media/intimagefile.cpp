@@ -32,11 +32,19 @@ std::string lowerExtension(const std::string& path)
     return ext;
 }
 
+// The notice of the load running on this thread.
+thread_local LoadFailureNotice loadNotice = LoadFailureNotice::Shown;
+
 // A load failure is shown to the user, as the still-image loader's are, with its reason.
 bool failLoad(std::string* errorMessage, const char* text)
 {
     const std::string message = messageWithReason(text);
-    showImageLoaderMessage(message.c_str());
+    if (loadNotice == LoadFailureNotice::Shown) {
+        showImageLoaderMessage(message.c_str());
+    } else {
+        std::printf("%s\n", message.c_str());
+        std::fflush(stdout);
+    }
     if (errorMessage)
         *errorMessage = message;
     return false;
@@ -366,8 +374,13 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
 } // namespace
 
 bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                      std::string* errorMessage)
+                      std::string* errorMessage, LoadFailureNotice notice)
 {
+    struct NoticeScope
+    {
+        explicit NoticeScope(LoadFailureNotice n) { loadNotice = n; }
+        ~NoticeScope() { loadNotice = LoadFailureNotice::Shown; }
+    } scope(notice);
     clearFailureReason();
     if (errorMessage)
         errorMessage->clear();

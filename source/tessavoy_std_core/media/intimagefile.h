@@ -20,10 +20,19 @@
 class IntImage;
 class MediaInfo;
 
+// How a load failure reaches the user: through the message handler, or, for loads in
+// the background (thumbnails of a scanned folder), only as a line on standard output,
+// so that a damaged file opens no message box.
+enum class LoadFailureNotice
+{
+    Shown,
+    Printed,
+};
+
 // convertToDisplay: convert the pixels from the file's profile to the display's.
 // mediaInfo may be null; when given it must hold no property list yet.
 bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                      std::string* errorMessage = nullptr);
+                      std::string* errorMessage = nullptr, LoadFailureNotice notice = LoadFailureNotice::Shown);
 
 // quality 0..100 (JPEG only). Without a MediaInfo the file is 8-bit with no
 // properties and no profile; with one, 16-bit when its fBitDepth is above 8.

@@ -8,6 +8,7 @@
 #include "media/videoloadersavertime.h"
 #include "utilities/tsstring.h"
 
+#include <cstdint>
 #include <vector>
 
 class IntImage;
@@ -39,6 +40,8 @@ public:
     virtual int readAudio(std::vector<int>& samples, VideoLoaderSaverTime& time) = 0;
     virtual void close() = 0;
     virtual bool isOpen() = 0;
+    // The colour profile the open file gives its pictures; empty when it names none.
+    virtual std::vector<std::uint8_t> iccProfile() = 0;
     virtual bool hasAudio() = 0;
     virtual bool hasVideo() = 0;
     virtual int audioSampleRate() = 0;

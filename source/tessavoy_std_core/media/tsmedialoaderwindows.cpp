@@ -3,6 +3,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include <bit>
@@ -26,6 +27,7 @@ void TSMediaLoaderWindows::close()
 {
     fDecoder.release();
     fIsOpen = false;
+    fIccProfile.clear();
     // Nothing of this file may reach the reads of the next one.
     fFrameQueued = false;
     fAudioQueue.clear();
@@ -51,6 +53,9 @@ bool TSMediaLoaderWindows::open(const TSString& path)
         if (!fDecoder.openVideo())
             return false;
         fDuration = streamDuration(fDecoder.demuxer(), fDecoder.videoStream());
+        std::size_t size = 0;
+        if (const std::uint8_t* icc = av_stream_get_side_data(fDecoder.videoStream(), AV_PKT_DATA_ICC_PROFILE, &size))
+            fIccProfile.assign(icc, icc + size);
     }
     fIsOpen = true;
     return true;
@@ -59,6 +64,11 @@ bool TSMediaLoaderWindows::open(const TSString& path)
 bool TSMediaLoaderWindows::isOpen()
 {
     return fIsOpen;
+}
+
+std::vector<std::uint8_t> TSMediaLoaderWindows::iccProfile()
+{
+    return fIccProfile;
 }
 
 bool TSMediaLoaderWindows::hasAudio()

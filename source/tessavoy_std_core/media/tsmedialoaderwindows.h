@@ -23,6 +23,7 @@ public:
     int readAudio(std::vector<int>& samples, VideoLoaderSaverTime& time) override;
     void close() override;
     bool isOpen() override;
+    std::vector<std::uint8_t> iccProfile() override;
     bool hasAudio() override;
     bool hasVideo() override;
     int audioSampleRate() override;
@@ -36,6 +37,7 @@ private:
     bool queueChunk();
 
     bool fIsOpen = false;
+    std::vector<std::uint8_t> fIccProfile;
     VideoLoaderSaverTime fDuration;
     int fAudioSampleRate = 0; // kept by close
     bool fSkipVideo = false;

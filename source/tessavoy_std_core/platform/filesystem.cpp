@@ -124,6 +124,25 @@ bool removeFile(const std::string& path)
     return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
+bool removeDirectoryTree(const std::string& path)
+{
+    const fs::path folder(withoutTrailingSlashes(path));
+    if (!folder.is_absolute() || folder == folder.root_path())
+        return false;
+    for (const fs::path& part : folder)
+        if (part == "." || part == "..")
+            return false;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return false;
+    fs::remove_all(folder, ec);
+    if (ec) {
+        setFailureReasonFromErrno(ec.value());
+        return false;
+    }
+    return true;
+}
+
 bool pathResolvesInside(const std::string& path, const std::string& folder)
 {
     std::error_code ec;

@@ -22,6 +22,13 @@ bool createDirectories(const std::string& path);
 // Removes a file (a link itself, not what it points to); false when nothing was removed.
 bool removeFile(const std::string& path);
 
+// Removes the folder with everything inside it; links inside are removed, never
+// followed. Only an absolute folder below the root, named without "." or "..", is
+// removed, so that an empty or relative path can never empty the working folder; any
+// other path, and a path that is no folder (a link to one included), removes nothing.
+// True when the folder was removed.
+bool removeDirectoryTree(const std::string& path);
+
 // True when the path, with every link of its existing part followed, lies strictly
 // below the folder (resolved the same way).
 bool pathResolvesInside(const std::string& path, const std::string& folder);

@@ -194,6 +194,12 @@ TEST(IntImageFileLoad, FailuresLeaveTheImageAndReportTheStep)
         EXPECT_FALSE(loadIntImageFile(path, image, false, nullptr, &message)) << path;
         EXPECT_EQ(message, expected) << path;
         EXPECT_EQ(shownMessages, std::vector<std::string>{"Error: " + expected}) << path;
+        // A load in the background prints the same message and shows nothing.
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(loadIntImageFile(path, image, false, nullptr, &message, LoadFailureNotice::Printed)) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n") << path;
+        EXPECT_EQ(message, expected) << path;
+        EXPECT_EQ(shownMessages.size(), 1u) << path;
         EXPECT_EQ(image.width, 2);
         EXPECT_EQ(image.layout, IntImage::Grey);
         EXPECT_EQ(image.data8()[0], 7);

@@ -12,7 +12,9 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 struct TestClipSettings
 {
@@ -22,6 +24,7 @@ struct TestClipSettings
     int width = 64;
     int height = 48;
     int frames = 10;
+    int firstFrame = 0;                   // frame k shows the grey of frame firstFrame + k
     AVRational frameRate{25, 1};
     AVRational timeBase{0, 1};            // of the video stream; 0: one tick per frame
     AVRational sampleAspect{1, 1};
@@ -31,6 +34,7 @@ struct TestClipSettings
     int audioChannels = 2;
     int sampleRate = 48000;
     double audioSeconds = 0.0;            // 0: as long as the video
+    std::vector<std::uint8_t> iccProfile; // stored with the video stream (mov and mp4)
 };
 
 inline int testClipLuma(int frame)
@@ -116,6 +120,13 @@ inline bool writeTestClip(const TestClipSettings& clipSettings)
             videoStream->time_base = clipSettings.timeBase.num > 0 ? clipSettings.timeBase : video->time_base;
             videoStream->sample_aspect_ratio = clipSettings.sampleAspect;
         }
+        if (ok && !clipSettings.iccProfile.empty()) {
+            const std::size_t size = clipSettings.iccProfile.size();
+            std::uint8_t* data = av_stream_new_side_data(videoStream, AV_PKT_DATA_ICC_PROFILE, size);
+            ok = data != nullptr;
+            if (ok)
+                std::memcpy(data, clipSettings.iccProfile.data(), size);
+        }
     }
     if (ok && clipSettings.audioCodec) {
         const AVCodec* codec = avcodec_find_encoder_by_name(clipSettings.audioCodec);
@@ -134,7 +145,14 @@ inline bool writeTestClip(const TestClipSettings& clipSettings)
         if (ok)
             audioStream->time_base = audio->time_base;
     }
-    ok = ok && avio_open(&out->pb, clipSettings.path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    // The QuickTime muxer writes a stream's profile only when asked to.
+    AVDictionary* options = nullptr;
+    if (!clipSettings.iccProfile.empty()) {
+        av_dict_set(&options, "movflags", "write_colr", 0);
+        av_dict_set(&options, "prefer_icc", "1", 0);
+    }
+    ok = ok && avio_open(&out->pb, clipSettings.path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, &options) >= 0;
+    av_dict_free(&options);
 
     for (int k = 0; ok && video && k < clipSettings.frames; ++k) {
         av_frame_unref(frame);
@@ -154,7 +172,7 @@ inline bool writeTestClip(const TestClipSettings& clipSettings)
                     if (clipSettings.deepRgb)
                         reinterpret_cast<std::uint16_t*>(row)[x] = deep;
                     else
-                        row[x] = static_cast<std::uint8_t>(p == 0 ? testClipLuma(k) : 128);
+                        row[x] = static_cast<std::uint8_t>(p == 0 ? testClipLuma(clipSettings.firstFrame + k) : 128);
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "media/tsmedialoaderwindows.h"
 
+#include "filters/utility/tscolormanager.h"
+
 #include "testclipwriter.h"
 #include "utilities/intimage.h"
 #include "videotestfolder.h"
@@ -262,4 +264,25 @@ TEST(TSMediaLoaderOpen, FilesWithoutStreamsAndMissingFiles)
     EXPECT_FALSE(loader.isOpen());
     EXPECT_FALSE(loader.hasAudio());
     EXPECT_EQ(loader.readAudio(chunk, time), kMediaEnd);
+}
+
+TEST(TSMediaLoaderVideo, ColourProfileOfTheVideoStream)
+{
+    VideoTestFolder folder;
+    ASSERT_TRUE(folder.ok());
+    TestClipSettings tagged = videoWithAudio(folder.path("tagged.mov"));
+    tagged.iccProfile = getAdobeRgbIccProfile();
+    ASSERT_FALSE(tagged.iccProfile.empty());
+    ASSERT_TRUE(writeTestClip(tagged));
+    const TestClipSettings plain = videoWithAudio(folder.path("plain.mov"));
+    ASSERT_TRUE(writeTestClip(plain));
+
+    TSMediaLoaderWindows loader;
+    ASSERT_TRUE(loader.open(tagged.path));
+    EXPECT_EQ(loader.iccProfile(), tagged.iccProfile);
+    ASSERT_TRUE(loader.open(plain.path));
+    EXPECT_TRUE(loader.iccProfile().empty());
+    ASSERT_TRUE(loader.open(tagged.path));
+    loader.close();
+    EXPECT_TRUE(loader.iccProfile().empty());
 }

@@ -257,3 +257,35 @@ TEST_F(FileSystemTest, TempFolderHasNoTrailingSlash)
         EXPECT_EQ(userTempFolder(), folder) << value;
     }
 }
+
+TEST_F(FileSystemTest, FolderTreesAreRemovedOnlyByAbsoluteNames)
+{
+    const std::string cache = root + "/Thumb Cache";
+    const std::string elsewhere = root + "/elsewhere";
+    fs::create_directories(cache + "/inner");
+    fs::create_directories(elsewhere);
+    writeFile(cache + "/inner/photo.jpg.jpg", "thumb");
+    writeFile(elsewhere + "/keep.txt", "kept");
+    fs::create_symlink(elsewhere, cache + "/link");
+    fs::create_symlink(cache, root + "/cache link");
+
+    // Relative and empty names would act on the working folder: refused, even when
+    // they name an existing folder there.
+    const fs::path working = fs::current_path();
+    fs::current_path(root);
+    EXPECT_FALSE(removeDirectoryTree("Thumb Cache"));
+    EXPECT_FALSE(removeDirectoryTree("./Thumb Cache/"));
+    EXPECT_FALSE(removeDirectoryTree(""));
+    fs::current_path(working);
+    const char* refused[] = {"/", "//", "/tmp/../tmp", "/tmp/./x"};
+    for (const char* path : refused)
+        EXPECT_FALSE(removeDirectoryTree(path)) << path;
+    EXPECT_FALSE(removeDirectoryTree(root + "/cache link")); // a link, not a folder
+    EXPECT_FALSE(removeDirectoryTree(elsewhere + "/keep.txt"));
+    EXPECT_FALSE(removeDirectoryTree(root + "/missing"));
+    EXPECT_TRUE(fs::exists(cache + "/inner/photo.jpg.jpg"));
+
+    EXPECT_TRUE(removeDirectoryTree(cache + "/"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache)));
+    EXPECT_EQ(readFile(elsewhere + "/keep.txt"), "kept"); // links inside are not followed
+}
