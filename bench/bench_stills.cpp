@@ -3,6 +3,7 @@
 // adds (the 16-bit frame, the copy into the image, metadata and the safe replace).
 
 #include "../tests/tessavoy_std_core/platform/stillfixtures.h"
+#include "benchsupport.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "utilities/intimage.h"
@@ -20,44 +21,25 @@
 
 namespace {
 
-constexpr int kWidth = 6000; // 24 megapixels
-constexpr int kHeight = 4000;
+constexpr int kWidth = kBenchWidth; // 24 megapixels
+constexpr int kHeight = kBenchHeight;
 
 struct Files
 {
-    std::string folder;
-    std::string jpeg, tiff, jpegOut, tiffOut, plainOut;
+    BenchFolder folder{"bench-stills"};
+    std::string jpeg = folder.file("source.jpg");
+    std::string tiff = folder.file("source.tif");
+    std::string jpegOut = folder.file("out.jpg");
+    std::string tiffOut = folder.file("out.tif");
+    std::string plainOut = folder.file("plain.out");
 
     Files()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-stills-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        folder = pattern;
-        jpeg = folder + "/source.jpg";
-        tiff = folder + "/source.tif";
-        jpegOut = folder + "/out.jpg";
-        tiffOut = folder + "/out.tif";
-        plainOut = folder + "/plain.out";
-        // A smooth picture with some texture, as a photo has.
-        IntImage image(kWidth, kHeight, IntImage::RGB, IntImage::Depth16);
-        std::uint16_t* p = image.data16();
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x, p += 3) {
-                p[0] = static_cast<std::uint16_t>(x * 65535 / kWidth);
-                p[1] = static_cast<std::uint16_t>(y * 65535 / kHeight);
-                p[2] = static_cast<std::uint16_t>(((x * 7 + y * 13) % 256) * 257);
-            }
+        const IntImage image = benchPhotoImage();
         MediaInfo deep;
         deep.fBitDepth = 16;
         if (!saveIntImageFile(tiff, image, 90, &deep) || !saveIntImageFile(jpeg, image, 90, nullptr))
             std::abort();
-    }
-    ~Files()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

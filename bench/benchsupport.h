@@ -8,13 +8,18 @@
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
+#include "utilities/intimage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 constexpr int kBenchWidth = 6000;
@@ -146,4 +151,44 @@ void runKernelBesideCopies(benchmark::State& state, const Image& source, Kernel 
     state.counters["all_core_copy_ms"] = allCores;
     state.counters["x_copy"] = median / copy;
     state.counters["x_all_core_copy"] = median / allCores;
+}
+
+// A private folder under TMPDIR for the files a benchmark writes, removed with them.
+class BenchFolder
+{
+public:
+    explicit BenchFolder(const char* prefix)
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        folder = pattern;
+    }
+    ~BenchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    std::string file(const char* name) const { return folder + "/" + name; }
+
+    std::string folder;
+};
+
+// A smooth 24-megapixel picture with some texture, as a photo has, in 16-bit RGB, for
+// the files the still benchmarks read.
+inline IntImage benchPhotoImage()
+{
+    IntImage image(kBenchWidth, kBenchHeight, IntImage::RGB, IntImage::Depth16);
+    std::uint16_t* p = image.data16();
+    for (int y = 0; y < kBenchHeight; ++y)
+        for (int x = 0; x < kBenchWidth; ++x, p += 3) {
+            p[0] = static_cast<std::uint16_t>(x * 65535 / kBenchWidth);
+            p[1] = static_cast<std::uint16_t>(y * 65535 / kBenchHeight);
+            p[2] = static_cast<std::uint16_t>(((x * 7 + y * 13) % 256) * 257);
+        }
+    return image;
 }
