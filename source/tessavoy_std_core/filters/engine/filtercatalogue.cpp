@@ -12,23 +12,30 @@
 #include "filters/colour/imagemodrgbswap.h"
 #include "filters/colour/imagemodsplittone.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/effects/imagemodblur.h"
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodradialblur.h"
 #include "filters/effects/imagemodsharpen.h"
 #include "filters/effects/imagemodvignette.h"
+#include "filters/engine/blur.h"
 #include "filters/engine/imagemodgradientselector.h"
 #include "filters/engine/imagemodhsvselector.h"
 #include "filters/engine/imagemodhueselector.h"
 #include "filters/engine/imagemodimageselector.h"
 #include "filters/engine/imagemodluminanceselector.h"
 #include "filters/engine/imagemodspotselector.h"
+#include "filters/tone/imagemodautoenhance.h"
 #include "filters/tone/imagemodbrightness.h"
 #include "filters/tone/imagemodcomponentcurve.h"
 #include "filters/tone/imagemodcontrast.h"
+#include "filters/tone/imagemoddynamics.h"
 #include "filters/tone/imagemodexposure.h"
 #include "filters/tone/imagemodexposurecurve.h"
+#include "filters/tone/imagemodlabcurves.h"
+#include "filters/tone/imagemodmultitool.h"
 #include "filters/tone/imagemodrgbcurves.h"
 #include "filters/tone/imagemodsaturation.h"
+#include "filters/tone/imagemodshadows.h"
 #include "filters/tone/imagemodtonecurve.h"
 #include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcolorprofile.h"
@@ -47,15 +54,18 @@ namespace {
 
 // One row per class; the order of the rows does not matter.
 const CatalogueRow kCatalogue[] = {
+    CATALOGUE_ROW(kListBasics, 1, ImageModAutoEnhance),
     CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
     CATALOGUE_ROW(kListBasics, 3, ImageModContrast, 1.0f, 90.0f, 2),
     CATALOGUE_ROW(kListBasics, 4, ImageModSaturation, 1.0f, 2),
     CATALOGUE_ROW(kListBasics, 6, ImageModColorTemperature),
+    CATALOGUE_ROW(kListBasics, 7, ImageModMultiTool),
 
     CATALOGUE_ROW(kListLight, 1, ImageModToneCurve, Curve()),
     CATALOGUE_ROW(kListLight, 2, ImageModExposureCurve, Curve(GrowString("0 .5 1 .5"))),
     CATALOGUE_ROW(kListLight, 3, ImageModAdvancedContrast),
     CATALOGUE_ROW(kListLight, 4, ImageModShadowsMidsHighs),
+    CATALOGUE_ROW(kListLight, 5, ImageModDynamics),
     CATALOGUE_ROW(kListLight, 6, ImageModBrightness, 1.0f),
     CATALOGUE_ROW(kListLight, 7, ImageModMatte),
 
@@ -82,6 +92,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListPhotographic, 1, ImageModVignette, 1.0f, 50.0f, 1.0f),
     CATALOGUE_ROW(kListPhotographic, 2, ImageModGrainFast),
     CATALOGUE_ROW(kListPhotographic, 3, ImageModSharpen),
+    CATALOGUE_ROW(kListPhotographic, 4, ImageModBlur, 0.0f, 100.0f, BlurGaussian),
     CATALOGUE_ROW(kListPhotographic, 5, ImageModRadialBlur, 0.5f, 1.0f, 0),
 
     CATALOGUE_ROW(kListUtility, 5, ImageModAspectRatio),
@@ -90,6 +101,8 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListUtility, 8, ImageModColorProfile, kColorSpaceNone, {}),
 
     CATALOGUE_ROW(kListHidden, 1, ImageModLuminanceContrast, 1.0f, 90.0f),
+    CATALOGUE_ROW(kListHidden, 2, ImageModShadows, 1.0f),
+    CATALOGUE_ROW(kListHidden, 3, ImageModHighlights),
     CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
     CATALOGUE_ROW(kListHidden, 5, ImageModRGBCombinedCurve, 1.0f, Curve()),
     CATALOGUE_ROW(kListHidden, 6, ImageModLuminanceCurve, 1.0f, Curve()),
@@ -103,6 +116,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 16, ImageModRGBSwap, ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 255, 0, 255),
                   ColorRGBA(0, 0, 255, 255)),
     CATALOGUE_ROW(kListHidden, 18, ImageModContrastAndSaturation),
+    CATALOGUE_ROW(kListHidden, 20, ImageModLabCurves, Curve(), Curve(), Curve()),
 };
 
 #undef CATALOGUE_ROW

@@ -133,22 +133,6 @@ inline void contrastLuminance(const Image& image, Sample* p, const PivotCurve& c
         tone::setLuminance(image, p, curve(l, exponent));
 }
 
-inline void toHsv(const float* rgb, float& h, float& s, float& v)
-{
-    rgbToHsv(rgb, h, s, v);
-}
-inline void toHsv(const uint8_t* rgb, float& h, float& s, float& v)
-{
-    rgbToHsvByte(rgb, h, s, v);
-}
-inline void fromHsv(float h, float s, float v, float* out)
-{
-    hsvToRgbFloat(h, s, v, out);
-}
-inline void fromHsv(float h, float s, float v, uint8_t* out)
-{
-    hsvToRgbByte(h, s, v, out);
-}
 inline void toHsl(const float* rgb, float& h, float& s, float& l)
 {
     rgbToHslFloat(rgb, h, s, l);
@@ -173,10 +157,10 @@ inline void contrastValue(int channels, Sample* p, const PivotCurve& curve, floa
     Sample rgb[3];
     filterrows::loadRgb(p, channels, rgb);
     float h, s, v;
-    toHsv(rgb, h, s, v);
+    tone::toHsv(rgb, h, s, v);
     if (!curve.moves(v))
         return;
-    fromHsv(h, s, curve(v, exponent), rgb);
+    tone::fromHsv(h, s, curve(v, exponent), rgb);
     filterrows::storeRgb(p, channels, rgb);
 }
 

@@ -60,6 +60,23 @@ inline void applyLuminanceCurve(const ByteImage& image, uint8_t* pixel, const Cu
 {
     applyLuminanceCurveByte(image, pixel, curve, amount);
 }
+// HSV: hue in degrees, saturation and value 0..1; bytes come back truncated.
+inline void toHsv(const float* rgb, float& h, float& s, float& v)
+{
+    rgbToHsv(rgb, h, s, v);
+}
+inline void toHsv(const uint8_t* rgb, float& h, float& s, float& v)
+{
+    rgbToHsvByte(rgb, h, s, v);
+}
+inline void fromHsv(float h, float s, float v, float* out)
+{
+    hsvToRgbFloat(h, s, v, out);
+}
+inline void fromHsv(float h, float s, float v, uint8_t* out)
+{
+    hsvToRgbByte(h, s, v, out);
+}
 inline void process(ImageMod& filter, FloatImage& image, const FilterRenderContext* ctx)
 {
     filter.processFloat(image, ctx);

@@ -1,6 +1,7 @@
 // A filter document holding the effect filters reads back as the filters written, and
 // the filters read render the same pixels.
 
+#include "filters/effects/imagemodblur.h"
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodradialblur.h"
 #include "filters/effects/imagemodsharpen.h"
@@ -39,6 +40,7 @@ TEST(EffectsDocument, ReadsBackEqualAndRendersTheSame)
     auto* blur = new ImageModRadialBlur(0.8f, 0.9f, 1);
     blur->centerVariable->pixelData()->points[0] = CurvePoint{40, 20};
     written.emplace_back(blur);
+    written.emplace_back(new ImageModBlur(45, 70, 2));
 
     GrowArray<ImageMod*> list;
     for (const auto& f : written)

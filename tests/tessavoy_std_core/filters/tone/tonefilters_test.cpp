@@ -45,6 +45,12 @@ const Identity kFilters[] = {
     {"RGB Curve", "RGB Curve", "Amount,Curve", {}},
     {"Curves", "Luminance Curve", "Amount,Curve", {}},
     {"Contrast Saturation", "Contrast", "Amount,Center", {}},
+    {"Multi Tool", "Multi Tool", "Exposure,Contrast,Saturation", {64, 88, 101}},
+    {"Highlights", "Highlights", "Amount", {59}},
+    {"Shadows", "Shadows", "Amount", {59}},
+    {"Auto Exposure", "Auto Exposure", "Amount,Method", {59}},
+    {"Dynamics", "Dynamics", "Amount,Radius,Method", {59, 50, 80}},
+    {"Lab Curves", "L,a,b Curves", "L,a,b,Amount", {}},
 };
 
 std::string variableNames(const ImageMod& filter)
