@@ -2,11 +2,13 @@
 // copies of the same image measured in the same run (on one thread and on every core),
 // so the figures read as ratios.
 
+#include "filters/effects/imagemodblur.h"
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodgrainlegacy.h"
 #include "filters/effects/imagemodradialblur.h"
 #include "filters/effects/imagemodsharpen.h"
 #include "filters/effects/imagemodvignette.h"
+#include "filters/engine/blur.h"
 #include "filters/engine/filterrendercontext.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -117,6 +119,27 @@ void BM_CircularBlurCircle(benchmark::State& state)
     runFilter<Image>(state, blur);
 }
 
+template <typename Image>
+void BM_BlurGaussian50(benchmark::State& state)
+{
+    ImageModBlur blur(50, 100, BlurGaussian);
+    runFilter<Image>(state, blur);
+}
+
+template <typename Image>
+void BM_BlurBox50(benchmark::State& state)
+{
+    ImageModBlur blur(50, 100, BlurBox);
+    runFilter<Image>(state, blur);
+}
+
+template <typename Image>
+void BM_BlurCircle20(benchmark::State& state)
+{
+    ImageModBlur blur(20, 100, BlurCircle);
+    runFilter<Image>(state, blur);
+}
+
 } // namespace
 
 #define TL_BENCH_BOTH(name, timing)                                                                                    \
@@ -132,5 +155,8 @@ TL_BENCH_BOTH(BM_Sharpen, UseManualTime);
 TL_BENCH_BOTH(BM_Vignette, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurGaussian, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
+TL_BENCH_BOTH(BM_BlurGaussian50, UseManualTime);
+TL_BENCH_BOTH(BM_BlurBox50, UseManualTime);
+TL_BENCH_BOTH(BM_BlurCircle20, UseManualTime);
 
 BENCHMARK_MAIN();

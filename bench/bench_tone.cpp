@@ -4,12 +4,17 @@
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodselector.h"
+#include "filters/tone/imagemodautoenhance.h"
 #include "filters/tone/imagemodbrightness.h"
 #include "filters/tone/imagemodcomponentcurve.h"
 #include "filters/tone/imagemodcontrast.h"
+#include "filters/tone/imagemoddynamics.h"
 #include "filters/tone/imagemodexposurecurve.h"
+#include "filters/tone/imagemodlabcurves.h"
+#include "filters/tone/imagemodmultitool.h"
 #include "filters/tone/imagemodrgbcurves.h"
 #include "filters/tone/imagemodsaturation.h"
+#include "filters/tone/imagemodshadows.h"
 #include "filters/tone/imagemodtonecurve.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -74,7 +79,39 @@ ImageMod* toneCurve(int method)
     return f;
 }
 
+ImageMod* dynamics(int method)
+{
+    auto* f = new ImageModDynamics();
+    setFloat(*f, 0, 60.0f);
+    setChoice(*f, 2, method);
+    f->variableChanged(0);
+    return f;
+}
+
 const ToneCase kCases[] = {
+    {"MultiTool", [] {
+         auto* f = new ImageModMultiTool();
+         setFloat(*f, 0, 60.0f);
+         setFloat(*f, 1, 65.0f);
+         setFloat(*f, 2, 70.0f);
+         return f;
+     }},
+    {"HighlightsV2", [] {
+         auto* f = new ImageModHighlights();
+         setFloat(*f, 0, 1.4f);
+         return f;
+     }},
+    {"ShadowsV1", [] {
+         auto* f = new ImageModShadows(1.4f);
+         f->setVersion(1);
+         return f;
+     }},
+    {"DynamicsOverlay", [] { return dynamics(kDynamicsOverlay); }},
+    {"DynamicsLuminance", [] { return dynamics(kDynamicsLuminance); }},
+    {"LabCurves", [] {
+         return new ImageModLabCurves(Curve(GrowString(kSCurve)), Curve(GrowString("0 .05 1 .95")),
+                                      Curve(GrowString("0 .1 1 .9")));
+     }},
     {"Contrast", [] { return new ImageModContrast(1.4f, 90.0f, 2); }},
     {"AdvancedContrastRGB", [] { return advancedContrast(kContrastRGB); }},
     {"AdvancedContrastLuminance", [] { return advancedContrast(kContrastLuminance); }},
@@ -156,6 +193,34 @@ void BM_ToneCurveMaskedByte24MP(benchmark::State& state)
     runMaskedToneCurve(state, benchBytePicture());
 }
 
+// Auto enhance as a render runs it: the analysis copy measured and corrected, then the
+// full picture corrected with its numbers.
+template <typename Image>
+void runAutoEnhance(benchmark::State& state, const Image& source)
+{
+    FloatImage analysis(200, 133, 3);
+    analysis.sampleNearest(benchPicture());
+    ImageModAutoEnhance filter;
+    runKernelBesideCopies(state, source, [&](Image& image) {
+        FloatImage copy(analysis);
+        filter.processAnalysisFloat(copy, nullptr);
+        if constexpr (std::is_same_v<Image, FloatImage>)
+            filter.processFloat(image, nullptr);
+        else
+            filter.processByte(image, nullptr);
+    });
+}
+
+void BM_AutoEnhanceFloat24MP(benchmark::State& state)
+{
+    runAutoEnhance(state, benchPicture());
+}
+
+void BM_AutoEnhanceByte24MP(benchmark::State& state)
+{
+    runAutoEnhance(state, benchBytePicture());
+}
+
 // Every kernel in float and in 8 bits, then the masked tone curve.
 const bool kRegistered = [] {
     for (const ToneCase& c : kCases) {
@@ -168,6 +233,12 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     }
+    benchmark::RegisterBenchmark("BM_AutoEnhanceFloat24MP", BM_AutoEnhanceFloat24MP)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark("BM_AutoEnhanceByte24MP", BM_AutoEnhanceByte24MP)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("BM_ToneCurveMaskedFloat24MP", BM_ToneCurveMaskedFloat24MP)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();

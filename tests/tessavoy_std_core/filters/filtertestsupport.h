@@ -73,6 +73,30 @@ Image picture(int channels, int width = 13, int height = 7)
     return image;
 }
 
+// Every sample of a new picture at one value.
+template <typename Image>
+Image filled(int width, int height, int channels, float value)
+{
+    Image image(width, height, channels);
+    for (std::size_t i = 0; i < image.sampleCount(); ++i)
+        image.buffer[i] = static_cast<decltype(+image.buffer[0])>(value);
+    return image;
+}
+
+// Sample k of pixel (x, y), and its setter.
+template <typename Image>
+float sampleAt(const Image& image, int x, int y, int channel = 0)
+{
+    return static_cast<float>(image.row(y)[static_cast<std::size_t>(x) * image.channels + channel]);
+}
+
+template <typename Image>
+void setSample(Image& image, int x, int y, int channel, float value)
+{
+    image.row(y)[static_cast<std::size_t>(x) * image.channels + channel] =
+        static_cast<decltype(+image.buffer[0])>(value);
+}
+
 // One pixel of the given samples.
 template <typename Image>
 Image pixel(std::initializer_list<float> samples)

@@ -18,31 +18,12 @@
 
 namespace effectstest {
 
+using filtertest::filled;
 using filtertest::identical;
 using filtertest::LeftHalfMask;
 using filtertest::picture;
-
-template <typename Image>
-Image filled(int width, int height, int channels, float value)
-{
-    Image image(width, height, channels);
-    for (std::size_t i = 0; i < image.sampleCount(); ++i)
-        image.buffer[i] = static_cast<decltype(+image.buffer[0])>(value);
-    return image;
-}
-
-template <typename Image>
-float sampleAt(const Image& image, int x, int y, int channel = 0)
-{
-    return static_cast<float>(image.row(y)[static_cast<std::size_t>(x) * image.channels + channel]);
-}
-
-template <typename Image>
-void setSample(Image& image, int x, int y, int channel, float value)
-{
-    image.row(y)[static_cast<std::size_t>(x) * image.channels + channel] =
-        static_cast<decltype(+image.buffer[0])>(value);
-}
+using filtertest::sampleAt;
+using filtertest::setSample;
 
 // For the tests run on float and 8-bit pictures alike.
 using ImageTypes = testing::Types<FloatImage, ByteImage>;

@@ -4,59 +4,15 @@
 #include "filters/engine/imagemodvaranimator.h"
 
 #include "effectstestsupport.h"
+#include "tessavoy_std_core/filters/allocationprobe.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 
 using namespace effectstest;
-
-namespace {
-
-// Allocations made by this thread while counting is on, and those of a picture's size.
-thread_local bool countingAllocations = false;
-thread_local std::size_t pictureBytes = SIZE_MAX;
-std::atomic<int> allocationsCounted{0};
-std::atomic<int> pictureAllocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (countingAllocations) {
-        ++allocationsCounted;
-        if (size >= pictureBytes)
-            ++pictureAllocations;
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -166,33 +122,38 @@ TYPED_TEST(ImageModBlurTyped, RadiusFromTheWholePicture)
 TYPED_TEST(ImageModBlurTyped, CopiesOnlyWhenMaskedAndNothingAtAmountZero)
 {
     const TypeParam source = picture<TypeParam>(4, 20, 12);
+    const std::size_t pictureBytes = source.sampleCount() * sizeof(*source.buffer);
     LeftHalfMask mask;
     const FilterRenderContext ctx = contextWith(nullptr, &mask);
-    const auto count = [](ImageModBlur& blur, TypeParam& image, const FilterRenderContext* c) {
-        allocationsCounted = 0;
-        pictureAllocations = 0;
-        pictureBytes = image.sampleCount() * sizeof(*image.buffer);
-        countingAllocations = true;
-        process(blur, image, c);
-        countingAllocations = false;
-    };
     for (float amount : {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN()}) {
         ImageModBlur blur(0, 100, BlurGaussian);
         blur.variableAt(0)->floatData()->value = amount;
         for (const FilterRenderContext* c : {&ctx, static_cast<const FilterRenderContext*>(nullptr)}) {
             TypeParam image(source);
-            count(blur, image, c);
-            EXPECT_EQ(allocationsCounted.load(), 0) << amount;
+            allocationprobe::Probe probe(pictureBytes);
+            process(blur, image, c);
+            EXPECT_EQ(probe.count(), 0) << amount;
             EXPECT_TRUE(identical(image, source)) << amount;
         }
     }
     ImageModBlur blur(40, 100, BlurGaussian);
     TypeParam image(source);
-    count(blur, image, nullptr);
-    EXPECT_EQ(pictureAllocations.load(), 0);
-    EXPECT_FALSE(identical(image, source));
-    count(blur, image, &ctx);
-    EXPECT_EQ(pictureAllocations.load(), 1);
+    {
+        allocationprobe::Probe probe(pictureBytes);
+        process(blur, image, nullptr);
+        EXPECT_EQ(probe.large(), 0);
+        EXPECT_FALSE(identical(image, source));
+    }
+    {
+        allocationprobe::Probe probe(pictureBytes);
+        process(blur, image, &ctx);
+        EXPECT_EQ(probe.large(), 1);
+    }
+    // Without memory for the copy, nothing is blurred past the mask.
+    TypeParam kept(source);
+    allocationprobe::Probe full(pictureBytes, true);
+    process(blur, kept, &ctx);
+    EXPECT_TRUE(identical(kept, source));
 }
 
 TYPED_TEST(ImageModBlurTyped, MixesWithTheUnblurredPicture)

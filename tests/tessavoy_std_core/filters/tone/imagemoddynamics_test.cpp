@@ -2,6 +2,7 @@
 
 #include "filters/effects/imagemodblur.h"
 
+#include "tessavoy_std_core/filters/allocationprobe.h"
 #include "tonetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,6 @@
 using namespace tonetest;
 
 namespace {
-
-template <typename Image>
-Image flat(int width, int height, int channels, float value)
-{
-    Image image(width, height, channels);
-    for (std::size_t i = 0; i < image.sampleCount(); ++i)
-        image.buffer[i] = static_cast<decltype(+image.buffer[0])>(value);
-    return image;
-}
-
-template <typename Image>
-float at(const Image& image, int x, int y, int k = 0)
-{
-    return static_cast<float>(image.row(y)[static_cast<std::size_t>(x) * image.channels + k]);
-}
 
 std::unique_ptr<ImageModDynamics> dynamics(float amount, int method, float radius = 50.0f)
 {
@@ -42,11 +28,11 @@ std::unique_ptr<ImageModDynamics> dynamics(float amount, int method, float radiu
 template <typename Image>
 Image brightSquare(int channels)
 {
-    Image image = flat<Image>(40, 30, channels, 40.0f);
+    Image image = filled<Image>(40, 30, channels, 40.0f);
     for (int y = 13; y < 17; ++y)
         for (int x = 18; x < 22; ++x)
             for (int k = 0; k < image.colorChannels; ++k)
-                image.row(y)[static_cast<std::size_t>(x) * channels + k] = 200;
+                setSample(image, x, y, k, 200.0f);
     return image;
 }
 
@@ -58,17 +44,17 @@ TEST(ImageModDynamics, OverlayPullsFlatAreasTowardMidGrey)
     ImageModDynamics& d = *filter;
     // 50 x (2/255) x (255 - 50) and 255 - 55 x (2/255) x 200.
     for (const auto& [value, expected, expectedByte] : {std::tuple{50.0f, 80.39f, 80}, {200.0f, 168.73f, 169}}) {
-        const FloatImage image = rendered(d, flat<FloatImage>(24, 16, 4, value));
-        const ByteImage bytes = rendered(d, flat<ByteImage>(24, 16, 4, value));
+        const FloatImage image = rendered(d, filled<FloatImage>(24, 16, 4, value));
+        const ByteImage bytes = rendered(d, filled<ByteImage>(24, 16, 4, value));
         for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(at(image, 5, 7, k), expected, 0.01f) << value;
-            EXPECT_EQ(at(bytes, 5, 7, k), expectedByte) << value;
+            EXPECT_NEAR(sampleAt(image, 5, 7, k), expected, 0.01f) << value;
+            EXPECT_EQ(sampleAt(bytes, 5, 7, k), expectedByte) << value;
         }
-        EXPECT_EQ(at(image, 5, 7, 3), value);
-        EXPECT_EQ(at(bytes, 5, 7, 3), value);
+        EXPECT_EQ(sampleAt(image, 5, 7, 3), value);
+        EXPECT_EQ(sampleAt(bytes, 5, 7, 3), value);
     }
     // One channel: the luminance is the channel itself.
-    EXPECT_NEAR(at(rendered(d, flat<FloatImage>(24, 16, 1, 50.0f)), 3, 3), 80.39f, 0.01f);
+    EXPECT_NEAR(sampleAt(rendered(d, filled<FloatImage>(24, 16, 1, 50.0f)), 3, 3), 80.39f, 0.01f);
 }
 
 // Full strength: brighter than the neighbourhood goes to white, darker to black; a flat
@@ -80,27 +66,35 @@ TEST(ImageModDynamics, LuminanceSplitsEdgesAndKeepsFlatAreas)
     for (int channels : {1, 3}) {
         const FloatImage square = rendered(d, brightSquare<FloatImage>(channels));
         const ByteImage squareBytes = rendered(d, brightSquare<ByteImage>(channels));
-        EXPECT_EQ(at(square, 19, 14), 255.0f) << channels;
-        EXPECT_EQ(at(square, 17, 14), 0.0f) << channels;
-        EXPECT_EQ(at(square, 2, 2), 40.0f) << channels;
-        EXPECT_EQ(at(squareBytes, 19, 14), 255) << channels;
-        EXPECT_EQ(at(squareBytes, 17, 14), 0) << channels;
-        EXPECT_EQ(at(squareBytes, 2, 2), 40) << channels;
+        EXPECT_EQ(sampleAt(square, 19, 14), 255.0f) << channels;
+        EXPECT_EQ(sampleAt(square, 17, 14), 0.0f) << channels;
+        EXPECT_EQ(sampleAt(square, 2, 2), 40.0f) << channels;
+        EXPECT_EQ(sampleAt(squareBytes, 19, 14), 255) << channels;
+        EXPECT_EQ(sampleAt(squareBytes, 17, 14), 0) << channels;
+        EXPECT_EQ(sampleAt(squareBytes, 2, 2), 40) << channels;
     }
     for (float value : {50.0f, 37.3f, 200.0f, 128.0f}) {
-        const FloatImage even = flat<FloatImage>(240, 10, 3, value);
+        const FloatImage even = filled<FloatImage>(240, 10, 3, value);
         EXPECT_TRUE(identical(rendered(d, even), even)) << value;
-        const ByteImage evenBytes = flat<ByteImage>(240, 10, 3, value);
+        const ByteImage evenBytes = filled<ByteImage>(240, 10, 3, value);
         EXPECT_TRUE(identical(rendered(d, evenBytes), evenBytes)) << value;
     }
 }
 
-TEST(ImageModDynamics, AmountZeroAndMaskWeights)
+TEST(ImageModDynamics, AmountZeroMaskWeightsAndNoMemory)
 {
     ImageModDynamics none;
     EXPECT_EQ(none.floatAt(0), 0.0f);
     const FloatImage colours = picture<FloatImage>(4, 30, 20);
     EXPECT_TRUE(identical(rendered(none, colours), colours));
+    // Without memory for the blurred copy the picture stays as it was.
+    for (int method : {kDynamicsOverlay, kDynamicsLuminance}) {
+        const std::unique_ptr<ImageModDynamics> filter = dynamics(60, method, 80);
+        FloatImage image(colours);
+        allocationprobe::Probe full(image.sampleCount() * sizeof(float), true);
+        filter->processFloat(image, nullptr);
+        EXPECT_TRUE(identical(image, colours));
+    }
     for (int method : {kDynamicsOverlay, kDynamicsLuminance}) {
         const std::unique_ptr<ImageModDynamics> filter = dynamics(60, method, 80);
         ImageModDynamics& d = *filter;
