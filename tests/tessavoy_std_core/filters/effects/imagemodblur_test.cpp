@@ -121,7 +121,8 @@ TYPED_TEST(ImageModBlurTyped, RadiusFromTheWholePicture)
 
 TYPED_TEST(ImageModBlurTyped, CopiesOnlyWhenMaskedAndNothingAtAmountZero)
 {
-    const TypeParam source = picture<TypeParam>(4, 20, 12);
+    // Large enough that the blur's own scratch rows stay far below a picture's size.
+    const TypeParam source = picture<TypeParam>(4, 160, 100);
     const std::size_t pictureBytes = source.sampleCount() * sizeof(*source.buffer);
     LeftHalfMask mask;
     const FilterRenderContext ctx = contextWith(nullptr, &mask);
