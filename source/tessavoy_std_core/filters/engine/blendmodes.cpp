@@ -14,11 +14,13 @@
 namespace {
 
 // The premultiplied operators: each gives Rca for one channel from Sca, Sa, Dca, Da.
+// Screen as Sca + Dca (1 - Sca): white gives exactly 1, where Sca + Dca - Sca Dca rounds
+// to 0.9999999999999999 for many pixels and an integer store would lose a level.
 double screenChannel(double sca, double sa, double dca, double da)
 {
     (void)sa;
     (void)da;
-    return sca + dca - sca * dca;
+    return sca + dca * (1.0 - sca);
 }
 
 double overlayChannel(double sca, double sa, double dca, double da)
@@ -58,10 +60,9 @@ void blendPremultiplied(Sample pixel[4], const BlendColor& color, double maximum
     const double sa = color.opacity;
     const double sc[3] = {color.red, color.green, color.blue};
     const double da = static_cast<double>(pixel[3]) / maximum;
-    const double ra = sa + da - sa * da;
-    // Nothing is visible on either side (Darken and Lighten at opacity 0 over a
-    // transparent pixel): the pixel stays rather than dividing by zero.
-    if (ra == 0.0)
+    // Sa + Da (1 - Sa), the same sum as Sa + Da - Sa Da, is exactly 1 at full opacity.
+    const double ra = sa + da * (1.0 - sa);
+    if (!(ra > 0.0))
         return;
     for (int k = 0; k < 3; ++k) {
         const double dca = static_cast<double>(pixel[k]) / maximum * da;
@@ -109,7 +110,9 @@ void blendPixel(Sample pixel[4], const BlendColor& color, int mode, double maxim
         pixel[3] = sa == 0.0 ? Sample(0) : storeBlendSample<Sample>(weight * static_cast<double>(pixel[3]) * sa);
         return;
     }
-    if (sa == 0.0 && mode != kBlendDarken && mode != kBlendLighten)
+    // Every other mode leaves the pixel at opacity 0. Darken and Lighten would give it
+    // back only through Dca / Da, which misses some levels by one.
+    if (sa == 0.0)
         return;
     switch (mode) {
     case kBlendScreen:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -58,6 +59,51 @@ TEST(BlendModesTest, OpacityZeroLeavesThePixelInEveryModeButTheMask)
     for (int mode = kBlendStandard; mode <= kBlendErase; ++mode)
         EXPECT_EQ(blendByte(pixel, {0.9, 0.1, 0.5, 0.0}, mode), pixel) << mode;
     EXPECT_EQ(blendByte(pixel, {0.9, 0.1, 0.5, 0.0}, kBlendOpacityMask)[3], 0);
+}
+
+// Every 8-bit (value, alpha) pair and a spread of 16-bit ones: white screened at full
+// opacity is white, and opacity 0 keeps the pixel in every mode but the opacity mask.
+template <typename Sample>
+void checkExactRules(Sample maximum, int step)
+{
+    const BlendColor white = {1.0, 1.0, 1.0, 1.0};
+    const BlendColor clear = {0.3, 0.6, 0.9, 0.0};
+    const Sample full[4] = {maximum, maximum, maximum, maximum};
+    int wrongScreen = 0;
+    int wrongClear = 0;
+    for (int a = 0; a <= maximum; a += step) {
+        for (int v = 0; v <= maximum; v += step) {
+            const Sample pixel[4] = {Sample(v), Sample(maximum - v), Sample((v * 7) % (maximum + 1)), Sample(a)};
+            Sample screened[4];
+            std::copy(pixel, pixel + 4, screened);
+            if constexpr (sizeof(Sample) == 1)
+                blendPixelByte(screened, white, kBlendScreen);
+            else
+                blendPixel16(screened, white, kBlendScreen);
+            wrongScreen += !std::equal(screened, screened + 4, full);
+            for (int mode = kBlendStandard; mode <= kBlendErase; ++mode) {
+                Sample kept[4];
+                std::copy(pixel, pixel + 4, kept);
+                if constexpr (sizeof(Sample) == 1)
+                    blendPixelByte(kept, clear, mode);
+                else
+                    blendPixel16(kept, clear, mode);
+                wrongClear += !std::equal(kept, kept + 4, pixel);
+            }
+        }
+    }
+    EXPECT_EQ(wrongScreen, 0);
+    EXPECT_EQ(wrongClear, 0);
+}
+
+TEST(BlendModesTest, WhiteScreensToWhiteAndOpacityZeroKeepsEveryPixel)
+{
+    checkExactRules<uint8_t>(255, 1);
+    checkExactRules<uint16_t>(65535, 97);
+    // The two pixels that showed the faults.
+    EXPECT_EQ(blendByte({5, 5, 5, 255}, {1, 1, 1, 1}, kBlendScreen), (Byte4{255, 255, 255, 255}));
+    EXPECT_EQ(blendByte({21, 100, 30, 200}, {0.3, 0.6, 0.9, 0}, kBlendDarken), (Byte4{21, 100, 30, 200}));
+    EXPECT_EQ(blendByte({21, 100, 30, 200}, {0.3, 0.6, 0.9, 0}, kBlendLighten), (Byte4{21, 100, 30, 200}));
 }
 
 TEST(BlendModesTest, UnknownModesBehaveAsStandard)
