@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -270,6 +271,15 @@ void roundCorners(Image& image, int left, int right, int top, int bottom, int ra
 }
 
 } // namespace
+
+GrowArray<GrowString> blendModeNames()
+{
+    GrowArray<GrowString> names;
+    for (const char* name : {"Standard", "Screen", "Overlay", "Add", "Multiply", "Soft Light", "Hard Light", "Darken",
+                             "Lighten", "Erase", "Opacity Mask"})
+        names.append(GrowString(name));
+    return names;
+}
 
 void blendPixelFloat(float pixel[4], const BlendColor& color, int mode)
 {

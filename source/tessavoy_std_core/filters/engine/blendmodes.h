@@ -9,6 +9,8 @@
 // Callers that hold three-channel images pass a four-sample copy with full alpha and
 // copy the colour samples back.
 
+#include "utilities/growarray.h"
+#include "utilities/growstring.h"
 #include "utilities/intimageops.h"
 
 #include <cstdint>
@@ -33,6 +35,9 @@ enum BlendMode : int
     kBlendErase = 9,
     kBlendOpacityMask = 10,
 };
+
+// The names of the modes in that order, as the "Blend Mode" choices show them.
+GrowArray<GrowString> blendModeNames();
 
 void blendPixelFloat(float pixel[4], const BlendColor& color, int mode);
 void blendPixelByte(uint8_t pixel[4], const BlendColor& color, int mode);

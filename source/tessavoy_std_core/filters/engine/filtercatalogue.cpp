@@ -42,6 +42,10 @@
 #include "filters/utility/imagemodconstrainsize.h"
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodexactsize.h"
+#include "filters/utility/imagemodlut3d.h"
+#include "filters/utility/imagemodoverlayimage.h"
+#include "filters/utility/imagemodstuckpixel.h"
+#include "filters/utility/imagemodwatermark.h"
 #include "utilities/curve.h"
 
 #include <algorithm>
@@ -94,7 +98,11 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListPhotographic, 3, ImageModSharpen),
     CATALOGUE_ROW(kListPhotographic, 4, ImageModBlur, 0.0f, 100.0f, BlurGaussian),
     CATALOGUE_ROW(kListPhotographic, 5, ImageModRadialBlur, 0.5f, 1.0f, 0),
+    CATALOGUE_ROW(kListPhotographic, 9, ImageModOverlayImage),
 
+    CATALOGUE_ROW(kListUtility, 2, ImageModWatermark),
+    CATALOGUE_ROW(kListUtility, 3, ImageModStuckPixel),
+    CATALOGUE_ROW(kListUtility, 4, ImageModLUT3D, GrowString("")),
     CATALOGUE_ROW(kListUtility, 5, ImageModAspectRatio),
     CATALOGUE_ROW(kListUtility, 6, ImageModExactSize),
     CATALOGUE_ROW(kListUtility, 7, ImageModConstrainSize, 2),

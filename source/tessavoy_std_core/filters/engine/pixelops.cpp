@@ -199,12 +199,14 @@ void stuckPixelRow(int row, const StuckPixelDab& dab, Image& image)
     const float inner = static_cast<float>(dab.innerSquared);
     const float outer = static_cast<float>(dab.outerSquared);
     const float dy = static_cast<float>(dab.centerY - y);
+    // No ring between the two radii (a radius just above 1): nothing beyond the inner disc.
+    const bool fades = outer > inner;
     auto* line = image.row(y);
     for (int i = first; i <= last; ++i) {
         auto* p = line + static_cast<std::size_t>(i) * image.channels;
         const float dx = static_cast<float>(dab.centerX - i);
         const float d2 = dy * dy + dx * dx;
-        const float falloff = std::max(0.0f, 1.0f - (d2 - inner) / (outer - inner));
+        const float falloff = fades ? std::max(0.0f, 1.0f - (d2 - inner) / (outer - inner)) : 0.0f;
         if (dab.mode == 1) {
             if (!hasAlpha || d2 > outer)
                 continue;

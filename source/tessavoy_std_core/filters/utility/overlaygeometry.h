@@ -1,0 +1,95 @@
+#pragma once
+
+// What the filters that lay something on the picture (watermark, composite image, text
+// overlay, dead pixel) share: where the rendered image lies on the full picture, the
+// rectangle of the inset settings, and the 16-bit work pixel of the overlays.
+//
+// Geometry is measured on the full picture (the region's full size, offsets and pixel
+// scale, or the image's own size without a region), so that a proxy or a part lands
+// where it falls on the whole.
+
+#include "filters/engine/filterrendercontext.h"
+#include "filters/engine/imagemodselector.h"
+#include "platform/parallel.h"
+#include "utilities/sampleconvert.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct RenderRegion;
+
+// Pictures larger than this many pixels are not drawn: insets or aspect ratios far
+// outside the image would otherwise ask for billions.
+constexpr double kMaxOverlayPixels = 268435456.0; // 2^28
+
+struct OverlayGeometry
+{
+    int fullWidth = 0; // W
+    int fullHeight = 0; // H
+    int offsetX = 0; // x0: the rendered image's left column on the full picture
+    int offsetY = 0; // y0
+    float pixelScale = 1.0f; // v: full-size pixels per rendered pixel, always a usable number
+    int columns = 0; // of the image to visit: min(image width, W - x0)
+    int rows = 0;
+};
+
+OverlayGeometry overlayGeometry(int imageWidth, int imageHeight, float imageScale, const RenderRegion* region);
+
+// A pixel scale that is 0 or below, or no number, counts as 1.
+inline float usablePixelScale(float v)
+{
+    return v > 0.0f && v < 3.0e38f ? v : 1.0f;
+}
+
+// The rectangle of four insets (left, top, right, bottom) in units of the mean side
+// S = (W + H) / 2 of the full picture, in the rendered image's coordinates. False when
+// an edge is no number or lies absurdly far out (beyond 2^30 pixels).
+struct InsetRectangle
+{
+    float meanSide = 0.0f; // S
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+bool insetRectangle(const OverlayGeometry& geometry, const float insets[4], InsetRectangle& rectangle);
+
+// The overlays' 16-bit work pixel: samples times 257, truncated (held to 0..65535) going
+// in, times 1/257 coming out (8-bit results truncated).
+inline uint16_t toWorkSample(float v)
+{
+    return saturateToWord(257.0f * v);
+}
+inline uint16_t toWorkSample(uint8_t v)
+{
+    return static_cast<uint16_t>(257 * v);
+}
+inline void fromWorkSample(float& sample, uint16_t w)
+{
+    sample = static_cast<float>(w) * 0.0038910506f;
+}
+inline void fromWorkSample(uint8_t& sample, uint16_t w)
+{
+    sample = static_cast<uint8_t>(static_cast<float>(w) * 0.0038910506f);
+}
+
+// body(y, weights) for the rows first .. end - 1 of the image on the parallel helper:
+// weights holds the mask's image.width weights of row y, fetched a row at a time into
+// scratch made once per block of rows, or is null when the context has no mask.
+template <typename Image, typename Body>
+void forEachOverlayRow(const Image& image, const FilterRenderContext* ctx, int first, int end, const Body& body)
+{
+    const ImageModSelector* mask = contextMask(ctx);
+    if (!mask) {
+        parallelFor(first, end, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
+        return;
+    }
+    parallelForBlocks(first, end, [&](int blockFirst, int blockEnd) {
+        std::vector<float> weights(static_cast<std::size_t>(image.width));
+        for (int y = blockFirst; y < blockEnd; ++y) {
+            mask->maskWeights(image, y, contextRegion(ctx), weights.data());
+            body(y, static_cast<const float*>(weights.data()));
+        }
+    });
+}
