@@ -7,6 +7,7 @@ std::mutex overlayImageLock;
 std::mutex lensFlareTextureLock;
 std::mutex bokehTextureLock;
 std::mutex borderPictureLock;
+std::mutex fontListLock;
 
 const GrowString& variationName()
 {
@@ -66,4 +67,12 @@ GrowString& lastFontName()
 {
     static GrowString name;
     return name;
+}
+
+void removeRecentFontName(const GrowString& name)
+{
+    GrowArray<GrowString>& names = favoriteFontNames();
+    const int i = names.indexOf(name);
+    if (i >= 0)
+        names.removeAt(i);
 }

@@ -45,9 +45,15 @@ struct FontFaceRecord
     std::string path;
 };
 
-// The font lists of the text overlay, empty until it fills them; used on the GUI
-// thread only, so they take no lock.
+// The font lists of the text overlay, empty until it fills them. Text overlays are
+// cloned on render threads while the GUI thread commits fonts, so every reader and
+// writer of the four holds fontListLock.
+extern std::mutex fontListLock;
 std::vector<FontFaceRecord>& systemFontList(); // every installed face, sorted
 GrowArray<GrowString>& systemFontNames();      // their display names
 GrowArray<GrowString>& favoriteFontNames();    // chosen recently, newest first, at most ten
 GrowString& lastFontName();                    // chosen last; empty for none
+
+// Removes the first entry equal to the name from favoriteFontNames; the caller holds
+// fontListLock.
+void removeRecentFontName(const GrowString& name);

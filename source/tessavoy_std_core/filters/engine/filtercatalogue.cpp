@@ -43,8 +43,10 @@
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodexactsize.h"
 #include "filters/utility/imagemodlut3d.h"
+#include "filters/utility/imagemodnotes.h"
 #include "filters/utility/imagemodoverlayimage.h"
 #include "filters/utility/imagemodstuckpixel.h"
+#include "filters/utility/imagemodtextoverlay.h"
 #include "filters/utility/imagemodwatermark.h"
 #include "utilities/curve.h"
 
@@ -100,6 +102,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListPhotographic, 5, ImageModRadialBlur, 0.5f, 1.0f, 0),
     CATALOGUE_ROW(kListPhotographic, 9, ImageModOverlayImage),
 
+    CATALOGUE_ROW(kListUtility, 1, ImageModTextOverlay),
     CATALOGUE_ROW(kListUtility, 2, ImageModWatermark),
     CATALOGUE_ROW(kListUtility, 3, ImageModStuckPixel),
     CATALOGUE_ROW(kListUtility, 4, ImageModLUT3D, GrowString("")),
@@ -107,6 +110,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListUtility, 6, ImageModExactSize),
     CATALOGUE_ROW(kListUtility, 7, ImageModConstrainSize, 2),
     CATALOGUE_ROW(kListUtility, 8, ImageModColorProfile, kColorSpaceNone, {}),
+    CATALOGUE_ROW(kListUtility, 9, ImageModNotes),
 
     CATALOGUE_ROW(kListHidden, 1, ImageModLuminanceContrast, 1.0f, 90.0f),
     CATALOGUE_ROW(kListHidden, 2, ImageModShadows, 1.0f),
