@@ -30,13 +30,17 @@ std::vector<std::string> fontFolders()
         addFolder(folders, list.substr(start));
         return folders;
     }
-    if (!FcInit())
+    // A configuration of our own, loaded with its fonts so that it knows the folders
+    // below the configured ones, and freed again (the process-wide one of FcInit would
+    // stay, and FcConfigGetCurrent leaks).
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
         return folders;
-    // The configuration's folders and every folder found below them.
-    if (FcStrList* dirs = FcConfigGetFontDirs(FcConfigGetCurrent())) {
+    if (FcStrList* dirs = FcConfigGetFontDirs(config)) {
         while (const FcChar8* dir = FcStrListNext(dirs))
             addFolder(folders, reinterpret_cast<const char*>(dir));
         FcStrListDone(dirs);
     }
+    FcConfigDestroy(config);
     return folders;
 }

@@ -7,6 +7,5 @@
 
 // The folders named in the environment variable TINDRALUX_FONT_DIRS (separated by ':';
 // tests and packagers set it), or else fontconfig's font folders, the folders below
-// them included. Each path ends in "/"; none is listed twice. Call it on one thread at
-// a time (fontconfig's configuration is process-wide).
+// them included. Each path ends in "/"; none is listed twice.
 std::vector<std::string> fontFolders();

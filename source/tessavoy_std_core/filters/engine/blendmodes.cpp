@@ -55,8 +55,10 @@ double lightenChannel(double sca, double sa, double dca, double da)
 
 using ChannelOperator = double (*)(double, double, double, double);
 
-template <typename Sample>
-void blendPremultiplied(Sample pixel[4], const BlendColor& color, double maximum, ChannelOperator op)
+// The operator is a template argument so that it is inlined, not called through a
+// pointer for every channel of every pixel.
+template <ChannelOperator op, typename Sample>
+void blendPremultiplied(Sample pixel[4], const BlendColor& color, double maximum)
 {
     const double sa = color.opacity;
     const double sc[3] = {color.red, color.green, color.blue};
@@ -94,8 +96,8 @@ void blendSoftLight(Sample pixel[4], const BlendColor& color, double maximum)
     Sample s[4];
     std::copy(pixel, pixel + 4, m);
     std::copy(pixel, pixel + 4, s);
-    blendPremultiplied(m, color, maximum, multiplyChannel);
-    blendPremultiplied(s, color, maximum, screenChannel);
+    blendPremultiplied<multiplyChannel>(m, color, maximum);
+    blendPremultiplied<screenChannel>(s, color, maximum);
     for (int k = 0; k < 4; ++k) {
         const double h = static_cast<double>(pixel[k]) / maximum;
         pixel[k] = storeBlendSample<Sample>((1.0 - h) * static_cast<double>(m[k]) + h * static_cast<double>(s[k]));
@@ -117,28 +119,28 @@ void blendPixel(Sample pixel[4], const BlendColor& color, int mode, double maxim
         return;
     switch (mode) {
     case kBlendScreen:
-        blendPremultiplied(pixel, color, maximum, screenChannel);
+        blendPremultiplied<screenChannel>(pixel, color, maximum);
         break;
     case kBlendOverlay:
-        blendPremultiplied(pixel, color, maximum, overlayChannel);
+        blendPremultiplied<overlayChannel>(pixel, color, maximum);
         break;
     case kBlendAdd:
         blendAdd(pixel, color, maximum);
         break;
     case kBlendMultiply:
-        blendPremultiplied(pixel, color, maximum, multiplyChannel);
+        blendPremultiplied<multiplyChannel>(pixel, color, maximum);
         break;
     case kBlendSoftLight:
         blendSoftLight(pixel, color, maximum);
         break;
     case kBlendHardLight:
-        blendPremultiplied(pixel, color, maximum, hardLightChannel);
+        blendPremultiplied<hardLightChannel>(pixel, color, maximum);
         break;
     case kBlendDarken:
-        blendPremultiplied(pixel, color, maximum, darkenChannel);
+        blendPremultiplied<darkenChannel>(pixel, color, maximum);
         break;
     case kBlendLighten:
-        blendPremultiplied(pixel, color, maximum, lightenChannel);
+        blendPremultiplied<lightenChannel>(pixel, color, maximum);
         break;
     case kBlendErase:
         pixel[3] = storeBlendSample<Sample>((1.0 - sa) * static_cast<double>(pixel[3]));

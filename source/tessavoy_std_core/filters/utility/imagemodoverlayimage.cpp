@@ -61,6 +61,12 @@ void ImageModOverlayImage::processByte(ByteImage& image, const FilterRenderConte
     render(image, ctx);
 }
 
+namespace {
+
+constexpr double kInverse65535 = 1.5259021896696422e-05; // as IntImage::pixelNormalized reads 16 bits
+
+} // namespace
+
 template <typename Image>
 void ImageModOverlayImage::render(Image& image, const FilterRenderContext* ctx)
 {
@@ -113,7 +119,9 @@ void ImageModOverlayImage::render(Image& image, const FilterRenderContext* ctx)
         scaleToFill(unscaled, static_cast<int>(w), static_cast<int>(h), &scaled);
         record.scaledIsCurrent = scaled.data != nullptr;
     }
-    if (!scaled.data || scaled.width <= 0 || scaled.height <= 0)
+    // The scaled picture is made as 16-bit RGBA, which the drawing reads in place.
+    if (!scaled.data || scaled.width <= 0 || scaled.height <= 0 || scaled.layout != IntImage::RGBA ||
+        scaled.depth != IntImage::Depth16)
         return;
 
     // Centred on the rectangle, in full-picture coordinates; halves round toward zero.
@@ -136,12 +144,14 @@ void ImageModOverlayImage::render(Image& image, const FilterRenderContext* ctx)
     const int channels = image.channels;
     const IntImage& picture = scaled;
     forEachOverlayRow(image, ctx, firstRow, endRow, [&](int r, const float* weights) {
-        const int py = static_cast<int>(g.offsetY + r - top);
+        const int64_t py = g.offsetY + r - top;
+        const uint16_t* q = picture.data16() + (py * sw + (g.offsetX + first - left)) * 4;
         auto* p = image.row(r) + static_cast<std::size_t>(first) * channels;
         uint16_t work[4] = {0, 0, 0, 65535};
         double colour[4];
-        for (int c = first; c < end; ++c, p += channels) {
-            picture.pixelNormalized(static_cast<int>(g.offsetX + c - left), py, colour);
+        for (int c = first; c < end; ++c, p += channels, q += 4) {
+            for (int k = 0; k < 4; ++k)
+                colour[k] = q[k] * kInverse65535;
             const double weight = weights ? weights[c] : 1.0;
             for (int k = 0; k < channels; ++k)
                 work[k] = toWorkSample(p[k]);
