@@ -1,5 +1,6 @@
 #include "filters/utility/cubelut.h"
 
+#include "filters/engine/filterrows.h"
 #include "filters/engine/imagemod.h"
 #include "filters/utility/imagemodlut3d.h"
 #include "platform/filesystem.h"
@@ -232,8 +233,8 @@ bool writeCubeLut(ImageMod& filter, const GrowString& path)
         lines.clear();
         for (std::size_t i = 0; i < slice.sampleCount(); i += 3) {
             const float* p = slice.buffer + i;
-            const int n = formatC(line, sizeof line, "%f %f %f\n", p[0] * 0.003921569f, p[1] * 0.003921569f,
-                                  p[2] * 0.003921569f);
+            const int n = formatC(line, sizeof line, "%f %f %f\n", p[0] * filterrows::kInv255,
+                                  p[1] * filterrows::kInv255, p[2] * filterrows::kInv255);
             if (n < 0)
                 return false;
             lines.append(line, static_cast<std::size_t>(n));

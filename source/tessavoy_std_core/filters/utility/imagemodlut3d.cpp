@@ -1,8 +1,6 @@
 #include "filters/utility/imagemodlut3d.h"
 
-#include "filters/engine/filterrendercontext.h"
-#include "filters/engine/imagemodselector.h"
-#include "platform/parallel.h"
+#include "filters/engine/filterrows.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
@@ -15,7 +13,7 @@
 
 namespace {
 
-constexpr float kInv255 = 0.003921569f; // 1/255 in single precision
+using filterrows::kInv255;
 
 // One input's place along an axis of the table: the entries on either side and the
 // fraction between them. The index is clamped before the truncation (NaN as 0); the
@@ -101,7 +99,7 @@ void lutRows(Image& image, const FilterRenderContext* ctx, float amount, int col
 {
     const int width = image.width;
     const std::size_t channels = static_cast<std::size_t>(image.channels);
-    auto row = [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         float out[3];
         for (int x = 0; x < width; ++x, p += channels) {
@@ -110,12 +108,7 @@ void lutRows(Image& image, const FilterRenderContext* ctx, float amount, int col
             for (int k = 0; k < colorChannels; ++k)
                 mixInto(p[k], out[k], w);
         }
-    };
-    if (const ImageModSelector* mask = contextMask(ctx)) {
-        parallelForMaskedRows(*mask, image, contextRegion(ctx), row);
-        return;
-    }
-    parallelFor(0, image.height, [&](int y) { row(y, nullptr); });
+    });
 }
 
 template <typename Image>

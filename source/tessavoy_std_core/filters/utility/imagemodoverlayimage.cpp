@@ -1,6 +1,7 @@
 #include "filters/utility/imagemodoverlayimage.h"
 
 #include "filters/engine/blendmodes.h"
+#include "filters/engine/filterrows.h"
 #include "filters/utility/overlaygeometry.h"
 #include "media/fileformats.h"
 #include "media/intimagefile.h"
@@ -143,7 +144,9 @@ void ImageModOverlayImage::render(Image& image, const FilterRenderContext* ctx)
         return;
     const int channels = image.channels;
     const IntImage& picture = scaled;
-    forEachOverlayRow(image, ctx, firstRow, endRow, [&](int r, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int r, const float* weights) {
+        if (r < firstRow || r >= endRow)
+            return;
         const int64_t py = g.offsetY + r - top;
         const uint16_t* q = picture.data16() + (py * sw + (g.offsetX + first - left)) * 4;
         auto* p = image.row(r) + static_cast<std::size_t>(first) * channels;

@@ -2,6 +2,7 @@
 
 #include "filters/engine/blendmodes.h"
 #include "filters/engine/filterrendercontext.h"
+#include "filters/engine/filterrows.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimageops.h"
@@ -41,7 +42,7 @@ int entryOf(const ImageModVariableDataChoice& choice, const GrowString& text)
 
 inline float layerFraction(uint8_t v)
 {
-    return static_cast<float>(v) * 0.003921569f;
+    return static_cast<float>(v) * filterrows::kInv255;
 }
 
 void blendWork(float pixel[4], const BlendColor& colour, int mode)
@@ -289,7 +290,7 @@ void ImageModTextOverlay::render(Image& image, const FilterRenderContext* ctx)
     const int channels = image.channels;
     const int width = image.width;
     const IntImage& text = *layer;
-    forEachOverlayRow(image, ctx, 0, image.height, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         const uint8_t* t = text.data8() + static_cast<std::size_t>(y) * width * 4;
         Sample* p = image.row(y);
         Sample work[4] = {0, 0, 0, 255}; // a grey pixel's other samples are never written back

@@ -8,14 +8,9 @@
 // scale, or the image's own size without a region), so that a proxy or a part lands
 // where it falls on the whole.
 
-#include "filters/engine/filterrendercontext.h"
-#include "filters/engine/imagemodselector.h"
-#include "platform/parallel.h"
 #include "utilities/sampleconvert.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 struct RenderRegion;
 
@@ -72,24 +67,4 @@ inline void fromWorkSample(float& sample, uint16_t w)
 inline void fromWorkSample(uint8_t& sample, uint16_t w)
 {
     sample = static_cast<uint8_t>(static_cast<float>(w) * 0.0038910506f);
-}
-
-// body(y, weights) for the rows first .. end - 1 of the image on the parallel helper:
-// weights holds the mask's image.width weights of row y, fetched a row at a time into
-// scratch made once per block of rows, or is null when the context has no mask.
-template <typename Image, typename Body>
-void forEachOverlayRow(const Image& image, const FilterRenderContext* ctx, int first, int end, const Body& body)
-{
-    const ImageModSelector* mask = contextMask(ctx);
-    if (!mask) {
-        parallelFor(first, end, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
-        return;
-    }
-    parallelForBlocks(first, end, [&](int blockFirst, int blockEnd) {
-        std::vector<float> weights(static_cast<std::size_t>(image.width));
-        for (int y = blockFirst; y < blockEnd; ++y) {
-            mask->maskWeights(image, y, contextRegion(ctx), weights.data());
-            body(y, static_cast<const float*>(weights.data()));
-        }
-    });
 }

@@ -108,8 +108,9 @@ TEST(DeadPixelTest, ARadiusJustAboveOneRepairsTheInnerDiscOnly)
             for (int k = 0; k < 3; ++k) {
                 const float v = out.row(y)[x * 3 + k];
                 ASSERT_FALSE(std::isnan(v));
-                if (!inner)
+                if (!inner) {
                     EXPECT_EQ(v, input.row(y)[x * 3 + k]) << x << ", " << y;
+                }
             }
         }
 }
