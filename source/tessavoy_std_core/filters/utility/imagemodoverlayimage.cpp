@@ -2,8 +2,7 @@
 
 #include "filters/engine/blendmodes.h"
 #include "filters/engine/filterrows.h"
-#include "filters/utility/overlaygeometry.h"
-#include "media/fileformats.h"
+#include "filters/utility/overlaysupport.h"
 #include "media/intimagefile.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -18,10 +17,9 @@
 
 ImageModOverlayImage::ImageModOverlayImage() : ImageMod(GrowString("Composite Image"), GrowString("Composite Image"))
 {
-    ImageModVariable* file = addVariable(ImageModVariable(GrowString("File")).setFile(GrowString("")));
-    file->fileData()->fileTypes = getOpenImageExtensionList();
+    addPictureFileVariable(*this);
     boundsVariable = addVariable(ImageModVariable(GrowString("Bounds")).setBoundary(0.0f, 0.0f, 0.0f, 0.0f));
-    addVariable(ImageModVariable(GrowString("Opacity")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
+    addOpacityVariable(*this);
     addVariable(ImageModVariable(GrowString("Blend Mode")).setChoice(blendModeNames(), kBlendOverlay));
     setDescription(GrowString("Overlay another image on top of your image using the specified blend mode and opacity."));
 }
@@ -29,11 +27,8 @@ ImageModOverlayImage::ImageModOverlayImage() : ImageMod(GrowString("Composite Im
 void ImageModOverlayImage::copySettingsFrom(const ImageMod& source)
 {
     ImageMod::copySettingsFrom(source);
-    const auto* overlay = dynamic_cast<const ImageModOverlayImage*>(&source);
-    if (!overlay || overlay == this)
-        return;
-    std::lock_guard<std::mutex> lock(overlayImageLock);
-    shared = overlay->shared;
+    if (const auto* overlay = dynamic_cast<const ImageModOverlayImage*>(&source); overlay && overlay != this)
+        sharePictureRecord(overlayImageLock, shared, overlay->shared);
 }
 
 ImageMod* ImageModOverlayImage::clone() const
@@ -44,12 +39,7 @@ ImageMod* ImageModOverlayImage::clone() const
 void ImageModOverlayImage::variableChanged(int index)
 {
     const ImageModVariable* file = variableAt(0);
-    const GrowString path = file ? file->filePath() : GrowString("");
-    std::lock_guard<std::mutex> lock(overlayImageLock);
-    if (!shared && path.length() > 0)
-        shared = std::make_shared<SharedImageInfo>();
-    if (index == 0 && shared)
-        shared->path = GrowString("");
+    pictureSettingChanged(overlayImageLock, shared, file ? file->filePath() : GrowString(""), index == 0);
 }
 
 void ImageModOverlayImage::processFloat(FloatImage& image, const FilterRenderContext* ctx)

@@ -3,7 +3,7 @@
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/pixelops.h"
 #include "filters/engine/renderregion.h"
-#include "filters/utility/overlaygeometry.h"
+#include "filters/utility/overlaysupport.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"

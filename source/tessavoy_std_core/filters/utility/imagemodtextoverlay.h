@@ -13,7 +13,7 @@
 // never copied.
 
 #include "filters/engine/imagemod.h"
-#include "filters/utility/overlaygeometry.h"
+#include "filters/utility/overlaysupport.h"
 #include "filters/utility/tstypeengine.h"
 #include "utilities/intimage.h"
 

@@ -1,8 +1,7 @@
 #include "filters/utility/imagemodwatermark.h"
 
 #include "filters/engine/filterrendercontext.h"
-#include "filters/utility/overlaygeometry.h"
-#include "media/fileformats.h"
+#include "filters/utility/overlaysupport.h"
 #include "media/intimagefile.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
@@ -56,26 +55,22 @@ void anchorCorner(int anchor, int64_t W, int64_t H, int64_t pw, int64_t ph, int6
 
 ImageModWatermark::ImageModWatermark() : ImageMod(GrowString("Watermark"), GrowString("Watermark"))
 {
-    ImageModVariable* file = addVariable(ImageModVariable(GrowString("File")).setFile(GrowString("")));
-    file->fileData()->fileTypes = getOpenImageExtensionList();
+    addPictureFileVariable(*this);
     GrowArray<GrowString> anchors;
     for (const char* name : kAnchorNames)
         anchors.append(GrowString(name));
     addVariable(ImageModVariable(GrowString("Anchor")).setChoice(anchors, kAnchorLowerRight));
     addVariable(ImageModVariable(GrowString("Offset")).setFloat(5.0f, 0.0f, 100.0f, true, true));
     addVariable(ImageModVariable(GrowString("Scale")).setFloat(15.0f, 0.0f, 100.0f, true, true));
-    addVariable(ImageModVariable(GrowString("Opacity")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
+    addOpacityVariable(*this);
     setDescription(GrowString("Add a watermark or other overlay to your image."));
 }
 
 void ImageModWatermark::copySettingsFrom(const ImageMod& source)
 {
     ImageMod::copySettingsFrom(source);
-    const auto* watermark = dynamic_cast<const ImageModWatermark*>(&source);
-    if (!watermark || watermark == this)
-        return;
-    std::lock_guard<std::mutex> lock(watermarkImageLock);
-    shared = watermark->shared;
+    if (const auto* watermark = dynamic_cast<const ImageModWatermark*>(&source); watermark && watermark != this)
+        sharePictureRecord(watermarkImageLock, shared, watermark->shared);
 }
 
 ImageMod* ImageModWatermark::clone() const
@@ -86,12 +81,7 @@ ImageMod* ImageModWatermark::clone() const
 void ImageModWatermark::variableChanged(int index)
 {
     const ImageModVariable* file = variableAt(0);
-    const GrowString path = file ? file->filePath() : GrowString("");
-    std::lock_guard<std::mutex> lock(watermarkImageLock);
-    if (!shared && path.length() > 0)
-        shared = std::make_shared<SharedImageInfo>();
-    if (index == 0 && shared)
-        shared->path = GrowString("");
+    pictureSettingChanged(watermarkImageLock, shared, file ? file->filePath() : GrowString(""), index == 0);
 }
 
 void ImageModWatermark::processFloat(FloatImage& image, const FilterRenderContext* ctx)

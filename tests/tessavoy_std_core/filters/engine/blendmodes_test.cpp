@@ -61,6 +61,16 @@ TEST(BlendModesTest, OpacityZeroLeavesThePixelInEveryModeButTheMask)
     EXPECT_EQ(blendByte(pixel, {0.9, 0.1, 0.5, 0.0}, kBlendOpacityMask)[3], 0);
 }
 
+// The integer blends by sample type.
+void blendSamples(uint8_t* pixel, const BlendColor& color, int mode)
+{
+    blendPixelByte(pixel, color, mode);
+}
+void blendSamples(uint16_t* pixel, const BlendColor& color, int mode)
+{
+    blendPixel16(pixel, color, mode);
+}
+
 // Every 8-bit (value, alpha) pair and a spread of 16-bit ones: white screened at full
 // opacity is white, and opacity 0 keeps the pixel in every mode but the opacity mask.
 template <typename Sample>
@@ -76,18 +86,12 @@ void checkExactRules(Sample maximum, int step)
             const Sample pixel[4] = {Sample(v), Sample(maximum - v), Sample((v * 7) % (maximum + 1)), Sample(a)};
             Sample screened[4];
             std::copy(pixel, pixel + 4, screened);
-            if constexpr (sizeof(Sample) == 1)
-                blendPixelByte(screened, white, kBlendScreen);
-            else
-                blendPixel16(screened, white, kBlendScreen);
+            blendSamples(screened, white, kBlendScreen);
             wrongScreen += !std::equal(screened, screened + 4, full);
             for (int mode = kBlendStandard; mode <= kBlendErase; ++mode) {
                 Sample kept[4];
                 std::copy(pixel, pixel + 4, kept);
-                if constexpr (sizeof(Sample) == 1)
-                    blendPixelByte(kept, clear, mode);
-                else
-                    blendPixel16(kept, clear, mode);
+                blendSamples(kept, clear, mode);
                 wrongClear += !std::equal(kept, kept + 4, pixel);
             }
         }

@@ -1,6 +1,8 @@
-#include "filters/utility/overlaygeometry.h"
+#include "filters/utility/overlaysupport.h"
 
+#include "filters/engine/imagemod.h"
 #include "filters/engine/renderregion.h"
+#include "media/fileformats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,4 +50,17 @@ bool insetRectangle(const OverlayGeometry& geometry, const float insets[4], Inse
     return edge(s * insets[0], geometry.offsetX, rectangle.left) && edge(s * insets[1], geometry.offsetY, rectangle.top) &&
            edge(w - s * insets[2], geometry.offsetX, rectangle.right) &&
            edge(h - s * insets[3], geometry.offsetY, rectangle.bottom);
+}
+
+ImageModVariable* addPictureFileVariable(ImageMod& filter)
+{
+    ImageModVariable* file = filter.addVariable(ImageModVariable(GrowString("File")).setFile(GrowString("")));
+    file->fileData()->fileTypes = getOpenImageExtensionList();
+    return file;
+}
+
+ImageModVariable* addOpacityVariable(ImageMod& filter)
+{
+    return filter.addVariable(
+        ImageModVariable(GrowString("Opacity")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
 }

@@ -2,16 +2,22 @@
 
 // What the filters that lay something on the picture (watermark, composite image, text
 // overlay, dead pixel) share: where the rendered image lies on the full picture, the
-// rectangle of the inset settings, and the 16-bit work pixel of the overlays.
+// rectangle of the inset settings, the 16-bit work pixel of the overlays, and the
+// picture file setting and shared picture record of the watermark and composite image.
 //
 // Geometry is measured on the full picture (the region's full size, offsets and pixel
 // scale, or the image's own size without a region), so that a proxy or a part lands
 // where it falls on the whole.
 
+#include "utilities/growstring.h"
 #include "utilities/sampleconvert.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
+class ImageMod;
+class ImageModVariable;
 struct RenderRegion;
 
 // Pictures larger than this many pixels are not drawn: insets or aspect ratios far
@@ -67,4 +73,31 @@ inline void fromWorkSample(float& sample, uint16_t w)
 inline void fromWorkSample(uint8_t& sample, uint16_t w)
 {
     sample = static_cast<uint8_t>(static_cast<float>(w) * 0.0038910506f);
+}
+
+// Appends "File", a picture of any open-image type, and returns it.
+ImageModVariable* addPictureFileVariable(ImageMod& filter);
+// Appends "Opacity", 0..1 with both clamps, shown as 0..100.
+ImageModVariable* addOpacityVariable(ImageMod& filter);
+
+// After a change of setting: the record shared with the clones is made once a file is
+// set, and its path emptied when the file changed, so that the next render reads the
+// file again. Under the family's lock, since renders of clones read the record.
+template <typename Record>
+void pictureSettingChanged(std::mutex& familyLock, std::shared_ptr<Record>& record, const GrowString& path,
+                           bool fileChanged)
+{
+    std::lock_guard<std::mutex> lock(familyLock);
+    if (!record && path.length() > 0)
+        record = std::make_shared<Record>();
+    if (fileChanged && record)
+        record->path = GrowString("");
+}
+
+// Shares the source's record, under the family's lock.
+template <typename Record>
+void sharePictureRecord(std::mutex& familyLock, std::shared_ptr<Record>& record, const std::shared_ptr<Record>& source)
+{
+    std::lock_guard<std::mutex> lock(familyLock);
+    record = source;
 }
