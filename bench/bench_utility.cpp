@@ -9,7 +9,6 @@
 #include "filters/utility/imagemodoverlayimage.h"
 #include "filters/utility/imagemodtextoverlay.h"
 #include "media/intimagefile.h"
-#include "platform/filesystem.h"
 #include "utilities/intimage.h"
 #include "utilities/startupglobals.h"
 
@@ -18,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,28 +44,25 @@ std::unique_ptr<ImageMod> gradeLut()
     return lut;
 }
 
-// A 3000 x 2000 picture of varied colours in a temporary file, removed at exit.
+// A 3000 x 2000 picture of varied colours in a private folder, removed at exit.
 const std::string& compositePicturePath()
 {
-    static const struct Picture {
-        Picture()
-        {
-            path = createUniqueFile(userTempFolder() + "/bench-composite-", ".tli");
-            IntImage picture(3000, 2000, IntImage::RGBA, IntImage::Depth8);
-            for (int y = 0; y < picture.height; ++y)
-                for (int x = 0; x < picture.width; ++x) {
-                    uint8_t* p = picture.data8() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
-                    p[0] = static_cast<uint8_t>(x * 3 + y);
-                    p[1] = static_cast<uint8_t>(y * 5);
-                    p[2] = static_cast<uint8_t>(x ^ y);
-                    p[3] = 255;
-                }
-            saveIntImageFile(path, picture, 100.0f, nullptr);
-        }
-        ~Picture() { std::remove(path.c_str()); }
-        std::string path;
-    } picture;
-    return picture.path;
+    static const BenchFolder folder("bench-utility");
+    static const std::string path = [] {
+        const std::string file = folder.file("composite.tli");
+        IntImage picture(3000, 2000, IntImage::RGBA, IntImage::Depth8);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                uint8_t* p = picture.data8() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
+                p[0] = static_cast<uint8_t>(x * 3 + y);
+                p[1] = static_cast<uint8_t>(y * 5);
+                p[2] = static_cast<uint8_t>(x ^ y);
+                p[3] = 255;
+            }
+        saveIntImageFile(file, picture, 100.0f, nullptr);
+        return file;
+    }();
+    return path;
 }
 
 std::unique_ptr<ImageMod> composite()
