@@ -2,6 +2,8 @@
 // that changes pixels, beside plain memory copies of the same image (on one thread and
 // on every core) measured in the same run, so the figures read as ratios.
 
+#include "filters/colour/imagemodchannelmixer.h"
+#include "filters/colour/imagemodchannelmixergreyscale.h"
 #include "filters/colour/imagemodcolorbalance.h"
 #include "filters/colour/imagemodcolorcorrector.h"
 #include "filters/colour/imagemodcolorfilter.h"
@@ -11,9 +13,16 @@
 #include "filters/colour/imagemodcolortemperature.h"
 #include "filters/colour/imagemodcolorwheels.h"
 #include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodfilteredbw.h"
+#include "filters/colour/imagemodhuebrightness.h"
+#include "filters/colour/imagemodhueshift.h"
 #include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodsaturationcurve.h"
+#include "filters/colour/imagemodselectivecolor.h"
 #include "filters/colour/imagemodsplittone.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/colour/imagemodwhitebalance.h"
+#include "filters/colour/imagemodwhitepoint.h"
 #include "utilities/curve.h"
 
 #include "benchsupport.h"
@@ -116,6 +125,75 @@ std::unique_ptr<ImageMod> rgbSwap()
                                              ColorRGBA(255, 0, 0, 255));
 }
 
+// A hue curve that bends both ways around the circle.
+const char* const kHueCurve = "0 .3 .25 .8 .5 .5 .75 .1 1 .3";
+
+template <typename Filter>
+std::unique_ptr<ImageMod> hueCurveFilter(int version)
+{
+    auto filter = std::make_unique<Filter>(Curve(GrowString(kHueCurve)));
+    filter->setVersion(version);
+    return filter;
+}
+
+std::unique_ptr<ImageMod> hueShift()
+{
+    return hueCurveFilter<ImageModHueShift>(2);
+}
+
+std::unique_ptr<ImageMod> hueSaturation()
+{
+    return hueCurveFilter<ImageModSaturationCurve>(3);
+}
+
+std::unique_ptr<ImageMod> hueExposure()
+{
+    return hueCurveFilter<ImageModHueBrightness>(3);
+}
+
+std::unique_ptr<ImageMod> hueLightness()
+{
+    return hueCurveFilter<ImageModHueBrightness>(2);
+}
+
+std::unique_ptr<ImageMod> hueBrightnessAdditive()
+{
+    return hueCurveFilter<ImageModHueBrightness>(1);
+}
+
+std::unique_ptr<ImageMod> whitePoint()
+{
+    return std::make_unique<ImageModWhitePoint>(ColorRGBA(200, 150, 100, 255));
+}
+
+std::unique_ptr<ImageMod> whiteBalance()
+{
+    return std::make_unique<ImageModWhiteBalance>(ColorRGBA(255, 0, 0, 255));
+}
+
+std::unique_ptr<ImageMod> selectiveSaturation()
+{
+    return std::make_unique<ImageModSelectiveColor>(ColorRGBA(229, 182, 171, 255));
+}
+
+std::unique_ptr<ImageMod> colorMixer()
+{
+    auto mixer = std::make_unique<ImageModChannelMixer>();
+    mixer->variableAt(mixer->weightPositions[0][1])->ensureFloat()->value = 30.0f;
+    mixer->variableAt(mixer->weightPositions[2][0])->ensureFloat()->value = -20.0f;
+    return mixer;
+}
+
+std::unique_ptr<ImageMod> greyscaleMixer()
+{
+    return std::make_unique<ImageModChannelMixerGreyscale>(30.0f, 59.0f, 11.0f);
+}
+
+std::unique_ptr<ImageMod> filteredBW()
+{
+    return withFloat(std::make_unique<ImageModFilteredBW>(), 0, 60.0f);
+}
+
 } // namespace
 
 #define COLOUR_BENCHMARKS(Name, maker)                                                                                 \
@@ -138,5 +216,16 @@ COLOUR_BENCHMARKS(Colorize, colorize);
 COLOUR_BENCHMARKS(ColorFilter, colorFilter);
 COLOUR_BENCHMARKS(Dye, dye);
 COLOUR_BENCHMARKS(RGBSwap, rgbSwap);
+COLOUR_BENCHMARKS(HueShift, hueShift);
+COLOUR_BENCHMARKS(HueSaturation, hueSaturation);
+COLOUR_BENCHMARKS(HueExposure, hueExposure);
+COLOUR_BENCHMARKS(HueBrightnessLightness, hueLightness);
+COLOUR_BENCHMARKS(HueBrightnessAdditive, hueBrightnessAdditive);
+COLOUR_BENCHMARKS(WhitePoint, whitePoint);
+COLOUR_BENCHMARKS(WhiteBalance, whiteBalance);
+COLOUR_BENCHMARKS(SelectiveSaturation, selectiveSaturation);
+COLOUR_BENCHMARKS(ColorMixer, colorMixer);
+COLOUR_BENCHMARKS(GreyscaleMixer, greyscaleMixer);
+COLOUR_BENCHMARKS(FilteredBW, filteredBW);
 
 BENCHMARK_MAIN();

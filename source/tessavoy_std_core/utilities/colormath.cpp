@@ -1,5 +1,7 @@
 #include "utilities/colormath.h"
 
+#include "utilities/sampleconvert.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -43,11 +45,13 @@ float hueSaturationValue(const float* rgb, float& saturation, float& value)
         return 0.0f;
     }
     saturation = delta / max;
-    if (r == max)
-        return 60.0f * (g - b) / delta;
-    if (g == max)
-        return 120.0f + 60.0f * (b - r) / delta;
-    return 240.0f + 60.0f * (r - g) / delta;
+    // The sector by selects, not branches: which channel is largest follows the pixel's
+    // colour, which a branch would guess wrong half the time.
+    const bool redMax = r == max;
+    const bool greenMax = g == max;
+    const float difference = selectFloat(redMax, g - b, selectFloat(greenMax, b - r, r - g));
+    const float turn = 60.0f * difference / delta;
+    return selectFloat(redMax, turn, selectFloat(greenMax, 120.0f, 240.0f) + turn);
 }
 
 // One correction each way, in this order: a tiny negative hue that the addition

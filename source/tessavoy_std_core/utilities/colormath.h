@@ -3,6 +3,7 @@
 // Colour conversions, shaping curves and value noise shared by the filters. All pure
 // and safe on any thread; single precision throughout.
 
+#include <cmath>
 #include <cstdint>
 
 // A colour on the 0..255 scale of the kernels; the default is opaque black.
@@ -45,6 +46,16 @@ void rgbToHsvUnchecked(const float* rgb, float& hue, float& saturation, float& v
 // Writes three floats on 0..255 to rgb. Any hue is brought into 0..360 first; a
 // saturation or value outside 0..1 gives channels outside 0..255 (nothing is clamped).
 void hsvToRgb(float* rgb, float hue, float saturation, float value);
+
+// fmod(a, 360) in single precision. For 0 <= a < 720, where a hue plus 360 minus an
+// offset in 0..360 falls, it is a itself or a - 360, both exact, so the division is
+// needed only outside it.
+inline float remainder360(float a)
+{
+    if (a >= 0.0f && a < 720.0f)
+        return a >= 360.0f ? a - 360.0f : a;
+    return std::fmod(a, 360.0f);
+}
 
 // Ease in and out on 0..1 with exponent p, symmetric about (0.5, 0.5).
 float powerEaseInOut(float a, float p);

@@ -1,5 +1,7 @@
 #include "filters/engine/filtercatalogue.h"
 
+#include "filters/colour/imagemodchannelmixer.h"
+#include "filters/colour/imagemodchannelmixergreyscale.h"
 #include "filters/colour/imagemodcolorbalance.h"
 #include "filters/colour/imagemodcolorcorrector.h"
 #include "filters/colour/imagemodcolorfilter.h"
@@ -9,9 +11,16 @@
 #include "filters/colour/imagemodcolortemperature.h"
 #include "filters/colour/imagemodcolorwheels.h"
 #include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodfilteredbw.h"
+#include "filters/colour/imagemodhuebrightness.h"
+#include "filters/colour/imagemodhueshift.h"
 #include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodsaturationcurve.h"
+#include "filters/colour/imagemodselectivecolor.h"
 #include "filters/colour/imagemodsplittone.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/colour/imagemodwhitebalance.h"
+#include "filters/colour/imagemodwhitepoint.h"
 #include "filters/effects/imagemodblur.h"
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodradialblur.h"
@@ -64,6 +73,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListBasics, 2, ImageModExposure, 1.0f),
     CATALOGUE_ROW(kListBasics, 3, ImageModContrast, 1.0f, 90.0f, 2),
     CATALOGUE_ROW(kListBasics, 4, ImageModSaturation, 1.0f, 2),
+    CATALOGUE_ROW(kListBasics, 5, ImageModWhitePoint, ColorRGBA(255, 255, 255, 255)),
     CATALOGUE_ROW(kListBasics, 6, ImageModColorTemperature),
     CATALOGUE_ROW(kListBasics, 7, ImageModMultiTool),
 
@@ -82,9 +92,14 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListColor, 4, ImageModColorWheels, ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0),
                   ColorRGBA(0, 0, 0, 0), ColorRGBA(0, 0, 0, 0)),
     CATALOGUE_ROW(kListColor, 5, ImageModComponentCurve, Curve()),
+    CATALOGUE_ROW(kListColor, 6, ImageModHueShift, Curve(GrowString("0 .5 .25 .5 .5 .5 .75 .5 1 .5"))),
+    CATALOGUE_ROW(kListColor, 7, ImageModHueBrightness, Curve(GrowString("0 .5 .25 .5 .5 .5 .75 .5 1 .5"))),
+    CATALOGUE_ROW(kListColor, 8, ImageModSaturationCurve, Curve(GrowString("0 .5 .25 .5 .5 .5 .75 .5 1 .5"))),
     CATALOGUE_ROW(kListColor, 9, ImageModSplitTone, 1.0f, ColorRGBA(0, 24.4155254f, 101.20623f, 255),
                   ColorRGBA(255, 220.667084f, 107.368423f, 255)),
     CATALOGUE_ROW(kListColor, 10, ImageModColorBalance),
+    CATALOGUE_ROW(kListColor, 11, ImageModChannelMixer),
+    CATALOGUE_ROW(kListColor, 12, ImageModFilteredBW),
 
     CATALOGUE_ROW(kListSelectors, 1, ImageModSpotSelector),
     CATALOGUE_ROW(kListSelectors, 2, ImageModGradientSelector),
@@ -118,8 +133,10 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
     CATALOGUE_ROW(kListHidden, 5, ImageModRGBCombinedCurve, 1.0f, Curve()),
     CATALOGUE_ROW(kListHidden, 6, ImageModLuminanceCurve, 1.0f, Curve()),
+    CATALOGUE_ROW(kListHidden, 8, ImageModSelectiveColor, ColorRGBA(229, 182, 171, 255)),
     CATALOGUE_ROW(kListHidden, 9, ImageModColorCorrector, 1.0f, ColorRGBA(0, 0, 0, 255), ColorRGBA(0, 0, 0, 255),
                   ColorRGBA(0, 0, 0, 255)),
+    CATALOGUE_ROW(kListHidden, 10, ImageModWhiteBalance, ColorRGBA(255, 0, 0, 255)),
     CATALOGUE_ROW(kListHidden, 11, ImageModGammaLegacy, 1.0f),
     CATALOGUE_ROW(kListHidden, 12, ImageModTint, ColorRGBA(255, 0, 0, 255)),
     CATALOGUE_ROW(kListHidden, 13, ImageModColorize, ColorRGBA(255, 0, 0, 255)),
@@ -128,6 +145,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 16, ImageModRGBSwap, ColorRGBA(255, 0, 0, 255), ColorRGBA(0, 255, 0, 255),
                   ColorRGBA(0, 0, 255, 255)),
     CATALOGUE_ROW(kListHidden, 18, ImageModContrastAndSaturation),
+    CATALOGUE_ROW(kListHidden, 19, ImageModChannelMixerGreyscale, 30.0f, 59.0f, 11.0f),
     CATALOGUE_ROW(kListHidden, 20, ImageModLabCurves, Curve(), Curve(), Curve()),
 };
 

@@ -108,6 +108,46 @@ void forEachRowSerial(Image& image, const FilterRenderContext* ctx, const Body& 
     }
 }
 
+// body(samples, weights) for every row on the parallel helper, the samples as floats,
+// for kernels whose 8-bit arithmetic is their float arithmetic on the byte values: a
+// float row is the image's own; an 8-bit row is converted into scratch made once per
+// block of rows and stored back truncated and saturated, so that the arithmetic
+// vectorises as the float kernel's does. weights as for forEachRow.
+template <typename Body>
+void forEachRowAsFloats(FloatImage& image, const FilterRenderContext* ctx, const Body& body)
+{
+    forEachRow(image, ctx, [&](int y, const float* weights) { body(image.row(y), weights); });
+}
+
+template <typename Body>
+void forEachRowAsFloats(ByteImage& image, const FilterRenderContext* ctx, const Body& body)
+{
+    if (!image.buffer)
+        return;
+    const ImageModSelector* mask = contextMask(ctx);
+    const RenderRegion* region = contextRegion(ctx);
+    const std::size_t length = image.rowLength();
+    parallelForBlocks(0, image.height, [&](int first, int end) {
+        std::vector<float> scratch(length);
+        std::vector<float> rowWeights(mask ? static_cast<std::size_t>(image.width) : 0);
+        // Plain locals: the byte stores could alias a vector's pointer or a captured
+        // count, which would keep the loops from vectorising.
+        const std::size_t n = length;
+        float* const samples = scratch.data();
+        float* const weights = mask ? rowWeights.data() : nullptr;
+        for (int y = first; y < end; ++y) {
+            uint8_t* const row = image.row(y);
+            for (std::size_t i = 0; i < n; ++i)
+                samples[i] = row[i];
+            if (mask)
+                mask->maskWeights(image, y, region, weights);
+            body(samples, static_cast<const float*>(weights));
+            for (std::size_t i = 0; i < n; ++i)
+                store(row[i], samples[i]);
+        }
+    });
+}
+
 // width x height, or 0 when either is not positive.
 inline std::size_t pixelCount(int width, int height)
 {

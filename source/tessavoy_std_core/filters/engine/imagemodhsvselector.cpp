@@ -3,8 +3,6 @@
 #include "utilities/colormath.h"
 #include "utilities/curve.h"
 
-#include <cmath>
-
 namespace {
 
 enum Setting { kHueRegion, kSaturationRange, kValueRegion };
@@ -22,16 +20,6 @@ ImageModVariable curveVariable(const char* name, const Curve& curve, int style)
     data->hasReferenceLine = true;
     v.controlStyle = style;
     return v;
-}
-
-// The single-precision remainder of a by 360. For 0 <= a < 720, the range of every hue
-// with an offset in 0..360, it is a itself or a - 360, both exact, so the division is
-// needed only outside it.
-inline float remainder360(float a)
-{
-    if (a >= 0.0f && a < 720.0f)
-        return a >= 360.0f ? a - 360.0f : a;
-    return std::fmod(a, 360.0f);
 }
 
 } // namespace

@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kInv255 = 0.003921569f;
 
-inline uint8_t toByte(float v) { return saturateToByte(static_cast<double>(v)); }
+// Truncated and saturated in single precision (NaN to 0), which gives what the double
+// form does for every float and vectorises.
+inline uint8_t toByte(float v) { return static_cast<uint8_t>(clampFloat(v, 0.0f, 255.0f)); }
 
 inline float colorChannel(const ColorRGBA& c, int k)
 {
@@ -93,19 +95,15 @@ void hsvSectors(float hue, float s, float v, float* out)
     const float p = v * (1.0f - s);
     const float q = v * (1.0f - f * s);
     const float t = v * (1.0f - (1.0f - f) * s);
-    float r, g, b;
-    // Sectors outside 0..4 (and hues that are no number) take the last formula.
-    switch (i >= 0.0f && i <= 4.0f ? static_cast<int>(i) : 5) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
-    }
-    out[0] = r;
-    out[1] = g;
-    out[2] = b;
+    // Each channel's pick of v, q, p, t by sector, read from a table rather than
+    // branched on: the sector follows the pixel's hue, which a branch would guess wrong.
+    // Sectors outside 0..4 (and hues that are no number) take the last row.
+    static constexpr unsigned char kPick[6][3] = {{0, 3, 2}, {1, 0, 2}, {2, 0, 3}, {2, 1, 0}, {3, 2, 0}, {0, 2, 1}};
+    const float values[4] = {v, q, p, t};
+    const int sector = i >= 0.0f && i <= 4.0f ? static_cast<int>(i) : 5;
+    out[0] = values[kPick[sector][0]];
+    out[1] = values[kPick[sector][1]];
+    out[2] = values[kPick[sector][2]];
 }
 
 void rgbToHsl(const float* rgb, float& hue, float& saturation, float& lightness)

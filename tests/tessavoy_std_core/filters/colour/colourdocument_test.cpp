@@ -1,3 +1,5 @@
+#include "filters/colour/imagemodchannelmixer.h"
+#include "filters/colour/imagemodchannelmixergreyscale.h"
 #include "filters/colour/imagemodcolorbalance.h"
 #include "filters/colour/imagemodcolorcorrector.h"
 #include "filters/colour/imagemodcolorfilter.h"
@@ -7,9 +9,16 @@
 #include "filters/colour/imagemodcolortemperature.h"
 #include "filters/colour/imagemodcolorwheels.h"
 #include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodfilteredbw.h"
+#include "filters/colour/imagemodhuebrightness.h"
+#include "filters/colour/imagemodhueshift.h"
 #include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodsaturationcurve.h"
+#include "filters/colour/imagemodselectivecolor.h"
 #include "filters/colour/imagemodsplittone.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/colour/imagemodwhitebalance.h"
+#include "filters/colour/imagemodwhitepoint.h"
 #include "filters/engine/filtercatalogue.h"
 #include "filters/engine/filterdocument.h"
 #include "utilities/curve.h"
@@ -36,11 +45,48 @@ void setColor(ImageMod& filter, int index, const ColorRGBA& c)
     filter.variableAt(index)->setColor(c.r, c.g, c.b, c.a);
 }
 
+// The hue curve, white point, mixer and filtered black and white filters with settings
+// that change pixels; Hue Brightness at version 2.
+std::vector<std::unique_ptr<ImageMod>> changedHueAndMixerFilters()
+{
+    std::vector<std::unique_ptr<ImageMod>> filters;
+    const Curve bent(GrowString("0 .3 .3 .9 .6 .2 1 .3")); // ends alike: periodic as written
+    auto shift = std::make_unique<ImageModHueShift>(bent);
+    setFloat(*shift, 0, 0.7f);
+    shift->variableAt(1)->curve()->hueOffset = 95.0f;
+    filters.push_back(std::move(shift));
+    auto brightness = std::make_unique<ImageModHueBrightness>(bent);
+    brightness->setVersion(2);
+    filters.push_back(std::move(brightness));
+    filters.push_back(std::make_unique<ImageModSaturationCurve>(bent));
+    filters.push_back(std::make_unique<ImageModWhitePoint>(ColorRGBA(210, 160, 120, 255)));
+    filters.push_back(std::make_unique<ImageModWhiteBalance>(ColorRGBA(40, 90, 255, 255)));
+    auto selective = std::make_unique<ImageModSelectiveColor>(ColorRGBA(40, 200, 90, 255));
+    setFloat(*selective, 1, 60.0f);
+    setFloat(*selective, 2, 1.6f);
+    filters.push_back(std::move(selective));
+    auto mixer = std::make_unique<ImageModChannelMixer>();
+    mixer->variableAt(mixer->outputChannelPosition)->choiceData()->selectedIndex = 2;
+    const float blueRow[3] = {20, 30, 50};
+    for (int k = 0; k < 3; ++k) {
+        setFloat(*mixer, mixer->sliderPositions[k], blueRow[k]);
+        mixer->variableChanged(mixer->sliderPositions[k]);
+    }
+    setFloat(*mixer, mixer->weightPositions[0][1], 25.0f);
+    filters.push_back(std::move(mixer));
+    filters.push_back(std::make_unique<ImageModChannelMixerGreyscale>(50, 20, 40));
+    auto filtered = std::make_unique<ImageModFilteredBW>();
+    setFloat(*filtered, 0, 60.0f);
+    setFloat(*filtered, 1, 75.0f);
+    filters.push_back(std::move(filtered));
+    return filters;
+}
+
 // Every filter of the colour group with settings that change pixels; Temperature at
 // version 2, Dye and Coloring Curve at 1.
 std::vector<std::unique_ptr<ImageMod>> changedFilters()
 {
-    std::vector<std::unique_ptr<ImageMod>> filters;
+    std::vector<std::unique_ptr<ImageMod>> filters = changedHueAndMixerFilters();
 
     auto coloring = std::make_unique<ImageModColorizeNoCurve>(ColorRGBA(127, 63, 0, 255));
     setColor(*coloring, 0, ColorRGBA(20, 200, 90, 255));
@@ -130,12 +176,38 @@ TEST(ColourDocuments, EveryFilterReadsBackAndRendersAlike)
         const char* id = source.name.c_str();
         EXPECT_TRUE(copy.equals(source)) << id;
         EXPECT_EQ(copy.version, source.version) << id;
+        EXPECT_EQ(copy.title(), source.title()) << id;
         const FloatImage expected = rendered(source, floats);
         EXPECT_FALSE(identical(expected, floats)) << id;
         EXPECT_TRUE(identical(rendered(copy, floats), expected)) << id;
         EXPECT_TRUE(identical(rendered(copy, bytes), rendered(source, bytes))) << id;
     }
-    EXPECT_EQ(owned[1]->version, 1);
-    EXPECT_EQ(owned[3]->version, 2);
-    EXPECT_EQ(owned[10]->version, 1);
+    const auto versionOf = [&](const char* id) {
+        for (const auto& filter : owned)
+            if (filter->name == GrowString(id))
+                return filter->version;
+        return -1;
+    };
+    EXPECT_EQ(versionOf("Colorize Curve"), 1);
+    EXPECT_EQ(versionOf("Colorize Temperature"), 2);
+    EXPECT_EQ(versionOf("Dye"), 1);
+    EXPECT_EQ(versionOf("Hue Brightness"), 2);
+    EXPECT_EQ(versionOf("Hue Shift"), 2);
+}
+
+// A grey picture of one or two channels has no hue and no colour channels to mix: the
+// hue curve, white point, mixer and filtered black and white filters leave it as it is.
+TEST(ColourDocuments, FewerThanThreeChannelsStay)
+{
+    for (const auto& filter : changedHueAndMixerFilters()) {
+        const char* id = filter->name.c_str();
+        if (filter->name == GrowString("White Balance"))
+            continue; // moves each channel there is by its own offset
+        for (int channels : {1, 2}) {
+            const FloatImage floats = picture<FloatImage>(channels);
+            const ByteImage bytes = picture<ByteImage>(channels);
+            EXPECT_TRUE(identical(rendered(*filter, floats), floats)) << id << " " << channels;
+            EXPECT_TRUE(identical(rendered(*filter, bytes), bytes)) << id << " " << channels;
+        }
+    }
 }
