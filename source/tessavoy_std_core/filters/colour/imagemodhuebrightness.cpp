@@ -30,11 +30,13 @@ inline float fourthPower(float b)
     return b2 * b2;
 }
 
-// The two-piece quadratic ease of the lightness weight, knee .3; the reciprocals in
-// double from the float knee.
-inline float lightnessEase(float x)
+// The two-piece quadratic ease with the knee T: T (x / T)^2 below the knee, then
+// 1 - (1 - T) ((1 - x) / (1 - T))^2; the reciprocals in double from the float knee.
+// The saturation weight (WideTail) also forms 1 - T, the last product and the
+// difference in double.
+template <bool WideTail>
+inline float quadraticEase(float x, float knee)
 {
-    constexpr float knee = 0.3f;
     if (x <= 0.0f)
         return 0.0f;
     if (x >= 1.0f)
@@ -43,27 +45,15 @@ inline float lightnessEase(float x)
         const float q = static_cast<float>(x * (1.0 / static_cast<double>(knee)));
         return knee * q * q;
     }
-    const float rest = 1.0f - knee;
-    const float q = static_cast<float>((1.0f - x) * (1.0 / static_cast<double>(rest)));
-    return 1.0f - rest * q * q;
-}
-
-// The same with the knee .15 for the saturation weight; 1 - knee, its last product and
-// the difference in double.
-inline float saturationEase(float x)
-{
-    constexpr float knee = 0.15f;
-    if (x <= 0.0f)
-        return 0.0f;
-    if (x >= 1.0f)
-        return 1.0f;
-    if (x < knee) {
-        const float q = static_cast<float>(x * (1.0 / static_cast<double>(knee)));
-        return knee * q * q;
+    if constexpr (WideTail) {
+        const double rest = 1.0 - static_cast<double>(knee);
+        const float q = static_cast<float>((1.0f - x) * (1.0 / rest));
+        return static_cast<float>(1.0 - rest * static_cast<double>(q * q));
+    } else {
+        const float rest = 1.0f - knee;
+        const float q = static_cast<float>((1.0f - x) * (1.0 / static_cast<double>(rest)));
+        return 1.0f - rest * q * q;
     }
-    const double rest = 1.0 - static_cast<double>(knee);
-    const float q = static_cast<float>((1.0f - x) * (1.0 / rest));
-    return static_cast<float>(1.0 - rest * static_cast<double>(q * q));
 }
 
 template <typename Image>
@@ -90,7 +80,7 @@ void hueBrightness(const ImageMod& filter, Image& image, const FilterRenderConte
             if (c == 0.5f)
                 return;
             const float t = static_cast<float>((0.5 - std::fabs(static_cast<double>(l) - 0.5)) * 2.0);
-            const float w = lightnessEase(t) * a * saturationEase(s);
+            const float w = quadraticEase<false>(t, 0.3f) * a * quadraticEase<true>(s, 0.15f);
             const float moved = c > 0.5f ? l + (2.0f * c - 1.0f) * w * (1.0f - l) : l - (1.0f - 2.0f * c) * w * l;
             hslToRgbFloat(h, s, moved, p);
         });

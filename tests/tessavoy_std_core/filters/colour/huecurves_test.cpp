@@ -50,6 +50,27 @@ Image huePicture(int channels)
     return image;
 }
 
+// One pixel, as floats and as bytes, through a filter with the curve flat at `curve`.
+struct PixelCase
+{
+    const char* what;
+    float curve;
+    int version;
+    std::initializer_list<float> in;
+    std::initializer_list<float> floatOut;
+    std::initializer_list<int> byteOut;
+};
+
+template <typename Filter>
+void expectPixels(std::initializer_list<PixelCase> cases)
+{
+    for (const PixelCase& c : cases) {
+        auto filter = hueFilter<Filter>(c.curve, c.version);
+        expectSamples(rendered(*filter, pixel<FloatImage>(c.in)), c.floatOut, 0.01f, c.what);
+        expectSamples(rendered(*filter, pixel<ByteImage>(c.in)), c.byteOut, c.what);
+    }
+}
+
 } // namespace
 
 TEST(HueCurveFilters, SettingsAnimatorsAndClones)
@@ -171,16 +192,7 @@ TEST(HueCurveFilters, FlatCurveOrAmountZeroLeavesPixels)
 
 TEST(ImageModHueShift, TurnsHuesByTheCurve)
 {
-    struct Case
-    {
-        const char* what;
-        float curve;
-        int version;
-        std::initializer_list<float> in;
-        std::initializer_list<float> floatOut;
-        std::initializer_list<int> byteOut;
-    };
-    const Case cases[] = {
+    expectPixels<ImageModHueShift>({
         // The six-sector conversion lands a hair short of 255 at sectors 3 and 5, which
         // the 8-bit store truncates.
         {"version 1, top: half a turn", 1.0f, 1, {255, 0, 0, 9}, {0, 255, 255, 9}, {0, 254, 255, 9}},
@@ -188,12 +200,7 @@ TEST(ImageModHueShift, TurnsHuesByTheCurve)
         {"version 2, .75: a quarter squared, 45 degrees", 0.75f, 2, {255, 0, 0}, {255, 191.25f, 0}, {255, 191, 0}},
         {"version 2, .25: 45 degrees back", 0.25f, 2, {255, 0, 0}, {255, 0, 191.25f}, {255, 0, 191}},
         {"grey stays", 1.0f, 1, {90, 90, 90, 4}, {90, 90, 90, 4}, {90, 90, 90, 4}},
-    };
-    for (const Case& c : cases) {
-        auto filter = hueFilter<ImageModHueShift>(c.curve, c.version);
-        expectSamples(rendered(*filter, pixel<FloatImage>(c.in)), c.floatOut, 0.01f, c.what);
-        expectSamples(rendered(*filter, pixel<ByteImage>(c.in)), c.byteOut, c.what);
-    }
+    });
     // Amount scales the turn: half of version 1's 180 degrees turns red to 90, green.
     auto half = hueFilter<ImageModHueShift>(1.0f, 1);
     half->variableAt(0)->ensureFloat()->value = 0.5f;
@@ -236,16 +243,7 @@ TEST(HueCurveFilters, MaskWeightZeroKeepsThePixel)
 
 TEST(ImageModSaturationCurve, ScalesSaturationByVersion)
 {
-    struct Case
-    {
-        const char* what;
-        float curve;
-        int version;
-        std::initializer_list<float> in;
-        std::initializer_list<float> floatOut;
-        std::initializer_list<int> byteOut;
-    };
-    const Case cases[] = {
+    expectPixels<ImageModSaturationCurve>({
         // At the bottom the pixel turns grey: the root of the weighted squares, or the luminance.
         {"version 3, bottom", 0.0f, 3, {255, 0, 0, 6}, {139.44f, 139.44f, 139.44f, 6}, {139, 139, 139, 6}},
         {"version 2, bottom", 0.0f, 2, {255, 0, 0}, {139.44f, 139.44f, 139.44f}, {139, 139, 139}},
@@ -254,12 +252,7 @@ TEST(ImageModSaturationCurve, ScalesSaturationByVersion)
         {"version 3, top", 1.0f, 3, {200, 100, 120}, {255, 0, 0}, {255, 0, 0}},
         {"version 1, top", 1.0f, 1, {200, 100, 120}, {255, 0, 0}, {255, 0, 0}},
         {"grey stays", 0.0f, 3, {70, 70, 70}, {70, 70, 70}, {70, 70, 70}},
-    };
-    for (const Case& c : cases) {
-        auto filter = hueFilter<ImageModSaturationCurve>(c.curve, c.version);
-        expectSamples(rendered(*filter, pixel<FloatImage>(c.in)), c.floatOut, 0.01f, c.what);
-        expectSamples(rendered(*filter, pixel<ByteImage>(c.in)), c.byteOut, c.what);
-    }
+    });
     // Version 3's curve is gentler near the middle line: at .75 it saturates less than version 1.
     const FloatImage colour = pixel<FloatImage>({200, 100, 100});
     const float gentle = rendered(*hueFilter<ImageModSaturationCurve>(0.75f, 3), colour).buffer[0];
