@@ -51,6 +51,8 @@ TEST(SkinPicturesTest, EachLoadsAtItsSizeAsTheTableDrawsIt)
         EXPECT_FALSE(transparent(image, image.rect())) << "nothing drawn";
         // The generator is deterministic: drawing again gives the embedded picture.
         EXPECT_TRUE(renderSkinPicture(picture) == image);
+        // Opaque pictures are stored without alpha.
+        EXPECT_EQ(QImage(QString(":/img/%1.png").arg(picture.name)).hasAlphaChannel(), !picture.opaque);
     }
 }
 

@@ -34,7 +34,7 @@ bool writePictures(const QString& folder)
     for (const SkinPicture& picture : skinPictures()) {
         const QString name = QString(picture.name) + ".png";
         const QString path = QDir(folder).absoluteFilePath(name);
-        if (!renderSkinPicture(picture).save(path, "PNG")) {
+        if (!skinPictureFile(picture).save(path, "PNG")) {
             std::fprintf(stderr, "make_skins: cannot write %s\n", qPrintable(path));
             return false;
         }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -738,6 +739,64 @@ void drawProgramIcon(QPainter& p, const SkinPicture& pic)
     p.restore();
 }
 
+// ---- The lens aperture of the light filters ----------------------------------------
+
+// A seven-bladed aperture as a lens shows a point of light: one rounded heptagon, a
+// corner up, centred at (494, 488) on black, only its brightness (in red) counting. The
+// level is 100 on the edge (375 px from the centre to a side, 409 to a corner), about
+// 184 inside and rising to 202 just inside the edge; outside a glow falls to about 20
+// within 50 px and 3 within 100, reaching 0 on the border of the frame.
+void drawLensAperture(QPainter& p, const SkinPicture& pic)
+{
+    constexpr int kSides = 7;
+    constexpr double kCentreX = 494;
+    constexpr double kCentreY = 488;
+    constexpr double kSide = 375;      // centre to the middle of a side
+    constexpr double kRounding = 65.7; // corner radius: 409 px to a corner
+    const double innerSide = kSide - kRounding;
+    const double innerCorner = innerSide / std::cos(M_PI / kSides);
+    QPointF corners[kSides];
+    for (int i = 0; i < kSides; ++i) {
+        const double a = -M_PI / 2 + 2 * M_PI * i / kSides;
+        corners[i] = QPointF(kCentreX + innerCorner * std::cos(a), kCentreY + innerCorner * std::sin(a));
+    }
+    // Signed distance to the rounded heptagon, negative inside.
+    const auto distance = [&](double x, double y) {
+        double outside = 1e30;
+        double inside = -1e30;
+        for (int i = 0; i < kSides; ++i) {
+            const QPointF a = corners[i];
+            const QPointF b = corners[(i + 1) % kSides];
+            const double ex = b.x() - a.x();
+            const double ey = b.y() - a.y();
+            const double length = std::hypot(ex, ey);
+            // The outward normal of the side (the corners run clockwise on screen).
+            inside = std::max(inside, ((x - a.x()) * ey - (y - a.y()) * ex) / length);
+            const double t = std::clamp(((x - a.x()) * ex + (y - a.y()) * ey) / (length * length), 0.0, 1.0);
+            outside = std::min(outside, std::hypot(x - a.x() - t * ex, y - a.y() - t * ey));
+        }
+        return (inside <= 0 ? inside : outside) - kRounding;
+    };
+    QImage level(pic.width, pic.height, QImage::Format_RGB32);
+    for (int y = 0; y < pic.height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(level.scanLine(y));
+        for (int x = 0; x < pic.width; ++x) {
+            const double d = distance(x, y);
+            double v;
+            if (d <= 0) {
+                const double depth = -d;
+                const double inner = 184 + 18 * std::exp(-std::max(0.0, depth - 6) / 12);
+                v = 100 + (inner - 100) * std::min(1.0, depth / 3);
+            } else {
+                const int border = std::min({x, y, pic.width - 1 - x, pic.height - 1 - y});
+                v = 100 * std::exp(-std::pow(d / 32.7, 1.124)) * std::min(1.0, border / 24.0);
+            }
+            row[x] = qRgb(int(std::lround(std::clamp(v, 0.0, 255.0))), 0, 0);
+        }
+    }
+    p.drawImage(0, 0, level);
+}
+
 constexpr SkinInsets all(int n)
 {
     return {n, n, n, n};
@@ -747,6 +806,14 @@ constexpr SkinInsets all(int n)
 SkinPicture whole(const char* name, int width, int height, int scale, SkinDrawing draw)
 {
     return {name, width, height, scale, SkinSlicing::Whole, {}, {}, draw};
+}
+
+// An opaque picture without alpha, saved as RGB.
+SkinPicture opaqueWhole(const char* name, int width, int height, SkinDrawing draw)
+{
+    SkinPicture picture = whole(name, width, height, 1, draw);
+    picture.opaque = true;
+    return picture;
 }
 
 // A nine-slice picture: the smallest cuts its users give, and the largest when they differ.
@@ -916,6 +983,7 @@ const std::vector<SkinPicture> kPictures = {
     whole("main_bg", 128, 128, 1, drawMainBg),
     whole("default_image_thumb", 800, 600, 1, drawDefaultImage),
     whole("tlgrand_icon", 256, 256, 1, drawProgramIcon),
+    opaqueWhole("lens_aperture", 1000, 1000, drawLensAperture),
 };
 
 } // namespace
@@ -936,7 +1004,7 @@ const SkinPicture* findSkinPicture(const char* name)
 QImage renderSkinPicture(const SkinPicture& picture)
 {
     QImage image(picture.width, picture.height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.fill(picture.opaque ? Qt::black : Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -947,4 +1015,10 @@ QImage renderSkinPicture(const SkinPicture& picture)
     picture.draw(painter, picture);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage skinPictureFile(const SkinPicture& picture)
+{
+    const QImage image = renderSkinPicture(picture);
+    return picture.opaque ? image.convertToFormat(QImage::Format_RGB888) : image;
 }

@@ -50,6 +50,7 @@ struct SkinPicture
     SkinInsets slices;        // the smallest cuts the users give, in pixels: details lie inside them
     SkinInsets largestSlices; // the largest cuts the users give: the picture is over twice them
     SkinDrawing draw;
+    bool opaque = false; // drawn on black and saved without alpha (RGB)
 
     double logicalWidth() const { return double(width) / scale; }
     double logicalHeight() const { return double(height) / scale; }
@@ -60,5 +61,7 @@ const std::vector<SkinPicture>& skinPictures();
 // The entry of that name, or null.
 const SkinPicture* findSkinPicture(const char* name);
 
-// The picture as an ARGB32 image (straight alpha), as the generator saves it.
+// The picture as an ARGB32 image (straight alpha).
 QImage renderSkinPicture(const SkinPicture& picture);
+// The picture as the generator saves it: ARGB32, or RGB888 for an opaque one.
+QImage skinPictureFile(const SkinPicture& picture);

@@ -84,13 +84,9 @@ const NoiseCosineTable& noiseCosineTable()
     return table;
 }
 
-// The lattice hash wraps in unsigned 32-bit arithmetic.
 float latticeValue(std::uint32_t i, std::uint32_t j)
 {
-    std::uint32_t n = i + 2939u * j;
-    n = (n << 13) ^ n;
-    const std::uint32_t m = (n * (n * n * 60493u + 19990303u) - 771171059u) & 0x7FFFFFFFu;
-    return 1.0f - static_cast<float>(m) * 9.313226e-10f;
+    return 1.0f - static_cast<float>(latticeHash(i + 2939u * j)) * 9.313226e-10f;
 }
 
 // Interpolation weight of a fraction in 0..1: 0 at the lattice point, near 1 at the next.

@@ -66,3 +66,11 @@ float pivotPowerCurve(float a, float b, float p, float q);
 // Two-dimensional value noise in [-1, 1], cosine-interpolated between integer lattice
 // points; deterministic for the same input on every thread.
 float valueNoise2D(float x, float y);
+
+// The integer hash behind the noise lattice: a 31-bit value of n, in wrapping 32-bit
+// arithmetic. The lattice point (i, j) hashes i + 2939 j.
+inline std::uint32_t latticeHash(std::uint32_t n)
+{
+    n = (n << 13) ^ n;
+    return (n * (n * n * 60493u + 19990303u) - 771171059u) & 0x7FFFFFFFu;
+}

@@ -22,7 +22,12 @@
 #include "filters/colour/imagemodwhitebalance.h"
 #include "filters/colour/imagemodwhitepoint.h"
 #include "filters/effects/imagemodblur.h"
+#include "filters/effects/imagemodbokeh.h"
+#include "filters/effects/imagemoddiscolor.h"
 #include "filters/effects/imagemodgrainfast.h"
+#include "filters/effects/imagemodlensflare.h"
+#include "filters/effects/imagemodlightleak.h"
+#include "filters/effects/imagemodnoise.h"
 #include "filters/effects/imagemodradialblur.h"
 #include "filters/effects/imagemodsharpen.h"
 #include "filters/effects/imagemodvignette.h"
@@ -115,6 +120,9 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListPhotographic, 3, ImageModSharpen),
     CATALOGUE_ROW(kListPhotographic, 4, ImageModBlur, 0.0f, 100.0f, BlurGaussian),
     CATALOGUE_ROW(kListPhotographic, 5, ImageModRadialBlur, 0.5f, 1.0f, 0),
+    CATALOGUE_ROW(kListPhotographic, 6, ImageModLightleak),
+    CATALOGUE_ROW(kListPhotographic, 7, ImageModLensFlare),
+    CATALOGUE_ROW(kListPhotographic, 8, ImageModBokeh),
     CATALOGUE_ROW(kListPhotographic, 9, ImageModOverlayImage),
 
     CATALOGUE_ROW(kListUtility, 1, ImageModTextOverlay),
@@ -133,6 +141,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 4, ImageModCrop),
     CATALOGUE_ROW(kListHidden, 5, ImageModRGBCombinedCurve, 1.0f, Curve()),
     CATALOGUE_ROW(kListHidden, 6, ImageModLuminanceCurve, 1.0f, Curve()),
+    CATALOGUE_ROW(kListHidden, 7, ImageModNoise, 25.0f, 20.0f, 0.0f),
     CATALOGUE_ROW(kListHidden, 8, ImageModSelectiveColor, ColorRGBA(229, 182, 171, 255)),
     CATALOGUE_ROW(kListHidden, 9, ImageModColorCorrector, 1.0f, ColorRGBA(0, 0, 0, 255), ColorRGBA(0, 0, 0, 255),
                   ColorRGBA(0, 0, 0, 255)),
@@ -147,6 +156,7 @@ const CatalogueRow kCatalogue[] = {
     CATALOGUE_ROW(kListHidden, 18, ImageModContrastAndSaturation),
     CATALOGUE_ROW(kListHidden, 19, ImageModChannelMixerGreyscale, 30.0f, 59.0f, 11.0f),
     CATALOGUE_ROW(kListHidden, 20, ImageModLabCurves, Curve(), Curve(), Curve()),
+    CATALOGUE_ROW(kListHidden, 17, ImageModDiscolor, 1.0f, 0.0f, ColorRGBA(255, 127, 0, 255), 1.0f, 1.0f),
 };
 
 #undef CATALOGUE_ROW
