@@ -80,8 +80,8 @@ ImageModBokeh::ImageModBokeh() : ImageMod(GrowString("Bokeh Lights"), GrowString
     ImageModVariable* positioning =
         addVariable(ImageModVariable(GrowString("Positioning")).setChoice(placements, kBlurredAreas));
     ImageModVariable* variation = addVariationVariable(*this);
-    addFloatAnimatorFrames(variation, GrowString("0 310.739"), static_cast<int>(30.0 / static_cast<double>(frameDuration())));
-    addFloatAnimatorFrames(positioning, GrowString("0 1 2"), static_cast<int>(3.0 / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(variation, GrowString("0 310.739"), framesInSeconds(30.0));
+    addFloatAnimatorFrames(positioning, GrowString("0 1 2"), framesInSeconds(3.0));
     setDescription(GrowString("Draw blurred points of light across your image, simulating camera bokeh."));
 }
 
@@ -129,7 +129,7 @@ BokehLayout ImageModBokeh::layout(int width, int height, float imageScale, const
     const int o = variation.whole;
     const float frac = variation.fraction < 0.0f ? variation.fraction + 1.0f : variation.fraction;
     const RenderRegion* region = contextRegion(ctx);
-    const float scale = region ? region->scale : imageScale;
+    const float scale = usablePixelScale(region ? region->scale : imageScale);
     float cx, cy;
     visibleCenter(cx, cy, width, height, region);
     float fw = static_cast<float>(width);

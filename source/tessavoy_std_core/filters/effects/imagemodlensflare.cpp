@@ -49,18 +49,10 @@ ImageModLensFlare::ImageModLensFlare() : ImageMod(GrowString("Lens Flare"), Grow
     ImageModVariable* amount = addVariable(
         ImageModVariable(GrowString("Amount")).setFloat(0.5f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
     ImageModVariable* variation = addVariationVariable(*this);
-    ImageModVariable handle(GrowString("Handle"));
-    auto* point = new ImageModVariableDataPixel();
-    point->points.append(CurvePoint{0.0f, 0.0f});
-    point->draggable = true;
-    point->allowOutside = true;
-    handle.value = point; // the variable owns it
-    addVariable(handle);
+    addVariable(ImageModVariable(GrowString("Handle")).setPixel(0.0f, 0.0f, true, true));
     addVariable(ImageModVariable(GrowString("Custom Coloring")).setColorValue(0.0f, 0.0f, 0.0f, 255.0f));
-    addFloatAnimatorFrames(variation, GrowString("-2444.999 -2440.0"),
-                           static_cast<int>(7.5 / static_cast<double>(frameDuration())));
-    addFloatAnimatorFrames(amount, GrowString(".50 .25 .50"),
-                           static_cast<int>(static_cast<double>(1.3f) / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(variation, GrowString("-2444.999 -2440.0"), framesInSeconds(7.5));
+    addFloatAnimatorFrames(amount, GrowString(".50 .25 .50"), framesInSeconds(1.3));
     setDescription(GrowString("Draw an adjustable lens flare on the image, as appears when a camera is pointed at a "
                               "bright point of light."));
     setVersion(2);
@@ -111,7 +103,7 @@ LensFlareLayout ImageModLensFlare::layout(int width, int height, float imageScal
                                            region->frameTop);
     }
     const LightColorPull pull(colorAt(3));
-    const float scale = region ? region->scale : imageScale;
+    const float scale = usablePixelScale(region ? region->scale : imageScale);
 
     // The handle in pixels of the image being rendered.
     float hx = handle->points[0].x;

@@ -9,7 +9,7 @@ ImageModLightleak::ImageModLightleak() : ImageMod(GrowString("Lightleak"), GrowS
 {
     addVariable(ImageModVariable(GrowString("Amount")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
     ImageModVariable* variation = addVariationVariable(*this);
-    addFloatAnimatorFrames(variation, GrowString("0 2000"), static_cast<int>(100.0 / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(variation, GrowString("0 2000"), framesInSeconds(100.0));
     setDescription(GrowString("Discolors your film in oranges and purples where a poorly-made camera accidentally "
                               "lets light in."));
 }

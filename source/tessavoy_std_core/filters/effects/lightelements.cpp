@@ -264,12 +264,5 @@ void finishLightPass(FloatImage& target)
 {
     if (!target.buffer)
         return;
-    const std::size_t length = target.rowLength();
-    parallelFor(0, target.height, [&](int y) {
-        float* row = target.row(y);
-        for (std::size_t i = 0; i < length; ++i) {
-            const float v = row[i];
-            row[i] = v > 255.0f || v != v ? 255.0f : v < 0.0f ? 0.0f : v;
-        }
-    });
+    parallelFor(0, target.height, [&](int y) { clampSamples(target.row(y), target.rowLength(), 0.0f, 255.0f); });
 }
