@@ -3,8 +3,13 @@
 // so the figures read as ratios.
 
 #include "filters/effects/imagemodblur.h"
+#include "filters/effects/imagemodbokeh.h"
+#include "filters/effects/imagemoddiscolor.h"
 #include "filters/effects/imagemodgrainfast.h"
 #include "filters/effects/imagemodgrainlegacy.h"
+#include "filters/effects/imagemodlensflare.h"
+#include "filters/effects/imagemodlightleak.h"
+#include "filters/effects/imagemodnoise.h"
 #include "filters/effects/imagemodradialblur.h"
 #include "filters/effects/imagemodsharpen.h"
 #include "filters/effects/imagemodvignette.h"
@@ -140,6 +145,61 @@ void BM_BlurCircle20(benchmark::State& state)
     runFilter<Image>(state, blur);
 }
 
+template <typename Image>
+void BM_Noise(benchmark::State& state)
+{
+    ImageModNoise noise(25, 20, 0);
+    runFilter<Image>(state, noise);
+}
+
+template <typename Image>
+void BM_NoisePowerCurve(benchmark::State& state)
+{
+    ImageModNoise noise(25, 20, 0);
+    noise.setVersion(1);
+    runFilter<Image>(state, noise);
+}
+
+template <typename Image>
+void BM_Discolor(benchmark::State& state)
+{
+    ImageModDiscolor discolor(1, 0, ColorRGBA(255, 127, 0, 255), 1, 1);
+    runFilter<Image>(state, discolor);
+}
+
+template <typename Image>
+void BM_LightLeak(benchmark::State& state)
+{
+    ImageModLightleak leak;
+    runFilter<Image>(state, leak);
+}
+
+// Variation 0 draws 8 elements from the aperture picture, 2 draws 7 discs; the handle
+// at the top-left corner at full strength.
+template <typename Image>
+void BM_LensFlare(benchmark::State& state)
+{
+    ImageModLensFlare flare;
+    flare.variableAt(0)->floatData()->value = 1.0f;
+    flare.variableAt(1)->floatData()->value = static_cast<float>(state.range(0));
+    runFilter<Image>(state, flare);
+}
+
+// Density 1 over the whole picture, after the analysis pass on its 200-pixel copy.
+template <typename Image>
+void BM_Bokeh(benchmark::State& state)
+{
+    ImageModBokeh bokeh;
+    bokeh.variableAt(1)->floatData()->value = 1.0f;
+    bokeh.variableAt(3)->choiceData()->selectedIndex = ImageModBokeh::kWholeImage;
+    FloatImage analysis(200, 133, 3);
+    analysis.sampleNearest(benchPicture());
+    analysis.scale = static_cast<float>(kBenchWidth) / 200.0f;
+    bokeh.processAnalysisFloat(analysis, nullptr);
+    state.counters["lights"] = static_cast<double>(bokeh.layout(kBenchWidth, kBenchHeight, 1.0f, nullptr).elements.size());
+    runFilter<Image>(state, bokeh);
+}
+
 } // namespace
 
 #define TL_BENCH_BOTH(name, timing)                                                                                    \
@@ -158,5 +218,12 @@ TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
 TL_BENCH_BOTH(BM_BlurGaussian50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurBox50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurCircle20, UseManualTime);
+TL_BENCH_BOTH(BM_Noise, UseManualTime);
+TL_BENCH_BOTH(BM_NoisePowerCurve, UseManualTime);
+TL_BENCH_BOTH(BM_Discolor, UseManualTime);
+TL_BENCH_BOTH(BM_LightLeak, UseManualTime);
+BENCHMARK_TEMPLATE(BM_LensFlare, FloatImage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_LensFlare, ByteImage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+TL_BENCH_BOTH(BM_Bokeh, UseManualTime);
 
 BENCHMARK_MAIN();

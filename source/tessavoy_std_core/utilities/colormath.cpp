@@ -2,25 +2,12 @@
 
 #include "utilities/sampleconvert.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
 constexpr float kInv255 = 0.003921569f;
-
-// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
-int truncSaturated(float v)
-{
-    if (v != v)
-        return 0;
-    if (!(v > -2147483648.0f))
-        return INT_MIN;
-    if (v >= 2147483648.0f)
-        return INT_MAX;
-    return static_cast<int>(v);
-}
 
 // Shared by both conversions; returns the hue before the range correction.
 float hueSaturationValue(const float* rgb, float& saturation, float& value)
@@ -77,31 +64,6 @@ struct NoiseCosineTable
         }
     }
 };
-
-const NoiseCosineTable& noiseCosineTable()
-{
-    static const NoiseCosineTable table;
-    return table;
-}
-
-float latticeValue(std::uint32_t i, std::uint32_t j)
-{
-    return 1.0f - static_cast<float>(latticeHash(i + 2939u * j)) * 9.313226e-10f;
-}
-
-// Interpolation weight of a fraction in 0..1: 0 at the lattice point, near 1 at the next.
-float noiseWeight(const NoiseCosineTable& table, float fraction)
-{
-    const int index = static_cast<int>(static_cast<double>(fraction) * 999.9);
-    return (1.0f - table.entries[index]) / 2.0f;
-}
-
-float clampUnit(float v)
-{
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 } // namespace
 
@@ -180,18 +142,31 @@ float pivotPowerCurve(float a, float b, float p, float q)
     return std::pow(a / b, p) * b;
 }
 
+const float* noise_detail::noiseCosines()
+{
+    static const NoiseCosineTable table;
+    return table.entries;
+}
+
 float valueNoise2D(float x, float y)
 {
-    const NoiseCosineTable& table = noiseCosineTable();
-    const int x0 = truncSaturated(x);
-    const int y0 = truncSaturated(y);
+    return ValueNoiseRow(y).at(x);
+}
+
+ValueNoiseRow::ValueNoiseRow(float y) : cosines(noise_detail::noiseCosines())
+{
+    const int row = noise_detail::latticeIndex(y);
+    y0 = static_cast<std::uint32_t>(row);
+    wy = noise_detail::latticeWeight(cosines, y - static_cast<float>(row));
+}
+
+void ValueNoiseRow::load(int x0)
+{
     const std::uint32_t x0u = static_cast<std::uint32_t>(x0);
-    const std::uint32_t y0u = static_cast<std::uint32_t>(y0);
-    const float wx = noiseWeight(table, clampUnit(x - static_cast<float>(x0)));
-    const float wy = noiseWeight(table, clampUnit(y - static_cast<float>(y0)));
-    const float v00 = latticeValue(x0u, y0u);
-    const float v10 = latticeValue(x0u + 1u, y0u);
-    const float v01 = latticeValue(x0u, y0u + 1u);
-    const float v11 = latticeValue(x0u + 1u, y0u + 1u);
-    return (1.0f - wy) * ((1.0f - wx) * v00 + wx * v10) + wy * ((1.0f - wx) * v01 + wx * v11);
+    v00 = noise_detail::latticeValue(x0u, y0);
+    v10 = noise_detail::latticeValue(x0u + 1u, y0);
+    v01 = noise_detail::latticeValue(x0u, y0 + 1u);
+    v11 = noise_detail::latticeValue(x0u + 1u, y0 + 1u);
+    cell = x0;
+    loaded = true;
 }

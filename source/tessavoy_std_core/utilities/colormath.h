@@ -74,3 +74,71 @@ inline std::uint32_t latticeHash(std::uint32_t n)
     n = (n << 13) ^ n;
     return (n * (n * n * 60493u + 19990303u) - 771171059u) & 0x7FFFFFFFu;
 }
+
+namespace noise_detail {
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+inline int latticeIndex(float v)
+{
+    if (v != v)
+        return 0;
+    if (!(v > -2147483648.0f))
+        return INT32_MIN;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+// The lattice value at (i, j) in -1 .. 1.
+inline float latticeValue(std::uint32_t i, std::uint32_t j)
+{
+    return 1.0f - static_cast<float>(latticeHash(i + 2939u * j)) * 9.313226e-10f;
+}
+
+// cos(pi * i / 1000), i = 0 .. 999, for the interpolation weights.
+const float* noiseCosines();
+
+// The weight of the fraction of a position past its lattice point (clamped to 0 .. 1):
+// 0 at the point, near 1 at the next.
+inline float latticeWeight(const float* cosines, float fraction)
+{
+    if (!(fraction >= 0.0f))
+        fraction = 0.0f;
+    else if (fraction > 1.0f)
+        fraction = 1.0f;
+    const int index = static_cast<int>(static_cast<double>(fraction) * 999.9);
+    return (1.0f - cosines[index]) / 2.0f;
+}
+
+} // namespace noise_detail
+
+// valueNoise2D along a row of constant y: at(x) gives valueNoise2D(x, y) to the bit, and
+// keeps the lattice values of the last cell, so the samples that fall in one cell hash
+// only once.
+class ValueNoiseRow
+{
+public:
+    explicit ValueNoiseRow(float y);
+
+    float at(float x)
+    {
+        const int x0 = noise_detail::latticeIndex(x);
+        if (x0 != cell || !loaded)
+            load(x0);
+        const float wx = noise_detail::latticeWeight(cosines, x - static_cast<float>(x0));
+        return (1.0f - wy) * ((1.0f - wx) * v00 + wx * v10) + wy * ((1.0f - wx) * v01 + wx * v11);
+    }
+
+private:
+    void load(int x0);
+
+    const float* cosines;
+    std::uint32_t y0;
+    float wy;
+    bool loaded = false;
+    int cell = 0;
+    float v00 = 0.0f;
+    float v10 = 0.0f;
+    float v01 = 0.0f;
+    float v11 = 0.0f;
+};

@@ -277,3 +277,23 @@ TEST(ValueNoise, SameResultOnEveryThread)
     for (const auto& r : results)
         EXPECT_EQ(r, here);
 }
+
+// A row sampler keeps the last cell's lattice values: every sample equals the plain
+// noise, whether the positions move forward within a cell, step back or jump.
+TEST(ValueNoise, RowSamplerGivesThePlainNoise)
+{
+    for (const float y : {0.0f, 0.37f, 11.5f, -3.25f, 5e9f, kNaN}) {
+        ValueNoiseRow row(y);
+        std::vector<float> xs;
+        for (int i = 0; i < 200; ++i)
+            xs.push_back(static_cast<float>(i) * 0.07f);
+        for (float x : {13.9f, 2.1f, 2.2f, -7.5f, -7.4f, 3e38f, kNaN, 2.15f, 1e6f})
+            xs.push_back(x);
+        for (const float x : xs) {
+            const float expected = valueNoise2D(x, y);
+            EXPECT_EQ(row.at(x), expected) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(latticeHash(0), 1376312589u);
+    EXPECT_EQ(latticeHash(1), 1757122681u);
+}

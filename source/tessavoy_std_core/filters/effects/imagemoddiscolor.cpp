@@ -25,6 +25,21 @@ float frequencyFactor(const ImageMod& filter, int index)
     return v > 1.0f ? 1.0f / (2.0f - v) : v;
 }
 
+// powerEaseInOut(a, 3): 0 up to 0, (2a)^3 / 2 below 0.5, 1 from 1 on, else
+// 1 - (2 - 2a)^3 / 2; the cube formed in double precision (one rounding to float, where a
+// power function costs as much as the rest of the pixel).
+inline float cubicEase(float a)
+{
+    const auto cube = [](float x) { return static_cast<float>(static_cast<double>(x) * x * x); };
+    if (!(a > 0.0f))
+        return 0.0f;
+    if (a < 0.5f)
+        return cube(2.0f * a) / 2.0f;
+    if (a >= 1.0f)
+        return 1.0f;
+    return 1.0f - cube(2.0f - 2.0f * a) / 2.0f;
+}
+
 // One channel moved toward white (component above mid-grey) or black by g; the 8-bit
 // white branch in double precision.
 inline float tintChannel(float v, float c, float g)
@@ -80,10 +95,12 @@ void discolorKernel(const ImageMod& filter, Image& image, const FilterRenderCont
     const auto tintRow = [&](int y, const float* weights) {
         auto* p = image.row(y);
         const float v = std::fabs(static_cast<float>(y + originY) * stepX * stretch);
+        ValueNoiseRow coarse(v);
+        ValueNoiseRow fine(2.0f * v);
         for (int x = 0; x < width; ++x, p += channels) {
             const float u = std::fabs(static_cast<float>(x + originX) * stepX);
-            const float n = clampFloat(valueNoise2D(u, v) + 0.5f * valueNoise2D(2.0f * u, 2.0f * v), -1.0f, 1.0f) * 0.5f;
-            float g = powerEaseInOut(n + 0.5f, 3.0f);
+            const float n = clampFloat(coarse.at(u) + 0.5f * fine.at(2.0f * u), -1.0f, 1.0f) * 0.5f;
+            float g = cubicEase(n + 0.5f);
             if (weights)
                 g *= weights[x];
             g *= amount;

@@ -90,11 +90,11 @@ inline void storeSample(uint8_t& sample, float v)
 // The versions that add to every channel: the weighted mean of four octaves, shaped,
 // times the midtone weight of the pixel's luminance.
 template <typename Sample>
-void addGrain(Sample* p, int channels, float x, float y, const NoiseField& f)
+void addGrain(Sample* p, int channels, float x, ValueNoiseRow* octaves, const NoiseField& f)
 {
     float sum = 0.0f;
     for (int o = 0; o < 4; ++o)
-        sum += valueNoise2D(f.frequency[o] * x, y * f.frequency[o]) * f.weight[o];
+        sum += octaves[o].at(f.frequency[o] * x) * f.weight[o];
     const float mean = sum / f.weightSum;
     const float distance = std::fabs((pixelLuminance(p, channels) - 127.5f) * 0.007843138f);
     float n;
@@ -123,11 +123,11 @@ inline float unitFraction(uint8_t v)
 // The power-curve versions: three octaves summed, darkening or lightening the colour
 // channels most in the shadows.
 template <typename Sample>
-void bendByGrain(Sample* p, int channels, int colorChannels, float x, float y, const NoiseField& f)
+void bendByGrain(Sample* p, int channels, int colorChannels, float x, ValueNoiseRow* octaves, const NoiseField& f)
 {
     float sum = 0.0f;
     for (int o = 0; o < 3; ++o)
-        sum += valueNoise2D(f.frequency[o] * x, f.frequency[o] * y) * f.weight[o];
+        sum += octaves[o].at(f.frequency[o] * x) * f.weight[o];
     const float n = clampFloat(sum, -1.0f, 1.0f);
     const float dark = 255.0f - pixelLuminance(p, channels);
     const float shadows = static_cast<float>(0.7 * static_cast<double>(dark * dark * 1.53787e-5f) + 0.3);
@@ -150,12 +150,15 @@ void noiseKernel(const ImageMod& filter, Image& image, const FilterRenderContext
     parallelFor(0, image.height, [&](int i) {
         auto* p = image.row(i);
         const float y = std::fabs(static_cast<float>(i + f.offsetY) * f.step + 10000.0f);
+        // Each octave's noise along this row: y x a, the same product as a x y.
+        ValueNoiseRow octaves[4] = {ValueNoiseRow(y * f.frequency[0]), ValueNoiseRow(y * f.frequency[1]),
+                                    ValueNoiseRow(y * f.frequency[2]), ValueNoiseRow(y * f.frequency[3])};
         for (int j = 0; j < width; ++j, p += channels) {
             const float x = std::fabs(static_cast<float>(j + f.offsetX) * f.step + f.originX);
             if (f.addsToChannels)
-                addGrain(p, channels, x, y, f);
+                addGrain(p, channels, x, octaves, f);
             else
-                bendByGrain(p, channels, colorChannels, x, y, f);
+                bendByGrain(p, channels, colorChannels, x, octaves, f);
         }
     });
 }

@@ -43,6 +43,38 @@ inline void hsvChannels(float h, float s, float v, float out[3])
     out[2] = std::trunc(b * 255.0f);
 }
 
+// Per brightness level b of an element pixel: V = b / 255 (in double, stored as float)
+// and the grey of a colourless element, trunc(V x 255).
+struct ElementLevels
+{
+    ElementLevels()
+    {
+        for (int b = 0; b < 256; ++b) {
+            value[b] = static_cast<float>(static_cast<double>(b) * (1.0 / 255.0));
+            grey[b] = std::trunc(value[b] * 255.0f);
+        }
+    }
+    float value[256];
+    float grey[256];
+};
+
+const ElementLevels& elementLevels()
+{
+    static const ElementLevels levels;
+    return levels;
+}
+
+// fmodf(h, 360) without the division for the hues an element meets (above -360 and
+// below 720), where subtracting 360 once is exact.
+inline float wrapHue(float h)
+{
+    if (h > -360.0f && h < 360.0f)
+        return h;
+    if (h >= 360.0f && h < 720.0f)
+        return h - 360.0f;
+    return std::fmod(h, 360.0f);
+}
+
 // Offsets from the clipping circle's centre, limited so that their squares add up
 // without overflow; anything that far lies outside every circle.
 inline std::int64_t ringOffset(float v)
@@ -97,41 +129,39 @@ void drawElement(Image& target, ByteImage& element, const LightElement& e, const
     const float hueStart = e.hue + 360.0f;
     const std::size_t channels = static_cast<std::size_t>(element.channels);
 
+    const ElementLevels& levels = elementLevels();
     for (int i = 0; i < l; ++i) {
         uint8_t* p = element.row(i);
         const std::int64_t di = i - half;
         const float rowY = ty + static_cast<float>(i);
         const int yy = static_cast<int>(rowY);
-        const bool rowInside = rowY > -1.0f && yy < target.height;
+        const bool rowMasked = mask && rowY > -1.0f && yy < target.height;
+        const std::int64_t ringDy = e.ringClip ? ringOffset(rowY - e.ringY) : 0;
         for (int j = 0; j < l; ++j, p += channels) {
-            const float v = static_cast<float>(static_cast<double>(std::max({p[0], p[1], p[2]})) * (1.0 / 255.0));
+            const int level = std::max({p[0], p[1], p[2]});
+            if (level == 0)
+                continue; // black stays black whatever its weight
+            const float v = levels.value[level];
             float c[3];
             if (e.saturation == 0.0f) {
-                c[0] = c[1] = c[2] = std::trunc(v * 255.0f);
-            } else if (v == 0.0f) {
-                c[0] = c[1] = c[2] = 0.0f;
+                c[0] = c[1] = c[2] = levels.grey[level];
             } else {
                 const std::int64_t dj = j - half;
-                const float h =
-                    std::fmod(static_cast<float>(di * di + dj * dj) / area * e.hueRate + hueStart, 360.0f);
+                const float h = wrapHue(static_cast<float>(di * di + dj * dj) / area * e.hueRate + hueStart);
                 hsvChannels(h, e.saturation, v, c);
             }
 
             float w = e.opacity;
             const float columnX = tx + static_cast<float>(j);
-            if (mask && rowInside) {
-                const int xx = static_cast<int>(columnX);
-                if (columnX > -1.0f && xx < target.width) {
-                    if constexpr (std::is_same_v<Image, FloatImage>)
-                        w *= mask->maskWeightFloat(target, xx, yy, region);
-                    else
-                        w *= mask->maskWeightByte(target, xx, yy, region);
-                }
+            if (rowMasked && columnX > -1.0f && static_cast<int>(columnX) < target.width) {
+                if constexpr (std::is_same_v<Image, FloatImage>)
+                    w *= mask->maskWeightFloat(target, static_cast<int>(columnX), yy, region);
+                else
+                    w *= mask->maskWeightByte(target, static_cast<int>(columnX), yy, region);
             }
             if (e.ringClip) {
                 const std::int64_t dx = ringOffset(columnX - e.ringX);
-                const std::int64_t dy = ringOffset(rowY - e.ringY);
-                const std::int64_t d2 = dx * dx + dy * dy;
+                const std::int64_t d2 = dx * dx + ringDy * ringDy;
                 if (d2 > o2)
                     w = 0.0f;
                 else if (d2 > i2)

@@ -56,7 +56,7 @@ TEST(ImageModDiscolor, Settings)
 }
 
 // Scale 0 puts every pixel at the noise origin: one tint strength for the whole
-// picture, g = ease(0.5 + 0.75 v(0, 0)) with the cubic ease. A component of 127.5
+// picture, g = ease(0.5 + 0.75 v(0, 0) / 2) with the cubic ease in and out. A component of 127.5
 // leaves its channel, 255 lightens it and 0 darkens it.
 TYPED_TEST(DiscolorKernel, ScaleZeroGivesOneTint)
 {
@@ -65,7 +65,8 @@ TYPED_TEST(DiscolorKernel, ScaleZeroGivesOneTint)
     const TypeParam out = tinted(discolor, grey);
     const float v = valueNoise2D(0, 0);
     const float n = std::fmax(-1.0f, std::fmin(1.0f, v + 0.5f * v)) * 0.5f;
-    const float g = powerEaseInOut(n + 0.5f, 3.0f) * 0.9f;
+    const double h = n + 0.5;
+    const float g = static_cast<float>((h < 0.5 ? std::pow(2 * h, 3) / 2 : 1 - std::pow(2 - 2 * h, 3) / 2) * 0.9);
     const float lighter = 100.0f + 127.5f * 0.007843138f * g * 155.0f;
     const float darker = 100.0f - 127.5f * 0.007843138f * g * 100.0f;
     for (int y = 0; y < 7; ++y)

@@ -151,6 +151,19 @@ TEST(LightElementShading, ColourStrengthAndClip)
     EXPECT_EQ(sampleAt(target, 4, 4, 1), 100.0f);
     EXPECT_EQ(sampleAt(target, 4, 4, 2), 0.0f);
 
+    // The hue turns with the squared distance from the centre: at a corner of the 9 x 9
+    // element by 32 / 81 x 120 degrees, from 300 to 347.4 (red with some blue).
+    ByteImage turning = filled<ByteImage>(9, 9, 3, 0.0f);
+    light.hue = 300.0f;
+    light.hueRate = 120.0f;
+    light.opacity = 1.0f;
+    draw(turning, flatElement(9, 200), light);
+    EXPECT_EQ(sampleAt(turning, 0, 0, 0), 200.0f);
+    EXPECT_EQ(sampleAt(turning, 0, 0, 1), 0.0f);
+    EXPECT_NEAR(sampleAt(turning, 0, 0, 2), 42.0f, 1.0f);
+    EXPECT_EQ(sampleAt(turning, 4, 4, 2), 200.0f); // magenta at the centre
+    EXPECT_EQ(sampleAt(turning, 4, 4, 0), 200.0f);
+
     // Saturation 0 is grey whatever the hue.
     ByteImage grey = filled<ByteImage>(9, 9, 3, 0.0f);
     light.saturation = 0.0f;
