@@ -44,6 +44,8 @@ inline int seedSum(int a, std::int64_t b)
 }
 inline int seedOf(double v)
 {
+    if (!(v > -9.0e18 && v < 9.0e18))
+        return 0; // beyond what any variation makes
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v)));
 }
 

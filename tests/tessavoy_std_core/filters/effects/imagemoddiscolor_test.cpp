@@ -13,16 +13,9 @@
 #include <memory>
 
 using namespace effectstest;
+using filtertest::rendered;
 
 namespace {
-
-template <typename Image>
-Image tinted(ImageMod& filter, const Image& image, const FilterRenderContext* ctx = nullptr)
-{
-    Image copy = image;
-    process(filter, copy, ctx);
-    return copy;
-}
 
 template <typename Image>
 class DiscolorKernel : public testing::Test
@@ -62,7 +55,7 @@ TYPED_TEST(DiscolorKernel, ScaleZeroGivesOneTint)
 {
     ImageModDiscolor discolor(0.9f, 30, ColorRGBA(127.5f, 255, 0, 255), 0, 1);
     const TypeParam grey = filled<TypeParam>(12, 7, 3, 100.0f);
-    const TypeParam out = tinted(discolor, grey);
+    const TypeParam out = rendered(discolor, grey);
     const float v = valueNoise2D(0, 0);
     const float n = std::fmax(-1.0f, std::fmin(1.0f, v + 0.5f * v)) * 0.5f;
     const double h = n + 0.5;
@@ -86,7 +79,7 @@ TYPED_TEST(DiscolorKernel, StretchZeroRepeatsRows)
 {
     ImageModDiscolor discolor(1, 0, ColorRGBA(255, 20, 200, 255), 1.9f, 0);
     const TypeParam grey = filled<TypeParam>(40, 9, 3, 128.0f);
-    const TypeParam out = tinted(discolor, grey);
+    const TypeParam out = rendered(discolor, grey);
     EXPECT_FALSE(identical(out, grey));
     for (int y = 1; y < 9; ++y)
         for (int x = 0; x < 40; ++x)
@@ -104,7 +97,7 @@ TYPED_TEST(DiscolorKernel, PartEqualsTheWholeOnEveryFrame)
     fullRegion.frameTop = 3;
     const FilterRenderContext wholeCtx = contextWith(&fullRegion);
     const TypeParam source = picture<TypeParam>(3, 90, 60);
-    const TypeParam whole = tinted(discolor, source, &wholeCtx);
+    const TypeParam whole = rendered(discolor, source, &wholeCtx);
     EXPECT_FALSE(identical(whole, source));
 
     TypeParam part(30, 20, 3);
@@ -127,13 +120,13 @@ TYPED_TEST(DiscolorKernel, AmountZeroMaskAndAlpha)
 {
     const TypeParam image = picture<TypeParam>(4, 20, 8);
     ImageModDiscolor none(0, 0, ColorRGBA(255, 0, 0, 255), 1, 1);
-    EXPECT_TRUE(identical(tinted(none, image), image));
+    EXPECT_TRUE(identical(rendered(none, image), image));
 
     ImageModDiscolor discolor(1, 0, ColorRGBA(255, 0, 60, 255), 1.3f, 1);
     LeftHalfMask mask;
     const FilterRenderContext ctx = contextWith(nullptr, &mask);
-    const TypeParam out = tinted(discolor, image, &ctx);
-    const TypeParam full = tinted(discolor, image);
+    const TypeParam out = rendered(discolor, image, &ctx);
+    const TypeParam full = rendered(discolor, image);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 20; ++x)
             for (int k = 0; k < 4; ++k) {
@@ -207,11 +200,11 @@ TEST(ImageModLightleak, VariationZeroIsItsDiscolor)
     ImageModLightleak leak;
     ImageModDiscolor reference(0.8027f, 248.75f, ColorRGBA(241.97f, 135.89f, 109.20f, 255), 1.45f, 0.1984f);
     const FloatImage image = picture<FloatImage>(4, 64, 48);
-    const FloatImage mine = tinted(leak, image);
+    const FloatImage mine = rendered(leak, image);
     EXPECT_FALSE(identical(mine, image));
-    EXPECT_TRUE(identical(mine, tinted(derived, image)));
+    EXPECT_TRUE(identical(mine, rendered(derived, image)));
     // The rounded settings move a few pixels across a step of the noise's weight table.
-    const FloatImage theirs = tinted(reference, image);
+    const FloatImage theirs = rendered(reference, image);
     int beyond = 0;
     for (std::size_t i = 0; i < mine.sampleCount(); ++i) {
         const float d = std::fabs(mine.buffer[i] - theirs.buffer[i]);
@@ -221,7 +214,7 @@ TEST(ImageModLightleak, VariationZeroIsItsDiscolor)
     EXPECT_LT(beyond, static_cast<int>(mine.sampleCount() / 200));
 
     leak.variableAt(0)->floatData()->value = 0;
-    EXPECT_TRUE(identical(tinted(leak, image), image));
+    EXPECT_TRUE(identical(rendered(leak, image), image));
     ByteImage bytes = picture<ByteImage>(3, 16, 8);
-    EXPECT_TRUE(identical(tinted(leak, bytes), bytes));
+    EXPECT_TRUE(identical(rendered(leak, bytes), bytes));
 }

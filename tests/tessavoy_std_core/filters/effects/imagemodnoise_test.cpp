@@ -11,6 +11,7 @@
 #include <memory>
 
 using namespace effectstest;
+using filtertest::rendered;
 
 namespace {
 
@@ -19,14 +20,6 @@ struct Noise : ImageModNoise
 {
     Noise(int v, float amount, float scale, float offset = 0.0f) : ImageModNoise(amount, scale, offset) { setVersion(v); }
 };
-
-template <typename Image>
-Image noised(ImageModNoise& noise, const Image& image, const FilterRenderContext* ctx = nullptr)
-{
-    Image copy = image;
-    process(noise, copy, ctx);
-    return copy;
-}
 
 template <typename Image>
 class NoiseKernel : public testing::Test
@@ -43,7 +36,7 @@ TEST(ImageModNoise, Settings)
     EXPECT_EQ(noise.title(), GrowString("Grain"));
     EXPECT_EQ(noise.description, GrowString("Apply film grain."));
     EXPECT_EQ(noise.version, 4);
-    EXPECT_TRUE(noise.animators.count == 0);
+    EXPECT_EQ(noise.animators.count, 0);
     ASSERT_EQ(noise.variables.count, 3);
     const char* names[] = {"Amount", "Scale", "Offset"};
     const float values[] = {30, 40, 120}; // the offset is not clamped
@@ -99,7 +92,7 @@ TYPED_TEST(NoiseKernel, Scale100ChangesAUniformPictureUniformly)
     for (const int version : {1, 2, 4}) {
         Noise noise(version, 80, 100);
         const TypeParam grey = filled<TypeParam>(9, 6, 3, 90.0f);
-        const TypeParam out = noised(noise, grey);
+        const TypeParam out = rendered(noise, grey);
         EXPECT_NE(sampleAt(out, 0, 0), 90.0f) << version;
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 9; ++x)
@@ -115,7 +108,7 @@ TYPED_TEST(NoiseKernel, PartEqualsTheWhole)
         Noise noise(version, 70, 35, 12);
         RenderRegion fullRegion = partOf(48, 30);
         const FilterRenderContext wholeCtx = contextWith(&fullRegion, nullptr, 0, 3);
-        const TypeParam whole = noised(noise, picture<TypeParam>(3, 48, 30), &wholeCtx);
+        const TypeParam whole = rendered(noise, picture<TypeParam>(3, 48, 30), &wholeCtx);
 
         TypeParam part(20, 12, 3);
         for (int y = 0; y < 12; ++y)
@@ -139,9 +132,9 @@ TYPED_TEST(NoiseKernel, FramesDifferAndRendersRepeat)
     const TypeParam image = picture<TypeParam>(3, 30, 20);
     const FilterRenderContext frame0 = contextWith(nullptr, nullptr, 0, 0);
     const FilterRenderContext frame1 = contextWith(nullptr, nullptr, 0, 1);
-    EXPECT_TRUE(identical(noised(noise, image, &frame0), noised(noise, image)));
-    EXPECT_TRUE(identical(noised(noise, image, &frame0), noised(noise, image, &frame0)));
-    EXPECT_FALSE(identical(noised(noise, image, &frame0), noised(noise, image, &frame1)));
+    EXPECT_TRUE(identical(rendered(noise, image, &frame0), rendered(noise, image)));
+    EXPECT_TRUE(identical(rendered(noise, image, &frame0), rendered(noise, image, &frame0)));
+    EXPECT_FALSE(identical(rendered(noise, image, &frame0), rendered(noise, image, &frame1)));
 }
 
 // Versions 2 to 4 add to every channel, a fourth included, by the same amount; versions
@@ -151,17 +144,17 @@ TYPED_TEST(NoiseKernel, FourthChannelByVersion)
     const TypeParam grey = filled<TypeParam>(16, 8, 4, 100.0f);
     for (const int version : {2, 3, 4}) {
         Noise noise(version, 90, 10);
-        const TypeParam out = noised(noise, grey);
+        const TypeParam out = rendered(noise, grey);
         EXPECT_FALSE(identical(out, grey)) << version;
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(sampleAt(out, x, 3, 3), sampleAt(out, x, 3, 0)) << version;
     }
     Noise three(3, 90, 10);
     Noise four(4, 90, 10);
-    EXPECT_TRUE(identical(noised(three, grey), noised(four, grey)));
+    EXPECT_TRUE(identical(rendered(three, grey), rendered(four, grey)));
     for (const int version : {0, 1, 5}) {
         Noise noise(version, 90, 10);
-        const TypeParam out = noised(noise, grey);
+        const TypeParam out = rendered(noise, grey);
         EXPECT_FALSE(identical(out, grey)) << version;
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(sampleAt(out, x, 3, 3), 100.0f) << version;
@@ -172,14 +165,14 @@ TYPED_TEST(NoiseKernel, AmountZeroAndWhiteUnderThePowerCurve)
 {
     Noise none(4, 0, 20);
     TypeParam image = picture<TypeParam>(4, 10, 6);
-    EXPECT_TRUE(identical(noised(none, image), image));
+    EXPECT_TRUE(identical(rendered(none, image), image));
     if constexpr (std::is_same_v<TypeParam, FloatImage>) {
         FloatImage bright = filled<FloatImage>(3, 3, 3, 300.0f); // not even clamped
-        EXPECT_TRUE(identical(noised(none, bright), bright));
+        EXPECT_TRUE(identical(rendered(none, bright), bright));
     }
     Noise power(1, 100, 30);
     const TypeParam white = filled<TypeParam>(10, 6, 3, 255.0f);
-    EXPECT_TRUE(identical(noised(power, white), white)); // 1 to any power is 1
+    EXPECT_TRUE(identical(rendered(power, white), white)); // 1 to any power is 1
 }
 
 // Each pixel depends only on its place and samples, so its rows may run in parallel:
@@ -191,6 +184,6 @@ TYPED_TEST(NoiseKernel, ParallelRowsGiveTheSerialPixels)
         const TypeParam image = picture<TypeParam>(3, 300, 200);
         TypeParam serial = image;
         tbb::task_arena(1).execute([&] { process(noise, serial, nullptr); });
-        EXPECT_TRUE(identical(noised(noise, image), serial)) << version;
+        EXPECT_TRUE(identical(rendered(noise, image), serial)) << version;
     }
 }

@@ -24,7 +24,7 @@ using namespace effectstest;
 namespace {
 
 template <typename Image>
-Image rendered(ImageMod& filter, const Image& image)
+Image renderedAfterAnalysis(ImageMod& filter, const Image& image)
 {
     if (filter.needsAnalysisImage()) {
         FloatImage analysis(32, 20, 3);
@@ -91,9 +91,9 @@ TEST(LightsDocument, ReadsBackEqualAndRendersTheSame)
         ImageMod& copy = *owned[i];
         EXPECT_TRUE(copy.equals(source)) << i;
         EXPECT_EQ(copy.version, source.version) << i;
-        const FloatImage expected = rendered(source, floats);
+        const FloatImage expected = renderedAfterAnalysis(source, floats);
         EXPECT_FALSE(identical(expected, floats)) << i;
-        EXPECT_TRUE(identical(rendered(copy, floats), expected)) << i;
-        EXPECT_TRUE(identical(rendered(copy, bytes), rendered(source, bytes))) << i;
+        EXPECT_TRUE(identical(renderedAfterAnalysis(copy, floats), expected)) << i;
+        EXPECT_TRUE(identical(renderedAfterAnalysis(copy, bytes), renderedAfterAnalysis(source, bytes))) << i;
     }
 }
