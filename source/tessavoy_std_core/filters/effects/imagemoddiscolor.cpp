@@ -1,14 +1,9 @@
 #include "filters/effects/imagemoddiscolor.h"
 
-#include "filters/engine/filterrendercontext.h"
-#include "filters/engine/imagemodselector.h"
+#include "filters/engine/filterrows.h"
 #include "filters/engine/pixelops.h"
 #include "filters/engine/renderregion.h"
-#include "platform/parallel.h"
-#include "utilities/byteimage.h"
 #include "utilities/colormath.h"
-#include "utilities/floatimage.h"
-#include "utilities/sampleconvert.h"
 
 #include <cmath>
 #include <cstdint>
@@ -60,7 +55,7 @@ inline void storeTinted(float& sample, float v)
 }
 inline void storeTinted(uint8_t& sample, double v)
 {
-    sample = saturateToByte(v); // clamped to 0..255, truncated
+    sample = saturateToByte(v); // clamped to 0..255 and truncated, in double precision
 }
 
 template <typename Image>
@@ -110,10 +105,7 @@ void discolorKernel(const ImageMod& filter, Image& image, const FilterRenderCont
                 storeTinted(p[k], tintChannel(p[k], components[k], g));
         }
     };
-    if (const ImageModSelector* mask = contextMask(ctx))
-        parallelForMaskedRows(*mask, image, region, tintRow);
-    else
-        parallelFor(0, image.height, [&](int y) { tintRow(y, nullptr); });
+    filterrows::forEachRow(image, ctx, tintRow);
 }
 
 } // namespace

@@ -1,13 +1,8 @@
 #include "filters/effects/imagemodnoise.h"
 
-#include "filters/engine/filterrendercontext.h"
-#include "filters/engine/pixelops.h"
+#include "filters/engine/filterrows.h"
 #include "filters/engine/renderregion.h"
-#include "platform/parallel.h"
-#include "utilities/byteimage.h"
 #include "utilities/colormath.h"
-#include "utilities/floatimage.h"
-#include "utilities/sampleconvert.h"
 
 #include <cmath>
 #include <cstddef>
@@ -78,15 +73,6 @@ NoiseField noiseField(int version, float amount, float scale, float offset, int 
     return field;
 }
 
-inline void storeSample(float& sample, float v)
-{
-    sample = v;
-}
-inline void storeSample(uint8_t& sample, float v)
-{
-    sample = saturateToByte(v);
-}
-
 // The versions that add to every channel: the weighted mean of four octaves, shaped,
 // times the midtone weight of the pixel's luminance.
 template <typename Sample>
@@ -108,16 +94,7 @@ void addGrain(Sample* p, int channels, float x, ValueNoiseRow* octaves, const No
     }
     const float t = n * midtones * 255.0f * f.strength;
     for (int k = 0; k < channels; ++k)
-        storeSample(p[k], clampFloat(static_cast<float>(p[k]) + t, 0.0f, 255.0f));
-}
-
-inline float unitFraction(float v)
-{
-    return v * 0.003921569f;
-}
-inline float unitFraction(uint8_t v)
-{
-    return static_cast<float>(v) / 255.0f;
+        filterrows::store(p[k], clampFloat(static_cast<float>(p[k]) + t, 0.0f, 255.0f));
 }
 
 // The power-curve versions: three octaves summed, darkening or lightening the colour
@@ -134,7 +111,7 @@ void bendByGrain(Sample* p, int channels, int colorChannels, float x, ValueNoise
     const float q = shadows * (n * f.strength) + 1.0f;
     const float exponent = q >= 1.0f ? 2.0f - q : 1.0f / q;
     for (int k = 0; k < colorChannels; ++k)
-        storeSample(p[k], std::pow(unitFraction(p[k]), exponent) * 255.0f);
+        filterrows::store(p[k], std::pow(filterrows::fraction(p[k]), exponent) * 255.0f);
 }
 
 template <typename Image>
@@ -147,7 +124,7 @@ void noiseKernel(const ImageMod& filter, Image& image, const FilterRenderContext
     const int width = image.width;
     const int channels = image.channels;
     const int colorChannels = image.colorChannels;
-    parallelFor(0, image.height, [&](int i) {
+    filterrows::forEachRow(image, nullptr, [&](int i, const float*) {
         auto* p = image.row(i);
         const float y = std::fabs(static_cast<float>(i + f.offsetY) * f.step + 10000.0f);
         // Each octave's noise along this row: y x a, the same product as a x y.
