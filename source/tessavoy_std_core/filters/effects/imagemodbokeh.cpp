@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr float kTwoToMinus30 = 9.3132257e-10f;
-constexpr float kTwoToMinus31 = 4.6566129e-10f;
-
 // The red, green and blue samples of the 8-bit analysis copy at (x, y), the position
 // held to the picture; a grey copy repeats its one sample.
 void analysisPixel(const IntImage& image, int x, int y, int rgb[3])
@@ -169,11 +166,9 @@ BokehLayout ImageModBokeh::layout(int width, int height, float imageScale, const
     const int target = wanted >= static_cast<float>(count0) ? count0 : wanted > 0.0f ? static_cast<int>(wanted) : 0;
 
     const float baseHue = static_cast<float>(noiseHash(seedSum(o, -453671))) * 360.0f * kTwoToMinus31;
-    const float spreadUnit = noiseHashUnit(seedSum(o, -46639));
-    const float spread = std::max(144.0f * spreadUnit * spreadUnit, 0.05f);
+    const LightDraws draws(o);
     const LightColorPull pull(colorAt(2));
-    plan.useDiscs = static_cast<int>(2.0f * noiseHashUnit(seedOf(o * 1.41 + 1527.0))) != 0;
-    const bool sharedRate = 2.0f * noiseHashUnit(seedOf(o * 56.56 - 9009.0)) != 0.0f;
+    plan.useDiscs = draws.useDiscs;
     const int positioning = choiceAt(3);
     const int probes[5][2] = {
         {0, 0},
@@ -215,8 +210,7 @@ BokehLayout ImageModBokeh::layout(int width, int height, float imageScale, const
         const int ay = saturateToInt(static_cast<float>(cell) / static_cast<float>(gridWidth) - ra);
         const int cellX = saturateToInt(static_cast<float>(ax) * k);
         const int cellY = saturateToInt(static_cast<float>(ay) * k);
-        float hue =
-            std::fmod(static_cast<float>(noiseHash(sC)) * spread * kTwoToMinus30 - spread + baseHue, 360.0f);
+        float hue = draws.hue(sC, baseHue);
 
         const int bx = ax < 1 ? 1 : std::min(ax, aw - 1);
         const int by = ay < 1 ? 1 : std::min(ay, ah - 1);
@@ -247,7 +241,7 @@ BokehLayout ImageModBokeh::layout(int width, int height, float imageScale, const
             light.hue = hue;
             light.saturation = saturation;
             light.hueRate =
-                static_cast<float>(noiseHash(sharedRate ? seedSum(o, 999) : sD)) * 240.0f * kTwoToMinus31 - 120.0f;
+                static_cast<float>(noiseHash(draws.sharedRate ? seedSum(o, 999) : sD)) * 240.0f * kTwoToMinus31 - 120.0f;
             light.opacity = (0.9f * noiseHashUnit(sE) + 0.1f) * amount;
             light.squash = 1.0f;
             light.ringClip = ringClip;

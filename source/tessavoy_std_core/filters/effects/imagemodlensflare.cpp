@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr float kTwoToMinus30 = 9.3132257e-10f;
-constexpr float kTwoToMinus31 = 4.6566129e-10f;
-
 constexpr int kHandleInPixels = 14;
 constexpr int kHandleAsFractions = 15;
 
@@ -144,15 +141,13 @@ LensFlareLayout ImageModLensFlare::layout(int width, int height, float imageScal
 
     const int count = saturateToInt(static_cast<float>(noiseHash(o)) * (7.0f * kTwoToMinus31) + 4.0f);
     plan.baseHue = std::fmod(variation.fraction * 240.0f + 180.0f, 360.0f);
-    const float spreadUnit = noiseHashUnit(seedSum(o, -46639));
-    const float spread = std::max(144.0f * spreadUnit * spreadUnit, 0.05f);
+    const LightDraws draws(o);
     const int maxSize = saturateToInt(
         static_cast<double>(saturateToInt(std::min(visibleWidth, visibleHeight) * 0.5f)) *
         (0.9 * static_cast<double>(noiseHashUnit(seedSum(o, 43672))) + 0.1));
     const float sizeSpread = 0.7f * noiseHashUnit(seedSum(o, 546)) + 0.3f;
     plan.coreRatio = 0.09f * noiseHashUnit(seedSum(o, -1414)) + 0.85f;
-    plan.useDiscs = static_cast<int>(2.0f * noiseHashUnit(seedOf(o * 1.41 + 1527.0))) != 0;
-    const bool sharedRate = 2.0f * noiseHashUnit(seedOf(o * 56.56 - 9009.0)) != 0.0f;
+    plan.useDiscs = draws.useDiscs;
     const float invCentre = 1.0f / std::sqrt(cx * cx + cy * cy);
     const double lineScale = 2.0 / (static_cast<double>(visibleWidth) + visibleHeight);
 
@@ -166,10 +161,8 @@ LensFlareLayout ImageModLensFlare::layout(int width, int height, float imageScal
         const float t = noiseHashUnit(seedSum(o, 435267 + 10 * step));
         light.x = hx + (mx - hx) * t;
         light.y = hy + (my - hy) * t;
-        light.hue = std::fmod(static_cast<float>(noiseHash(seedSum(o, 2425 + 17 * step))) * spread * kTwoToMinus30 -
-                                  spread + plan.baseHue,
-                              360.0f);
-        const int rateSeed = sharedRate ? seedSum(o, 999) : seedSum(o, 999 + 424 * step);
+        light.hue = draws.hue(seedSum(o, 2425 + 17 * step), plan.baseHue);
+        const int rateSeed = draws.sharedRate ? seedSum(o, 999) : seedSum(o, 999 + 424 * step);
         light.hueRate = static_cast<float>(noiseHash(rateSeed)) * 200.0f * kTwoToMinus31 - 100.0f;
         light.opacity = (0.9f * noiseHashUnit(seedSum(o, 13 - 8 * step)) + 0.1f) * amount;
         light.saturation = 0.8f * std::pow(noiseHashUnit(seedSum(o, -6711 + 5 * step)), 0.9f) + 0.2f;

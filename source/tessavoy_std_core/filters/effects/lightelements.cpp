@@ -200,6 +200,20 @@ LightVariation::LightVariation(float value)
     fraction = static_cast<float>(v - whole);
 }
 
+LightDraws::LightDraws(int o)
+{
+    const float u = noiseHashUnit(seedSum(o, -46639));
+    spread = std::max(144.0f * u * u, 0.05f);
+    // Any non-zero draw counts: the largest hashes round up to 1.0 as floats.
+    useDiscs = static_cast<int>(2.0f * noiseHashUnit(seedOf(o * 1.41 + 1527.0))) != 0;
+    sharedRate = 2.0f * noiseHashUnit(seedOf(o * 56.56 - 9009.0)) != 0.0f;
+}
+
+float LightDraws::hue(int seed, float baseHue) const
+{
+    return std::fmod(static_cast<float>(noiseHash(seed)) * spread * kTwoToMinus30 - spread + baseHue, 360.0f);
+}
+
 LightColorPull::LightColorPull(const ColorRGBA& color)
 {
     on = color.r > 0.0f || color.g > 0.0f || color.b > 0.0f;

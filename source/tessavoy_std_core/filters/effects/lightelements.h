@@ -26,6 +26,9 @@ class ImageMod;
 class ImageModVariable;
 struct FilterRenderContext;
 
+constexpr float kTwoToMinus30 = 0x1p-30f;
+constexpr float kTwoToMinus31 = 0x1p-31f;
+
 // A 31-bit hash of n (the noise lattice's hash), and the same as a float in [0, 1].
 inline int noiseHash(int n)
 {
@@ -33,7 +36,7 @@ inline int noiseHash(int n)
 }
 inline float noiseHashUnit(int n)
 {
-    return static_cast<float>(noiseHash(n)) * 4.6566129e-10f; // 2^-31
+    return static_cast<float>(noiseHash(n)) * kTwoToMinus31;
 }
 
 // Seeds derived from the variation number o: sums wrap in 32 bits, and a seed formed
@@ -64,6 +67,20 @@ struct LightVariation
 
     int whole;
     float fraction;
+};
+
+// What both light filters draw once per render from the variation number o: how far
+// the element hues spread about the base hue, whether the elements are drawn discs
+// rather than the aperture picture, and whether they all turn their hue at one rate.
+struct LightDraws
+{
+    explicit LightDraws(int o);
+    // An element's hue from its seed: the base hue +- the spread.
+    float hue(int seed, float baseHue) const;
+
+    float spread;
+    bool useDiscs;
+    bool sharedRate;
 };
 
 // One light element: its centre and the soft clipping circle in pixels of the image
