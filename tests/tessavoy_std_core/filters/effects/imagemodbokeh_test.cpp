@@ -1,6 +1,7 @@
 #include "filters/effects/imagemodbokeh.h"
 
 #include "filters/engine/imagemodvaranimator.h"
+#include "filters/engine/processedimagestate.h"
 
 #include "effectstestsupport.h"
 
@@ -216,4 +217,32 @@ TYPED_TEST(BokehKernel, LightsRepeatAndKeepAlpha)
             for (int x = 0; x < 120; x += 3)
                 ASSERT_EQ(sampleAt(once, x, y, 3), sampleAt(image, x, y, 3));
     }
+}
+
+// The stack render hands its clone the analysis copy first (200 pixels on the long side,
+// scale 3 for a 600-pixel picture) and then draws with it: the lights of a filter that
+// saw the same copy.
+TEST(ImageModBokeh, ThroughTheStackRender)
+{
+    const FloatImage source = picture<FloatImage>(3, 600, 400);
+    ImageModBokeh bokeh;
+    setPositioning(bokeh, ImageModBokeh::kWholeImage);
+    GrowArray<ImageMod*> list;
+    list.append(&bokeh);
+    ProcessedImageState state(false, 256);
+    FloatImage input = source;
+    FloatImage target;
+    state.start(list, &input, &target, 0, nullptr);
+    EXPECT_EQ(bokeh.analysisImage.width, 0); // the tray's filter is never run
+
+    ImageModBokeh direct;
+    setPositioning(direct, ImageModBokeh::kWholeImage);
+    FloatImage analysis(200, 133, 3);
+    analysis.sampleNearest(source);
+    analysis.scale = 3.0f;
+    direct.processAnalysisFloat(analysis, nullptr);
+    FloatImage expected = source;
+    direct.processFloat(expected, nullptr);
+    EXPECT_FALSE(identical(expected, source));
+    EXPECT_TRUE(identical(target, expected));
 }
