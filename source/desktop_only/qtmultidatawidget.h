@@ -2,8 +2,9 @@
 
 // MultiData: one row of a small generated form (a choice, a number, a button, a text or
 // a section header), owned by the caller, who reads the values back when the user is
-// done. qtMultiDataWidget shows the rows; for now it shows each row's caption and
-// current value without editing them.
+// done. qtMultiDataWidget builds the form: a caption column and each row's widgets at
+// computed positions. Every edit is written into its row, then dataEdited(row) follows.
+// Number fields show, accept and read numbers in the C locale, as the program's texts.
 
 #include <QWidget>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 class QLabel;
+class QPaintEvent;
+class QResizeEvent;
 
 // The values of the row kinds.
 struct MultiDataChoice
@@ -72,11 +75,37 @@ class qtMultiDataWidget : public QWidget
     Q_OBJECT
 
 public:
+    // One built row: its description, its caption (null for buttons and section
+    // headers) and its widgets (a section header's arrow, then its button).
+    struct Row
+    {
+        MultiData* data = nullptr;
+        QLabel* caption = nullptr;
+        std::vector<QWidget*> widgets;
+    };
+
+    // Null and hidden rows make no widgets.
     qtMultiDataWidget(QWidget* parent, std::vector<MultiData*> rows);
 
-    std::vector<MultiData*> rows;
-    std::vector<QLabel*> captions; // one per shown row
+    // Places the shown rows for the current width and sets the minimum size.
+    void layoutRows();
+
+    std::vector<Row> rows;
 
 signals:
     void dataEdited(MultiData* which);
+
+public slots:
+    void buttonIDPressed();
+    void intWithLimitsEdited();
+    void doubleWithLimitsEdited();
+    void stringArrayIndexChanged(int newIndex);
+    void sectionHeaderToggled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Row* rowOf(QObject* widget);
 };

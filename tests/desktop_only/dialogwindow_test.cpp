@@ -6,6 +6,7 @@
 
 #include "widgettesting.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -154,26 +155,44 @@ TEST(CentredDialogs, ChoiceDialogWithoutRowsOffersOnlyContinue)
     }
 }
 
-TEST(CentredDialogs, ChoiceDialogShowsItsRowsAndLeavesThemTheCallers)
+TEST(CentredDialogs, ChoiceDialogEditsItsRowsAndLeavesThemTheCallers)
 {
-    MultiData order("Order Of Images");
-    order.setChoices({"By Name", "By Date"});
-    order.value = MultiDataChoice{{"By Name", "By Date"}, 1};
-    MultiData duration("Duration Per Image (Seconds)");
-    duration.value = MultiDataDecimal{5.0, 1.0, 1000.0};
-    MultiData hidden("Hidden");
-    hidden.hidden = true;
-    std::vector<MultiData*> rows = {&order, &duration, &hidden};
-    QStringList captions;
-    answerNextModal<QDialog>([&](QDialog* dialog) {
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            captions << label->text();
-        dialog->accept();
-    });
-    EXPECT_EQ(showChoiceDialog(nullptr, "Slideshow", rows), 1);
-    EXPECT_EQ(captions, (QStringList{"Order Of Images: By Date", "Duration Per Image (Seconds): 5"}));
-    EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(std::get<MultiDataChoice>(order.value).selected, 1);
+    // "Continue" after a choice, and the title bar's close after another: the rows keep
+    // what the form last set either way, only the answer differs.
+    struct Case
+    {
+        bool pressContinue;
+        int downPresses;
+        int answer;
+    } cases[] = {{true, 1, 1}, {false, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressContinue ? "continue" : "closed");
+        MultiData order("Order Of Images");
+        order.setChoices({"By Name", "By Date", "Random"});
+        MultiData duration("Duration Per Image (Seconds)");
+        duration.value = MultiDataDecimal{5.0, 1.0, 1000.0};
+        MultiData hidden("Hidden");
+        hidden.hidden = true;
+        std::vector<MultiData*> rows = {&order, &duration, &hidden};
+        QStringList captions;
+        answerNextModal<QDialog>([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                captions << label->text();
+            QComboBox* box = dialog->findChild<QComboBox*>();
+            box->setFocus();
+            for (int i = 0; i < c.downPresses; ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            if (c.pressContinue)
+                QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            else
+                dialog->close();
+        });
+        EXPECT_EQ(showChoiceDialog(nullptr, "Slideshow", rows), c.answer);
+        EXPECT_EQ(captions, (QStringList{"Order Of Images", "Duration Per Image (Seconds)"}));
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(std::get<MultiDataChoice>(order.value).selected, c.downPresses);
+        EXPECT_EQ(std::get<MultiDataDecimal>(duration.value).value, 5.0);
+    }
 }
 
 TEST(CentredDialogs, OffTheGuiThreadNothingShows)
