@@ -41,27 +41,27 @@ inline ImageModVariable* addColor(ImageMod& filter, const char* name, const Colo
 }
 
 // The blends of pixelops by the image's type, for kernels written once for both.
-inline void colorBlend(const FloatImage& image, float* p, const BlendColor& color, float w)
+inline void colorBlend(const FloatImage& image, float* p, const HsvColor& color, float w)
 {
     colorBlendFloat(image, p, color, w);
 }
-inline void colorBlend(const ByteImage& image, uint8_t* p, const BlendColor& color, float w)
+inline void colorBlend(const ByteImage& image, uint8_t* p, const HsvColor& color, float w)
 {
     colorBlendByte(image, p, color, w);
 }
-inline void colorizeTowardColor(const FloatImage& image, float* p, const BlendColor& color, float w)
+inline void colorizeTowardColor(const FloatImage& image, float* p, const HsvColor& color, float w)
 {
     colorizeTowardColorFloat(image, p, color, w);
 }
-inline void colorizeTowardColor(const ByteImage& image, uint8_t* p, const BlendColor& color, float w)
+inline void colorizeTowardColor(const ByteImage& image, uint8_t* p, const HsvColor& color, float w)
 {
     colorizeTowardColorByte(image, p, color, w);
 }
-inline void hueBlend(const FloatImage& image, float* p, const BlendColor& color, float w)
+inline void hueBlend(const FloatImage& image, float* p, const HsvColor& color, float w)
 {
     hueBlendFloat(image, p, color, w);
 }
-inline void hueBlend(const ByteImage& image, uint8_t* p, const BlendColor& color, float w)
+inline void hueBlend(const ByteImage& image, uint8_t* p, const HsvColor& color, float w)
 {
     hueBlendByte(image, p, color, w);
 }

@@ -16,8 +16,8 @@ struct ColorizeSetup
         : curve(curve), twiceAmount(2.0f * amount),
           color{c.r, c.g, c.b},
           target{{c.r, c.g, c.b}, {255.0f - c.r, 255.0f - c.g, 255.0f - c.b}},
-          blend{BlendColor(ColorRGBA(c.r, c.g, c.b, 255.0f)),
-                BlendColor(ColorRGBA(255.0f - c.r, 255.0f - c.g, 255.0f - c.b, 255.0f))},
+          blend{HsvColor(ColorRGBA(c.r, c.g, c.b, 255.0f)),
+                HsvColor(ColorRGBA(255.0f - c.r, 255.0f - c.g, 255.0f - c.b, 255.0f))},
           dyeBlendsColor(version == 2)
     {
         for (int t = 0; t < 2; ++t) {
@@ -32,7 +32,7 @@ struct ColorizeSetup
     float color[3];
     float target[2][3]; // 0: the colour, for a positive strength; 1: its inverse
     float deviation[2][3];
-    BlendColor blend[2];
+    HsvColor blend[2];
     bool dyeBlendsColor;
 };
 

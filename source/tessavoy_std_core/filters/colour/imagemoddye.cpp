@@ -11,7 +11,7 @@ void dye(const ImageMod& filter, Image& image)
     const ImageModVariableDataColor* color = colour::amountAndColor(filter, image.buffer, a);
     if (!color)
         return;
-    const BlendColor blend(color->color());
+    const HsvColor blend(color->color());
     if (filter.version == 2)
         filterrows::forEachPixelSerially(image, [&](auto* p) { colour::colorBlend(image, p, blend, a); });
     else

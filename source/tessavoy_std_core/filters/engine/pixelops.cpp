@@ -273,7 +273,7 @@ namespace {
 
 // The float and 8-bit twins below differ only in their sample type.
 template <typename Image, typename Sample>
-void colorizeTowardColor(const Image& image, Sample* pixel, const BlendColor& color, float amount)
+void colorizeTowardColor(const Image& image, Sample* pixel, const HsvColor& color, float amount)
 {
     const float v = pixelLuminance(pixel, image.channels) * kInv255 * color.value;
     float n[3];
@@ -282,7 +282,7 @@ void colorizeTowardColor(const Image& image, Sample* pixel, const BlendColor& co
 }
 
 template <typename Image, typename Sample>
-void colorBlend(const Image& image, Sample* pixel, const BlendColor& color, float amount)
+void colorBlend(const Image& image, Sample* pixel, const HsvColor& color, float amount)
 {
     float hP, sP, vP;
     float rgb[3];
@@ -301,7 +301,7 @@ void colorBlend(const Image& image, Sample* pixel, const BlendColor& color, floa
 }
 
 template <typename Image, typename Sample>
-void hueBlend(const Image& image, Sample* pixel, const BlendColor& color, float amount)
+void hueBlend(const Image& image, Sample* pixel, const HsvColor& color, float amount)
 {
     float hP, sP, vP;
     float rgb[3];
@@ -314,70 +314,70 @@ void hueBlend(const Image& image, Sample* pixel, const BlendColor& color, float 
 
 } // namespace
 
-BlendColor::BlendColor(const ColorRGBA& color) : rgb(color)
+HsvColor::HsvColor(const ColorRGBA& color) : rgb(color)
 {
     const float channels[3] = {color.r, color.g, color.b};
     rgbToHsvUnchecked(channels, hue, saturation, value);
 }
 
-void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount)
 {
     colorizeTowardColor(image, pixel, color, amount);
 }
 
-void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount)
 {
     colorizeTowardColor(image, pixel, color, amount);
 }
 
-void colorBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
+void colorBlendFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount)
 {
     colorBlend(image, pixel, color, amount);
 }
 
-void colorBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount)
 {
     colorBlend(image, pixel, color, amount);
 }
 
-void hueBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount)
+void hueBlendFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount)
 {
     hueBlend(image, pixel, color, amount);
 }
 
-void hueBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount)
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount)
 {
     hueBlend(image, pixel, color, amount);
 }
 
 void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    colorizeTowardColor(image, pixel, BlendColor(color), amount);
+    colorizeTowardColor(image, pixel, HsvColor(color), amount);
 }
 
 void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    colorizeTowardColor(image, pixel, BlendColor(color), amount);
+    colorizeTowardColor(image, pixel, HsvColor(color), amount);
 }
 
 void colorBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    colorBlend(image, pixel, BlendColor(color), amount);
+    colorBlend(image, pixel, HsvColor(color), amount);
 }
 
 void colorBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    colorBlend(image, pixel, BlendColor(color), amount);
+    colorBlend(image, pixel, HsvColor(color), amount);
 }
 
 void hueBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)
 {
-    hueBlend(image, pixel, BlendColor(color), amount);
+    hueBlend(image, pixel, HsvColor(color), amount);
 }
 
 void hueBlendByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color, float amount)
 {
-    hueBlend(image, pixel, BlendColor(color), amount);
+    hueBlend(image, pixel, HsvColor(color), amount);
 }
 
 void overlayBlendFloat(const FloatImage& image, float* pixel, const ColorRGBA& color, float amount)

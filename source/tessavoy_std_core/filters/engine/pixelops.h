@@ -63,21 +63,21 @@ void multiplyBlendByte(uint8_t* pixel, const ColorRGBA& color, float amount);
 // For kernels that lay one colour over many pixels: the colour's HSV worked out once
 // (rgbToHsvUnchecked), and the blends above taking it; the routines above convert the
 // colour on every call and are otherwise these.
-struct BlendColor
+struct HsvColor
 {
-    explicit BlendColor(const ColorRGBA& color);
+    explicit HsvColor(const ColorRGBA& color);
 
     ColorRGBA rgb;
     float hue = 0.0f;
     float saturation = 0.0f;
     float value = 0.0f;
 };
-void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
-void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
-void colorBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
-void colorBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
-void hueBlendFloat(const FloatImage& image, float* pixel, const BlendColor& color, float amount);
-void hueBlendByte(const ByteImage& image, uint8_t* pixel, const BlendColor& color, float amount);
+void colorizeTowardColorFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount);
+void colorizeTowardColorByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount);
+void colorBlendFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount);
+void colorBlendByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount);
+void hueBlendFloat(const FloatImage& image, float* pixel, const HsvColor& color, float amount);
+void hueBlendByte(const ByteImage& image, uint8_t* pixel, const HsvColor& color, float amount);
 
 // One colour channel p of the blends above, with colour component c and weight w, for
 // kernels that choose which channels to write; the 8-bit forms take and give the
