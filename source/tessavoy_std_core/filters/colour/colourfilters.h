@@ -90,16 +90,19 @@ struct ChannelLevels
     uint8_t table[3][256];
 };
 
-// Serially sets channel k (below n) of every pixel to channel(k, sample), for kernels
-// whose new sample depends on the old one alone; 8-bit images through ChannelLevels.
+// Sets channel k (below n) of every pixel to channel(k, sample), the rows in parallel,
+// for kernels whose new sample depends on the old one alone; 8-bit images through
+// ChannelLevels.
 template <typename Image, typename Channel>
-void applyChannelsSerially(Image& image, int n, const Channel& channel)
+void applyChannels(Image& image, int n, const Channel& channel)
 {
     if constexpr (std::is_same_v<Image, ByteImage>) {
         const ChannelLevels levels(channel);
-        levels.apply(image.buffer, filterrows::pixelCount(image.width, image.height), image.channels, n);
+        const std::size_t width = static_cast<std::size_t>(image.width);
+        filterrows::forEachRow(image, nullptr,
+                               [&](int y, const float*) { levels.apply(image.row(y), width, image.channels, n); });
     } else {
-        filterrows::forEachPixelSerially(image, [&](float* p) {
+        filterrows::forEachPixel(image, [&](float* p) {
             for (int k = 0; k < n; ++k)
                 p[k] = channel(k, p[k]);
         });

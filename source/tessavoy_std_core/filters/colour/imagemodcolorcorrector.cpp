@@ -33,7 +33,7 @@ void colorCorrect(const ImageMod& filter, Image& image)
     const Curve curves[kRegions] = {Curve(GrowString(kRegionCurves[0])), Curve(GrowString(kRegionCurves[1])),
                                     Curve(GrowString(kRegionCurves[2]))};
     const double s = static_cast<double>(amount->value) * 0.3;
-    filterrows::forEachPixelSerially(image, [&](auto* p) {
+    filterrows::forEachPixel(image, [&](auto* p) {
         const float l = pixelLuminance(p, 3) * filterrows::kInv255;
         float weight[kRegions];
         for (int j = 0; j < kRegions; ++j)

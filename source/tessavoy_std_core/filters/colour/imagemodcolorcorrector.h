@@ -3,7 +3,7 @@
 // Color Correction, kept for older documents and used by the film looks: shifts the
 // shadows, midtones and highlights each by its colour's deviation from its own grey,
 // weighted by smooth luminance curves and the hidden "Amount". Each region's shift is
-// applied three times, clamped each time. Ignores masks; runs serially; pictures
+// applied three times, clamped each time. Ignores masks; rows in parallel; pictures
 // without three colour channels are left as they are.
 
 #include "filters/engine/imagemod.h"

@@ -12,7 +12,7 @@ void colorFilter(const ImageMod& filter, Image& image)
     if (!color)
         return;
     const float c[3] = {color->red, color->green, color->blue};
-    colour::applyChannelsSerially(image, image.colorChannels,
+    colour::applyChannels(image, image.colorChannels,
                                   [&](int k, float p) { return overlayBlendChannel(p, c[k], a); });
 }
 

@@ -2,7 +2,7 @@
 
 // Color Filter, kept for older documents and used by the film looks: like a coloured
 // glass, brightens each channel whose colour component is above the middle and darkens
-// each one below, by "Amount". Ignores masks; runs serially.
+// each one below, by "Amount". Ignores masks; rows in parallel.
 
 #include "filters/engine/imagemod.h"
 

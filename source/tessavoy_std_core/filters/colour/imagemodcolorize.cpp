@@ -13,7 +13,7 @@ void colorize(const ImageMod& filter, Image& image)
         return;
     const float mean = colorMean(color->color());
     const float deviation[3] = {color->red - mean, color->green - mean, color->blue - mean};
-    colour::applyChannelsSerially(image, image.colorChannels,
+    colour::applyChannels(image, image.colorChannels,
                                   [&](int k, float p) { return colorDeltaChannel(p, deviation[k], a); });
 }
 

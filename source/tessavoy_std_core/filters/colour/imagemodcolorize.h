@@ -1,7 +1,7 @@
 #pragma once
 
 // Colorize, kept for older documents: shifts every pixel by the colour's deviation from
-// its own grey mean, times "Amount", clamped. Ignores masks; runs serially.
+// its own grey mean, times "Amount", clamped. Ignores masks; rows in parallel.
 
 #include "filters/engine/imagemod.h"
 

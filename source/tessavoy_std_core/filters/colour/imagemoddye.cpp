@@ -13,9 +13,9 @@ void dye(const ImageMod& filter, Image& image)
         return;
     const HsvColor blend(color->color());
     if (filter.version == 2)
-        filterrows::forEachPixelSerially(image, [&](auto* p) { colour::colorBlend(image, p, blend, a); });
+        filterrows::forEachPixel(image, [&](auto* p) { colour::colorBlend(image, p, blend, a); });
     else
-        filterrows::forEachPixelSerially(image, [&](auto* p) { colour::colorizeTowardColor(image, p, blend, a); });
+        filterrows::forEachPixel(image, [&](auto* p) { colour::colorizeTowardColor(image, p, blend, a); });
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // Dye, kept for older documents and used by the film looks: gives the picture the
 // colour's hue while keeping its light and dark detail, mixed in by "Amount". Version 2
 // rebuilds each pixel from the colour's hue and saturation at its own brightness (the
-// colour blend); every other version uses the colourise step. Ignores masks; runs
-// serially.
+// colour blend); every other version uses the colourise step. Ignores masks; rows in
+// parallel.
 
 #include "filters/engine/imagemod.h"
 

@@ -45,7 +45,7 @@ inline void storeSwapped(Sample* p, const float* out)
 void swapPixels(const SwapMatrix& matrix, FloatImage& image)
 {
     const auto& m = matrix.m;
-    filterrows::forEachPixelSerially(image, [&](float* p) {
+    filterrows::forEachPixel(image, [&](float* p) {
         const float r = p[0] * filterrows::kInv255;
         const float g = p[1] * filterrows::kInv255;
         const float b = p[2] * filterrows::kInv255;
@@ -66,7 +66,7 @@ void swapPixels(const SwapMatrix& matrix, ByteImage& image)
             for (int j = 0; j < 3; ++j)
                 products[i][j][v] = matrix.m[i][j] * in;
     }
-    filterrows::forEachPixelSerially(image, [&](uint8_t* p) {
+    filterrows::forEachPixel(image, [&](uint8_t* p) {
         float out[3];
         for (int i = 0; i < 3; ++i)
             out[i] = products[i][0][p[0]] + products[i][1][p[1]] + products[i][2][p[2]];

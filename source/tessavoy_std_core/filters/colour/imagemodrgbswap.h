@@ -2,7 +2,7 @@
 
 // RGB Swap, kept for older documents and used by the film looks: replaces pure red,
 // green and blue by three chosen colours, a colour matrix whose columns are the colours
-// scaled so that white cannot overflow. Ignores masks; runs serially; alpha and
+// scaled so that white cannot overflow. Ignores masks; rows in parallel; alpha and
 // pictures without three colour channels are left as they are.
 
 #include "filters/engine/imagemod.h"

@@ -12,7 +12,7 @@ void tint(const ImageMod& filter, Image& image)
     if (!color || image.channels < 3)
         return;
     const float c[3] = {color->red, color->green, color->blue};
-    colour::applyChannelsSerially(image, 3, [&](int k, float p) { return (1.0f - a) * p + c[k] * a; });
+    colour::applyChannels(image, 3, [&](int k, float p) { return (1.0f - a) * p + c[k] * a; });
 }
 
 } // namespace

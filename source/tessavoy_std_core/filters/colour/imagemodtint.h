@@ -1,7 +1,7 @@
 #pragma once
 
 // Tint, kept for older documents: mixes the colour in linearly by "Amount". Ignores
-// masks; runs serially; pictures without three colour channels are left as they are.
+// masks; rows in parallel; pictures without three colour channels are left as they are.
 
 #include "filters/engine/imagemod.h"
 

@@ -9,7 +9,8 @@
 //     });
 // forEachRow runs the rows on the parallel helper, fetching a row of mask weights into
 // scratch made once per block of rows; forEachRowSerial does the same on the calling
-// thread for the kernels that run serially.
+// thread for the kernels that run serially. forEachPixel hands a kernel whose pixels
+// depend on themselves alone one pixel at a time, the rows in parallel.
 
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodselector.h"
@@ -164,6 +165,22 @@ void forEachPixelSerially(Image& image, const Body& body)
     auto* p = image.buffer;
     for (std::size_t i = 0; i < count; ++i, p += channels)
         body(p);
+}
+
+// body(pixel) for every pixel, the rows on the parallel helper, for the kernels whose
+// new pixel depends on that pixel alone (and on settings).
+template <typename Image, typename Body>
+void forEachPixel(Image& image, const Body& body)
+{
+    if (!image.buffer)
+        return;
+    const int width = image.width;
+    const std::size_t channels = static_cast<std::size_t>(image.channels);
+    parallelFor(0, image.height, [&](int y) {
+        auto* p = image.row(y);
+        for (int x = 0; x < width; ++x, p += channels)
+            body(p);
+    });
 }
 
 } // namespace filterrows

@@ -169,17 +169,6 @@ void hslToRgb(float hue, float s, float l, float* out)
     out[2] = b * 255.0f;
 }
 
-
-// The new value of one channel p for luminance l moved to t (l not 0 or 255).
-inline float luminanceMove(float p, float l, float t)
-{
-    if (t > l)
-        return p + (t - l) / (255.0f - l) * (255.0f - p);
-    return p - (l - t) / l * p;
-}
-
-inline bool luminanceIsFlat(float l) { return l == 0.0f || l == 255.0f || std::isnan(l); }
-
 inline void alphaOver(const FloatImage& image, float* p, const ColorRGBA& c) { alphaOverColorFloat(image, p, c); }
 inline void alphaOver(const ByteImage& image, uint8_t* p, const ColorRGBA& c) { alphaOverColorByte(image, p, c); }
 inline void storeSample(float& to, float v) { to = v; }
@@ -612,34 +601,36 @@ void exposureShiftRowByte(uint8_t* row, int width, int channels, float amount, c
     }
 }
 
-void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount)
+namespace {
+
+template <typename Image, typename Sample>
+void applyLuminanceCurve(const Image& image, Sample* pixel, const Curve& curve, float amount)
 {
     const float l = pixelLuminance(pixel, image.channels);
     const float c = curve.lookup(l * kInv255);
-    setLuminanceFloat(image, pixel, 255.0f * c * amount + (1.0f - amount) * l);
+    LuminanceMove(l, 255.0f * c * amount + (1.0f - amount) * l).apply(pixel, image.colorChannels);
+}
+
+} // namespace
+
+void applyLuminanceCurveFloat(const FloatImage& image, float* pixel, const Curve& curve, float amount)
+{
+    applyLuminanceCurve(image, pixel, curve, amount);
 }
 
 void applyLuminanceCurveByte(const ByteImage& image, uint8_t* pixel, const Curve& curve, float amount)
 {
-    const float l = pixelLuminance(pixel, image.channels);
-    const float c = curve.lookup(l * kInv255);
-    setLuminanceByte(image, pixel, 255.0f * c * amount + (1.0f - amount) * l);
+    applyLuminanceCurve(image, pixel, curve, amount);
 }
 
 void setLuminanceFloat(const FloatImage& image, float* pixel, float target)
 {
-    const float l = pixelLuminance(pixel, image.channels);
-    const bool flat = luminanceIsFlat(l);
-    for (int k = 0; k < image.colorChannels; ++k)
-        pixel[k] = flat ? target : luminanceMove(pixel[k], l, target);
+    LuminanceMove(pixelLuminance(pixel, image.channels), target).apply(pixel, image.colorChannels);
 }
 
 void setLuminanceByte(const ByteImage& image, uint8_t* pixel, float target)
 {
-    const float l = pixelLuminance(pixel, image.channels);
-    const bool flat = luminanceIsFlat(l);
-    for (int k = 0; k < image.colorChannels; ++k)
-        pixel[k] = toByte(flat ? target : luminanceMove(pixel[k], l, target));
+    LuminanceMove(pixelLuminance(pixel, image.channels), target).apply(pixel, image.colorChannels);
 }
 
 // A transparent colour leaves the pixel as it is: (pa P) / pa is not always P again in

@@ -221,6 +221,40 @@ void applyLuminanceCurveByte(const ByteImage& image, uint8_t* pixel, const Curve
 void setLuminanceFloat(const FloatImage& image, float* pixel, float target);
 void setLuminanceByte(const ByteImage& image, uint8_t* pixel, float target);
 
+// The same move for a kernel that has measured the pixel's luminance l (pixelLuminance)
+// already: the direction and the fraction worked out once for the pixel's channels. A
+// pixel at 0 or 255 (or no number) takes the target in every channel; bytes truncate
+// and saturate (no number to 0), in single precision as the double form would.
+struct LuminanceMove
+{
+    LuminanceMove(float l, float to)
+        : flat(l == 0.0f || l == 255.0f || std::isnan(l)), raises(to > l), target(to),
+          fraction(flat ? 0.0f : raises ? (to - l) / (255.0f - l) : (l - to) / l)
+    {
+    }
+    float operator()(float p) const
+    {
+        if (flat)
+            return target;
+        return raises ? p + fraction * (255.0f - p) : p - fraction * p;
+    }
+    void apply(float* pixel, int colorChannels) const
+    {
+        for (int k = 0; k < colorChannels; ++k)
+            pixel[k] = (*this)(pixel[k]);
+    }
+    void apply(uint8_t* pixel, int colorChannels) const
+    {
+        for (int k = 0; k < colorChannels; ++k)
+            pixel[k] = static_cast<uint8_t>(clampFloat((*this)(pixel[k]), 0.0f, 255.0f));
+    }
+
+    bool flat;
+    bool raises;
+    float target;
+    float fraction;
+};
+
 // Lays the colour, with its alpha on 0..255, over the pixel.
 void alphaOverColorFloat(const FloatImage& image, float* pixel, const ColorRGBA& color);
 void alphaOverColorByte(const ByteImage& image, uint8_t* pixel, const ColorRGBA& color);

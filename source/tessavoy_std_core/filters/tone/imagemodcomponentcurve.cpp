@@ -56,12 +56,9 @@ void luminanceCurve(const ImageMod& filter, Image& image)
 {
     float amount;
     const Curve* curve = filter.curveAt(1);
-    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve) || !image.buffer)
+    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve))
         return;
-    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    const std::size_t step = static_cast<std::size_t>(image.channels);
-    for (std::size_t i = 0; i < pixels; ++i)
-        tone::applyLuminanceCurve(image, image.buffer + i * step, *curve, amount);
+    filterrows::forEachPixel(image, [&](auto* p) { tone::applyLuminanceCurve(image, p, *curve, amount); });
 }
 
 } // namespace

@@ -6,8 +6,7 @@
 // stay.
 //
 // Luminance Curve: the Rec.601 luminance through one curve, the pixel's colour kept,
-// mixed by Amount; no mask, on the calling thread. Kept for older documents and the
-// looks.
+// mixed by Amount; no mask, rows in parallel. Kept for older documents and the looks.
 
 #include "filters/engine/imagemod.h"
 #include "utilities/curve.h"

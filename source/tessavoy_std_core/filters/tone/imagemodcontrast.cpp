@@ -130,7 +130,7 @@ inline void contrastLuminance(const Image& image, Sample* p, const PivotCurve& c
 {
     const float l = pixelLuminance(p, image.channels);
     if (curve.moves(l))
-        tone::setLuminance(image, p, curve(l, exponent));
+        LuminanceMove(l, curve(l, exponent)).apply(p, image.colorChannels);
 }
 
 inline void toHsl(const float* rgb, float& h, float& s, float& l)
@@ -201,24 +201,6 @@ void advancedContrast(Image& image, const FilterRenderContext* ctx, float amount
     default:
         return; // no such method: the image stays
     }
-}
-
-// The luminance method pixel by pixel on the calling thread.
-template <typename Image>
-void luminanceContrastSerial(Image& image, const FilterRenderContext* ctx, float amount, float center)
-{
-    const PivotCurve curve(center, 255.0f);
-    const std::size_t step = static_cast<std::size_t>(image.channels);
-    const int width = image.width;
-    const float plain = pivotExponent(amount);
-    filterrows::forEachRowSerial(image, ctx, [&](int y, const float* weights) {
-        auto* p = image.row(y);
-        for (int x = 0; x < width; ++x, p += step) {
-            const float exponent = weights ? pivotExponent((amount - 1.0f) * weights[x] + 1.0f) : plain;
-            if (exponent != 1.0f)
-                contrastLuminance(image, p, curve, exponent);
-        }
-    });
 }
 
 // A contrast around Center, then the saturation that makes up for it, both under the
@@ -340,7 +322,7 @@ void ImageModLuminanceContrast::processFloat(FloatImage& image, const FilterRend
     const float amount = floatAt(0);
     if (amount == 1.0f)
         return;
-    luminanceContrastSerial(image, ctx, amount, floatAt(1));
+    advancedContrast(image, ctx, amount, floatAt(1), kContrastLuminance);
 }
 
 void ImageModLuminanceContrast::processByte(ByteImage& image, const FilterRenderContext* ctx)
@@ -348,7 +330,7 @@ void ImageModLuminanceContrast::processByte(ByteImage& image, const FilterRender
     const float amount = floatAt(0);
     if (amount == 1.0f)
         return;
-    luminanceContrastSerial(image, ctx, amount, floatAt(1));
+    advancedContrast(image, ctx, amount, floatAt(1), kContrastLuminance);
 }
 
 ImageModContrastAndSaturation::ImageModContrastAndSaturation()

@@ -12,8 +12,8 @@
 // ImageModAdvancedContrast curves, by its Method, each channel, the luminance, the HSV
 // value or the HSL lightness around Center; auto enhance runs its kernels.
 //
-// ImageModLuminanceContrast is the luminance method on the calling thread, for older
-// documents and the looks.
+// ImageModLuminanceContrast is the advanced contrast's luminance method alone, for
+// older documents and the looks.
 //
 // ImageModContrastAndSaturation ("Contrast" in older documents) runs a contrast around
 // Center, then a saturation that makes up for it.

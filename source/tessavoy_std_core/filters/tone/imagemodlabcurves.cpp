@@ -83,15 +83,6 @@ struct LabCurves
     }
 };
 
-inline float unitFraction(float v)
-{
-    return v * filterrows::kInv255;
-}
-inline float unitFraction(uint8_t v)
-{
-    return static_cast<float>(static_cast<double>(v) * (1.0 / 255.0));
-}
-
 template <typename Image>
 void labCurves(const ImageMod& filter, Image& image)
 {
@@ -104,11 +95,13 @@ void labCurves(const ImageMod& filter, Image& image)
     };
     const LabCurves curves{curve(0), curve(1), curve(2)};
     const int channels = image.channels;
-    filterrows::forEachPixelSerially(image, [&](auto* p) {
+    filterrows::forEachPixel(image, [&](auto* p) {
         using Sample = std::remove_reference_t<decltype(*p)>;
         Sample s[3];
         filterrows::loadRgb(p, channels, s);
-        const float in[3] = {unitFraction(s[0]), unitFraction(s[1]), unitFraction(s[2])};
+        // A byte's fraction is its exact quotient, which its product by 1/255 in double
+        // rounds to as well.
+        const float in[3] = {filterrows::fraction(s[0]), filterrows::fraction(s[1]), filterrows::fraction(s[2])};
         float out[3];
         curves.apply(in, out);
         if (channels < 3) {

@@ -4,7 +4,7 @@
 // as linear), L, a and b through a curve each, and back, clamped to 0..255. Curves
 // span L 0..100 and a, b -64..64; a curve of exactly (0, 0)-(1, 1) leaves its
 // component, but every pixel is still converted. Amount is a switch: 0 off, anything
-// else the full effect. No mask; serial.
+// else the full effect. No mask; rows in parallel.
 //
 // A one-channel picture is read as grey and gets the Rec.601 luminance of its result.
 

@@ -116,19 +116,25 @@ void rgbCombinedCurve(const ImageMod& filter, Image& image)
 {
     float amount;
     const Curve* curve = filter.curveAt(1);
-    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve) || !image.buffer)
+    if (!tone::amountIfFloat(filter, amount) || amount == 0.0f || tone::isIdentityCurve(curve))
         return;
-    const std::size_t samples = image.sampleCount();
+    const std::size_t samples = image.rowLength();
     if constexpr (std::is_same_v<Image, FloatImage>) {
-        for (std::size_t i = 0; i < samples; ++i)
-            image.buffer[i] = combinedCurve(image.buffer[i], curve->lookup(filterrows::fraction(image.buffer[i])), amount);
+        filterrows::forEachRow(image, nullptr, [&](int y, const float*) {
+            float* p = image.row(y);
+            for (std::size_t i = 0; i < samples; ++i)
+                p[i] = combinedCurve(p[i], curve->lookup(filterrows::fraction(p[i])), amount);
+        });
     } else {
         const tone::CurveLevels levels(*curve);
         uint8_t mapped[256];
         for (int v = 0; v < 256; ++v)
             mapped[v] = combinedCurve(static_cast<uint8_t>(v), levels.y[v], amount);
-        for (std::size_t i = 0; i < samples; ++i)
-            image.buffer[i] = mapped[image.buffer[i]];
+        filterrows::forEachRow(image, nullptr, [&](int y, const float*) {
+            uint8_t* p = image.row(y);
+            for (std::size_t i = 0; i < samples; ++i)
+                p[i] = mapped[p[i]];
+        });
     }
 }
 

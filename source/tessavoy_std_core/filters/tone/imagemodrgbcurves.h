@@ -6,8 +6,8 @@
 // Alpha is never touched. Rows run in parallel; the looks set their own curves and
 // call the kernels on bare images.
 //
-// RGB Curve: one curve on every sample, alpha included, mixed by Amount; no mask, on
-// the calling thread. Kept for older documents and the looks.
+// RGB Curve: one curve on every sample, alpha included, mixed by Amount; no mask, rows
+// in parallel. Kept for older documents and the looks.
 
 #include "filters/engine/imagemod.h"
 #include "utilities/curve.h"

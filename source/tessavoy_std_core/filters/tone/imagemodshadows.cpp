@@ -79,7 +79,7 @@ void toneEnd(ToneEnd end, const ImageMod& filter, const Curve& brighten, const C
     if (filter.version == 2) {
         const Curve& curve = a > 1.0f ? brighten : darken;
         const float e = a > 1.0f ? a - 1.0f : 1.0f - a;
-        filterrows::forEachRowSerial(image, ctx, [&](int y, const float* weights) {
+        filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
             auto* p = image.row(y);
             for (int x = 0; x < width; ++x, p += step) {
                 const float m = weights ? weights[x] * e : e;
@@ -91,14 +91,15 @@ void toneEnd(ToneEnd end, const ImageMod& filter, const Curve& brighten, const C
         return;
     }
     const Curve curve = amountCurve(end, a);
-    filterrows::forEachRowSerial(image, ctx, [&](int y, const float* weights) {
+    filterrows::forEachRow(image, ctx, [&](int y, const float* weights) {
         auto* p = image.row(y);
         for (int x = 0; x < width; ++x, p += step) {
             const float t = weights ? weights[x] : 1.0f;
             if (t == 0.0f)
                 continue;
             const float l = pixelLuminance(p, channels);
-            tone::setLuminance(image, p, (1.0f - t) * l + 255.0f * t * curve.lookup(l * filterrows::kInv255));
+            LuminanceMove(l, (1.0f - t) * l + 255.0f * t * curve.lookup(l * filterrows::kInv255))
+                .apply(p, image.colorChannels);
         }
     });
 }

@@ -9,8 +9,8 @@
 // points that Amount places, mixed by the mask weight, the channel ratios kept. The
 // curves are built by every instance, never stored or copied.
 //
-// Both kernels run serially. The film looks build a Shadows filter and call its
-// kernels on bare images.
+// Each pixel depends on itself alone, so the rows run in parallel. The film looks build
+// a Shadows filter and call its kernels on bare images.
 
 #include "filters/engine/imagemod.h"
 #include "utilities/curve.h"

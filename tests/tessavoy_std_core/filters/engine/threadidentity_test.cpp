@@ -2,7 +2,8 @@
 // blur, legacy Gamma, the cached stack render, the conversions and the output render of
 // a 600 x 400 photo give the same pixels under 1, 3 and 15 worker threads, and those
 // pixels are the ones recorded below (fingerprints of the images made before the
-// kernels were restructured for speed).
+// kernels were restructured for speed). So do the tone and colour kernels that once
+// walked the picture on one thread and now run their rows in parallel.
 
 #include "filters/engine/blur.h"
 #include "filters/engine/filterrendercontext.h"
@@ -10,7 +11,19 @@
 #include "filters/engine/outputrender.h"
 #include "filters/engine/processedimagestate.h"
 #include "exporttray.h"
+#include "filters/colour/imagemodcolorcorrector.h"
+#include "filters/colour/imagemodcolorfilter.h"
+#include "filters/colour/imagemodcolorize.h"
+#include "filters/colour/imagemoddye.h"
+#include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodtint.h"
+#include "filters/tone/imagemodcomponentcurve.h"
+#include "filters/tone/imagemodcontrast.h"
 #include "filters/tone/imagemodexposure.h"
+#include "filters/tone/imagemodlabcurves.h"
+#include "filters/tone/imagemodrgbcurves.h"
+#include "filters/tone/imagemodshadows.h"
+#include "utilities/curve.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -255,6 +268,134 @@ std::vector<Case> cases()
     };
 }
 
+ImageMod* withAmount(ImageMod* filter, float amount)
+{
+    filter->variableAt(0)->ensureFloat()->value = amount;
+    return filter;
+}
+
+ImageMod* highlights(float amount, int version)
+{
+    auto* filter = new ImageModHighlights();
+    filter->setVersion(version);
+    return withAmount(filter, amount);
+}
+
+ImageMod* shadowsV1(float amount)
+{
+    auto* filter = new ImageModShadows(amount);
+    filter->setVersion(1);
+    return filter;
+}
+
+ImageMod* colorCorrector(float amount)
+{
+    return new ImageModColorCorrector(amount, ColorRGBA(0, 40, 200, 255), ColorRGBA(200, 90, 40, 255),
+                                      ColorRGBA(255, 230, 0, 255));
+}
+
+ImageMod* rgbSwap()
+{
+    return new ImageModRGBSwap(ColorRGBA(0, 0, 255, 255), ColorRGBA(40, 255, 0, 255), ColorRGBA(255, 30, 0, 255));
+}
+
+Curve sCurve()
+{
+    return Curve(GrowString("0 0 .25 .18 .75 .85 1 1"));
+}
+
+// The S curve on L, the two given on a and b.
+ImageMod* labCurves(const char* a, const char* b)
+{
+    return new ImageModLabCurves(sCurve(), Curve(GrowString(a)), Curve(GrowString(b)));
+}
+
+constexpr ColorRGBA kOrange(255.0f, 140.0f, 20.0f, 255.0f);
+
+// A kernel that once ran serially: a fresh photo of the sample type and channel count
+// through the filter, with the wave mask or without a context.
+struct SerialCase
+{
+    const char* name;
+    std::function<ImageMod*()> make;
+    bool bytes;
+    int channels;
+    bool withMask;
+    std::uint64_t expected;
+
+    template <typename Image>
+    std::uint64_t render() const
+    {
+        const std::unique_ptr<ImageMod> filter(make());
+        Image image = photoOf<Image>(channels);
+        WaveMask mask;
+        FilterRenderContext ctx;
+        ctx.mask = &mask;
+        process(*filter, image, withMask ? &ctx : nullptr);
+        return fingerprint(image);
+    }
+    std::uint64_t render() const { return bytes ? render<ByteImage>() : render<FloatImage>(); }
+};
+
+constexpr bool F = false; // float picture
+constexpr bool B = true;  // 8-bit picture
+
+// Each in float and 8 bits, with a mask where it takes one, on colour pictures with and
+// without alpha and on grey ones.
+std::vector<SerialCase> serialKernelCases()
+{
+    return {
+        {"highlights v2 float", [] { return highlights(1.6f, 2); }, F, 3, false, 0xe2e046ef382e9e98ull},
+        {"highlights v2 byte masked", [] { return highlights(0.3f, 2); }, B, 4, true, 0xf73b073b111f4776ull},
+        {"shadows v2 float masked", [] { return new ImageModShadows(0.4f); }, F, 4, true, 0x65aed1b98cf4b3e3ull},
+        {"shadows v2 byte", [] { return new ImageModShadows(1.7f); }, B, 3, false, 0xba4f02a8eb724e9bull},
+        {"shadows v2 grey", [] { return new ImageModShadows(1.7f); }, F, 1, false, 0x9a55f0108007bfaeull},
+        {"highlights v1 float", [] { return highlights(1.5f, 1); }, F, 3, false, 0xf7136a0446814aa4ull},
+        {"shadows v1 float masked", [] { return shadowsV1(0.2f); }, F, 3, true, 0xc615b6860bcd898cull},
+        {"shadows v1 byte", [] { return shadowsV1(1.8f); }, B, 4, false, 0xd0434149151959beull},
+        {"lab curves float", [] { return labCurves("0 .05 1 .95", "0 .1 1 .9"); }, F, 3, false, 0xe2843dcbb9e79ac3ull},
+        {"lab curves byte rgba", [] { return labCurves("0 0 1 1", "0 .2 1 .7"); }, B, 4, false, 0xadbbf8434bf189d8ull},
+        {"lab curves grey", [] { return labCurves("0 0 1 1", "0 0 1 1"); }, F, 1, false, 0x2f8d3484f52cbce5ull},
+        {"luminance contrast float", [] { return new ImageModLuminanceContrast(1.4f, 90.0f); },
+         F, 3, false, 0x811b30d50895b14full},
+        {"luminance contrast float masked", [] { return new ImageModLuminanceContrast(0.6f, 140.0f); },
+         F, 4, true, 0x99a78cc149406c67ull},
+        {"luminance contrast byte masked", [] { return new ImageModLuminanceContrast(1.7f, 90.0f); },
+         B, 3, true, 0x42a45cb06ef70264ull},
+        {"luminance contrast byte grey", [] { return new ImageModLuminanceContrast(0.5f, 60.0f); },
+         B, 1, false, 0x508a936b15aae995ull},
+        {"rgb curve float rgba", [] { return new ImageModRGBCombinedCurve(0.7f, sCurve()); },
+         F, 4, false, 0xef25a0dcd762cb94ull},
+        {"rgb curve byte", [] { return new ImageModRGBCombinedCurve(1.0f, sCurve()); },
+         B, 3, false, 0x35131796c63bde14ull},
+        {"luminance curve float", [] { return new ImageModLuminanceCurve(0.8f, sCurve()); },
+         F, 3, false, 0x1b1e15ba0f3db2b6ull},
+        {"luminance curve byte rgba", [] { return new ImageModLuminanceCurve(1.0f, sCurve()); },
+         B, 4, false, 0xc3501545e238ad10ull},
+        {"luminance curve grey", [] { return new ImageModLuminanceCurve(0.6f, sCurve()); },
+         B, 1, false, 0xf4fc71fe19aa6f4cull},
+        {"colorize float", [] { return withAmount(new ImageModColorize(kOrange), 0.7f); },
+         F, 3, false, 0x7e1422ecd42ba98eull},
+        {"colorize byte rgba", [] { return withAmount(new ImageModColorize(kOrange), 0.4f); },
+         B, 4, false, 0xee148735a86887c7ull},
+        {"color correction float", [] { return colorCorrector(1.0f); }, F, 4, false, 0x1937e43e47ace90full},
+        {"color correction byte", [] { return colorCorrector(0.6f); }, B, 3, false, 0x5a250c12b6b5c631ull},
+        {"rgb swap float", [] { return rgbSwap(); }, F, 3, false, 0xf9bee3d2c38a0824ull},
+        {"rgb swap byte rgba", [] { return rgbSwap(); }, B, 4, false, 0x804f4b840da54968ull},
+        {"color filter float", [] { return new ImageModColorFilter(0.6f, kOrange); },
+         F, 3, false, 0xf99c90c51450cafull},
+        {"color filter byte", [] { return new ImageModColorFilter(0.9f, kOrange); },
+         B, 4, false, 0x7c1ea0677e3aa9d6ull},
+        {"tint float rgba", [] { return withAmount(new ImageModTint(kOrange), 0.35f); },
+         F, 4, false, 0xaadaeef9ea713a2cull},
+        {"tint byte", [] { return withAmount(new ImageModTint(kOrange), 0.35f); }, B, 3, false, 0x781c9c0bb2073e1cull},
+        {"dye v2 float", [] { return new ImageModDye(2, 0.8f, kOrange); }, F, 3, false, 0x3115a9fb190781ecull},
+        {"dye v2 byte rgba", [] { return new ImageModDye(2, 0.5f, kOrange); }, B, 4, false, 0x9294af7653685e01ull},
+        {"dye v1 float", [] { return new ImageModDye(1, 0.8f, kOrange); }, F, 4, false, 0x2cbf1d8b70bd5829ull},
+        {"dye v1 byte", [] { return new ImageModDye(1, 0.5f, kOrange); }, B, 3, false, 0xa92aefe535d7def2ull},
+    };
+}
+
 } // namespace
 
 TEST(ThreadIdentity, PixelsAreTheRecordedOnesUnderOneThreeAndFifteenThreads)
@@ -263,6 +404,17 @@ TEST(ThreadIdentity, PixelsAreTheRecordedOnesUnderOneThreeAndFifteenThreads)
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         for (const Case& c : cases()) {
             EXPECT_EQ(c.render(), c.expected) << c.name << " under " << threads << " threads";
+        }
+    }
+}
+
+TEST(ThreadIdentity, OnceSerialKernelsGiveTheRecordedPixelsUnderOneThreeAndFifteenThreads)
+{
+    for (const std::size_t threads : {1u, 3u, 15u}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        for (const SerialCase& c : serialKernelCases()) {
+            const std::uint64_t got = c.render();
+            EXPECT_EQ(got, c.expected) << c.name << " under " << threads << " threads: 0x" << std::hex << got << "ull";
         }
     }
 }
