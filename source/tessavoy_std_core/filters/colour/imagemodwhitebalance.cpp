@@ -13,8 +13,8 @@ void whiteBalance(const ImageMod& filter, Image& image)
         return;
     const float mean = colorMean(color->color());
     const float offset[3] = {(mean - color->red) * a, (mean - color->green) * a, (mean - color->blue) * a};
-    colour::applyChannelsSerially(image, image.colorChannels,
-                                  [&](int k, float v) { return clampFloat(v - offset[k], 0.0f, 255.0f); });
+    colour::applyChannels(image, image.colorChannels,
+                          [&](int k, float v) { return clampFloat(v - offset[k], 0.0f, 255.0f); });
 }
 
 } // namespace

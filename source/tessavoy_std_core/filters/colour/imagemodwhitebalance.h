@@ -1,8 +1,8 @@
 #pragma once
 
 // White Balance, kept for older documents: moves every pixel toward the chosen colour
-// by "Amount" times the colour's difference from its own grey. Ignores masks; runs
-// serially.
+// by "Amount" times the colour's difference from its own grey. Ignores masks; rows in
+// parallel.
 
 #include "filters/engine/imagemod.h"
 

@@ -17,6 +17,7 @@
 #include "filters/colour/imagemoddye.h"
 #include "filters/colour/imagemodrgbswap.h"
 #include "filters/colour/imagemodtint.h"
+#include "filters/colour/imagemodwhitebalance.h"
 #include "filters/tone/imagemodcomponentcurve.h"
 #include "filters/tone/imagemodcontrast.h"
 #include "filters/tone/imagemodexposure.h"
@@ -392,6 +393,10 @@ std::vector<SerialCase> serialKernelCases()
         {"dye v2 float", [] { return new ImageModDye(2, 0.8f, kOrange); }, F, 3, false, 0x3115a9fb190781ecull},
         {"dye v2 byte rgba", [] { return new ImageModDye(2, 0.5f, kOrange); }, B, 4, false, 0x9294af7653685e01ull},
         {"dye v1 float", [] { return new ImageModDye(1, 0.8f, kOrange); }, F, 4, false, 0x2cbf1d8b70bd5829ull},
+        {"white balance float", [] { return withAmount(new ImageModWhiteBalance(kOrange), 0.6f); },
+         F, 3, false, 0x21510ccb344abf2full},
+        {"white balance byte rgba", [] { return withAmount(new ImageModWhiteBalance(kOrange), 0.6f); },
+         B, 4, false, 0x90f9e1bd5923cb46ull},
         {"dye v1 byte", [] { return new ImageModDye(1, 0.5f, kOrange); }, B, 3, false, 0xa92aefe535d7def2ull},
     };
 }
