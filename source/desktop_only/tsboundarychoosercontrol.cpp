@@ -154,8 +154,8 @@ void TSBoundaryChooserControl::mouseMoveEvent(QMouseEvent* event)
 
     // The snaps change only the stored value: the next move starts again from where the
     // pointer drives the edges, so a snapped edge lets go once the pointer moves away.
-    const QRectF before = rectangleFor(image, g, finiteOrZero(value[kLeft]), finiteOrZero(value[kTop]),
-                                       finiteOrZero(value[kRight]), finiteOrZero(value[kBottom]));
+    const float before[4] = {finiteOrZero(value[kLeft]), finiteOrZero(value[kTop]), finiteOrZero(value[kRight]),
+                             finiteOrZero(value[kBottom])};
     value[kLeft] = fLeft;
     value[kTop] = fTop;
     value[kRight] = fRight;
@@ -229,7 +229,7 @@ void TSBoundaryChooserControl::snapMovedRectangle(float* value, const QRectF& mo
     }
 }
 
-void TSBoundaryChooserControl::snapEdges(float* value, const QRectF& before, const QRectF& moved, double g)
+void TSBoundaryChooserControl::snapEdges(float* value, const float* before, const QRectF& moved, double g)
 {
     const QRectF& image = fSnapImage;
     const double s = fSnapDistance;
@@ -237,8 +237,10 @@ void TSBoundaryChooserControl::snapEdges(float* value, const QRectF& before, con
     const int slot[4] = {kLeft, kRight, kTop, kBottom};
     const double pixelInset[4] = {moved.x() - image.x(), image.x() + image.width() - (moved.x() + moved.width()),
                                   moved.y() - image.y(), image.y() + image.height() - (moved.y() + moved.height())};
-    const bool edgeMoved[4] = {moved.left() != before.left(), moved.right() != before.right(),
-                               moved.top() != before.top(), moved.bottom() != before.bottom()};
+    // An edge moved when its inset did: comparing positions would let rounding move the
+    // edges across from a dragged one.
+    const bool edgeMoved[4] = {fLeft != before[kLeft], fRight != before[kRight], fTop != before[kTop],
+                               fBottom != before[kBottom]};
     GrowArray<float> partnerValues;
     for (int e = 0; e < 4; ++e) {
         if (!edgeMoved[e])

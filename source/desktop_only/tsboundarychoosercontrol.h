@@ -64,6 +64,7 @@ protected:
 private:
     float* insets() const; // the Boundary value's four floats, or null
     void snapMovedRectangle(float* value, const QRectF& moved, double g);
-    void snapEdges(float* value, const QRectF& before, const QRectF& moved, double g);
+    // before: the stored insets ahead of this move, in the Boundary value's order.
+    void snapEdges(float* value, const float* before, const QRectF& moved, double g);
     void hideGuides();
 };
