@@ -16,6 +16,10 @@ bool pathIsFile(const std::string& path, std::int64_t* modificationTime = nullpt
 
 bool pathIsDirectory(const std::string& path);
 
+// True when both paths name one existing file (links followed, same device and inode),
+// so that writing the one would replace the other.
+bool pathsNameSameFile(const std::string& a, const std::string& b);
+
 // Creates the folder and every missing parent; true when the path is a folder afterwards.
 bool createDirectories(const std::string& path);
 

@@ -246,6 +246,29 @@ TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)
     EXPECT_EQ(userDocumentsFolder(), root + "/Papiere");
 }
 
+TEST_F(FileSystemTest, SameFileThroughAnyNameOrLink)
+{
+    const std::string file = root + "/clip.mov";
+    writeFile(file, "frames");
+    writeFile(root + "/other.mov", "frames");
+    ASSERT_EQ(::symlink(file.c_str(), (root + "/link.mov").c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), (root + "/hard.mov").c_str()), 0);
+    fs::create_directory(root + "/sub");
+    const std::pair<std::string, bool> cases[] = {
+        {file, true},
+        {root + "/sub/../clip.mov", true},
+        {root + "/link.mov", true},
+        {root + "/hard.mov", true},
+        {root + "/other.mov", false}, // same bytes, another file
+        {root + "/missing.mov", false},
+        {"", false},
+    };
+    for (const auto& [other, same] : cases) {
+        EXPECT_EQ(pathsNameSameFile(file, other), same) << other;
+        EXPECT_EQ(pathsNameSameFile(other, file), same) << other;
+    }
+}
+
 TEST_F(FileSystemTest, TempFolderHasNoTrailingSlash)
 {
     ScopedEnv tmp("TMPDIR");
