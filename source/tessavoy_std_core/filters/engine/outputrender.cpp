@@ -125,7 +125,7 @@ void renderToOutputImage(const FloatImage& source, IntImage& output, int width, 
 bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,
                                          int height, GrowArray<ImageMod*> list, int quality, bool convertToSrgb)
 {
-    setStatusName(path.fileName());
+    setProgressText(path.fileName());
     IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
     MediaInfo rendered;
     renderToOutputImage(source, output, width, height, list, convertToSrgb, &rendered);

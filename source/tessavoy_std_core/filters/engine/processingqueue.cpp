@@ -1,6 +1,18 @@
 #include "filters/engine/processingqueue.h"
 
+#include "filters/engine/imagemodcompound.h"
+#include "filters/engine/videorenderloop.h"
+#include "filters/utility/imagemodcolorprofile.h"
+#include "media/floatimagefile.h"
 #include "media/intimagefile.h"
+#include "media/mediainfo.h"
+#include "media/multiimageloadersaver.h"
+#include "media/videoloadermulti.h"
+#include "media/videosaverwindows.h"
+#include "platform/filesystem.h"
+#include "utilities/floatimage.h"
+
+#include <chrono>
 
 namespace {
 
@@ -9,17 +21,257 @@ bool saveStill(const std::string& path, const IntImage& image, float quality, co
     return saveIntImageFile(path, image, quality, info);
 }
 
+void deleteFilters(const GrowArray<ImageMod*>& filters)
+{
+    for (ImageMod* f : filters)
+        delete f;
+}
+
+// Writing the output would replace the file the job reads.
+bool writesOverSource(const ProcessingJob& job)
+{
+    return pathsNameSameFile(job.sourcePath.c_str(), job.destinationPath.c_str());
+}
+
 } // namespace
+
+GrowArray<ImageMod*> stillRenderList(const GrowArray<ImageMod*>& filters, const MediaInfo& info, ImageMod** made)
+{
+    GrowArray<ImageMod*> list = filters;
+    *made = nullptr;
+    if (!findFilterByTag(list, kTagColorProfile)) {
+        *made = makeWorkingProfileFilter(&info);
+        if (*made)
+            list.append(*made);
+    }
+    return list;
+}
 
 ProcessingQueue::ProcessingQueue()
     : saver(saveStill)
 {
 }
 
-void ProcessingQueue::setStatusName(const GrowString& name)
+ProcessingQueue::~ProcessingQueue()
 {
-    const std::lock_guard<std::mutex> status(statusLock);
-    const std::lock_guard<std::mutex> jobs(jobLock);
-    const int colon = statusText.find(GrowString(": "));
-    statusText = colon < 0 ? name : name + statusText.substring(colon, statusText.length() - 1);
+    cancelAll(true);
+    if (worker.joinable())
+        worker.join();
+    delete imageLoaderSaver;
+    delete videoLoader;
+    delete videoSaver;
+    for (const ProcessingJob& job : jobs)
+        deleteFilters(job.filters);
+}
+
+void ProcessingQueue::setImageLoaderSaver(MultiImageLoaderSaver* loaderSaver)
+{
+    const std::lock_guard<std::mutex> lock(loaderSaverMutex);
+    delete imageLoaderSaver;
+    imageLoaderSaver = loaderSaver;
+}
+
+void ProcessingQueue::setVideoLoaderSaver(VideoLoaderMulti* loader, VideoSaverWindows* encoder)
+{
+    const std::lock_guard<std::mutex> lock(videoMutex);
+    delete videoLoader;
+    delete videoSaver;
+    videoLoader = loader;
+    videoSaver = encoder;
+}
+
+void ProcessingQueue::appendJob(ProcessingJob job, const GrowArray<ImageMod*>& filters)
+{
+    for (const ImageMod* f : filters) {
+        ImageMod* copy = f->clone();
+        copy->copySettingsFrom(*f);
+        job.filters.append(copy);
+    }
+    const std::lock_guard<std::mutex> lock(jobListMutex);
+    jobs.append(job);
+}
+
+void ProcessingQueue::addImageJob(const GrowString& source, const GrowString& destination,
+                                  const GrowArray<ImageMod*>& filters, int quality)
+{
+    ProcessingJob job;
+    job.type = kProcessingJobStill;
+    job.sourcePath = source;
+    job.destinationPath = destination;
+    job.width = -1;
+    job.height = -1;
+    job.quality = quality;
+    appendJob(job, filters);
+}
+
+void ProcessingQueue::addVideoJob(const GrowString& source, const GrowString& destination, int width, int height,
+                                  int orientation, const GrowArray<ImageMod*>& filters, int quality, int codec,
+                                  const VideoLoaderSaverTime* start, const VideoLoaderSaverTime* end, bool withAudio)
+{
+    ProcessingJob job;
+    job.type = kProcessingJobVideo;
+    job.sourcePath = source;
+    job.destinationPath = destination;
+    job.width = width;
+    job.height = height;
+    job.orientation = orientation;
+    job.quality = quality;
+    job.codec = codec;
+    job.withAudio = withAudio;
+    if (start) {
+        job.startTime = *start;
+        job.hasStartTime = true;
+    }
+    if (end) {
+        job.endTime = *end;
+        job.hasEndTime = true;
+    }
+    appendJob(job, filters);
+}
+
+void ProcessingQueue::start()
+{
+    bool idle = false;
+    if (!workerRunning.compare_exchange_strong(idle, true))
+        return;
+    // The last worker has ended its run; only its thread may still be leaving.
+    if (worker.joinable())
+        worker.join();
+    {
+        const std::lock_guard<std::mutex> status(statusMutex);
+        busy = true;
+        cancelState = kCancelNone;
+        errorFlag = 0;
+        progressText = GrowString("");
+        fileCountText = GrowString("");
+    }
+    worker = std::thread([this] { run(); });
+}
+
+bool ProcessingQueue::isBusy()
+{
+    const std::lock_guard<std::mutex> status(statusMutex);
+    return busy;
+}
+
+GrowString ProcessingQueue::statusText()
+{
+    const std::lock_guard<std::mutex> status(statusMutex);
+    if (fileCountText.length() == 0)
+        return progressText;
+    return fileCountText + ": " + progressText;
+}
+
+void ProcessingQueue::refreshPendingList()
+{
+    const std::lock_guard<std::mutex> lock(jobListMutex);
+    pendingNames.clear();
+    pendingIndices.clear();
+    for (int i = currentIndex < 0 ? 0 : currentIndex; i < jobs.count; ++i) {
+        pendingNames.append(jobs[i].sourcePath);
+        pendingIndices.append(i);
+    }
+    if (jobs.count < 2)
+        fileCountText = GrowString("");
+    else
+        fileCountText = GrowString("File ") + (currentIndex + 1) + " of " + jobs.count;
+}
+
+void ProcessingQueue::cancelItem(int index)
+{
+    const std::lock_guard<std::mutex> status(statusMutex);
+    const std::lock_guard<std::mutex> lock(jobListMutex);
+    if (index < 0 || index >= jobs.count)
+        return;
+    if (index == currentIndex) {
+        cancelState = kCancelRunning;
+    } else if (index > currentIndex) {
+        deleteFilters(jobs[index].filters);
+        jobs.removeAt(index);
+    }
+}
+
+void ProcessingQueue::cancelAll(bool wait)
+{
+    {
+        const std::lock_guard<std::mutex> status(statusMutex);
+        cancelState = kCancelAll;
+    }
+    if (!wait)
+        return;
+    do
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (isBusy());
+}
+
+void ProcessingQueue::setProgressText(const GrowString& text)
+{
+    const std::lock_guard<std::mutex> status(statusMutex);
+    const std::lock_guard<std::mutex> lock(jobListMutex);
+    progressText = text;
+}
+
+void ProcessingQueue::setErrorFlag()
+{
+    const std::lock_guard<std::mutex> status(statusMutex);
+    errorFlag = 1;
+}
+
+bool ProcessingQueue::runVideoJob(const ProcessingJob& job)
+{
+    const std::lock_guard<std::mutex> lock(videoMutex);
+    if (!videoLoader || !videoSaver)
+        return false;
+    return renderVideoJob(*this, *videoLoader, *videoSaver, job.sourcePath, job.destinationPath, job.width,
+                          job.height, job.orientation, job.filters, job.quality, job.codec,
+                          job.hasStartTime ? &job.startTime : nullptr, job.hasEndTime ? &job.endTime : nullptr,
+                          job.withAudio);
+}
+
+bool ProcessingQueue::runStillJob(const ProcessingJob& job)
+{
+    const std::lock_guard<std::mutex> lock(loaderSaverMutex);
+    FloatImage image;
+    MediaInfo info;
+    if (!loadFloatImageFromFile(job.sourcePath.c_str(), image, &info))
+        return false;
+    ImageMod* profile = nullptr;
+    GrowArray<ImageMod*> list = stillRenderList(job.filters, info, &profile);
+    const bool saved =
+        renderAndSaveImage(image, info, job.destinationPath, job.width, job.height, list, job.quality, false);
+    delete profile;
+    info.freeProperties();
+    return saved;
+}
+
+void ProcessingQueue::run()
+{
+    for (int k = 0;; ++k) {
+        ProcessingJob job;
+        {
+            const std::lock_guard<std::mutex> status(statusMutex);
+            const std::lock_guard<std::mutex> lock(jobListMutex);
+            // A cancel of a still, which cannot be interrupted, never reaches the next job.
+            if (cancelState == kCancelRunning)
+                cancelState = kCancelNone;
+            if (cancelState == kCancelAll || k >= jobs.count) {
+                for (const ProcessingJob& j : jobs)
+                    deleteFilters(j.filters);
+                jobs.clear();
+                busy = false;
+                progressText = GrowString("");
+                fileCountText = GrowString("");
+                currentIndex = 0;
+                workerRunning = false;
+                return;
+            }
+            job = jobs[k];
+            currentIndex = k;
+        }
+        if (job.type != kProcessingJobVideo && job.type != kProcessingJobStill)
+            continue;
+        const bool ok = !writesOverSource(job) && (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job));
+        if (!ok)
+            setErrorFlag();
+    }
 }

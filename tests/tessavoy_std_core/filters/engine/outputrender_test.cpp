@@ -217,7 +217,8 @@ TEST(RenderAndSaveImageTest, HandsTheTaggedRenderToTheSaver)
     const FloatImage photo = makePhoto(6, 4, 3);
     ProcessingQueue queue;
     queue.saver = recordingSaver;
-    queue.statusText = GrowString("old.jpg: 3 of 5");
+    queue.fileCountText = GrowString("File 3 of 5");
+    queue.progressText = GrowString("old.jpg");
     struct Case {
         int bitDepth;
         bool result;
@@ -241,11 +242,11 @@ TEST(RenderAndSaveImageTest, HandsTheTaggedRenderToTheSaver)
         EXPECT_EQ(saved.profileKind, kColorSpaceSrgb) << "the render's profile replaces the photo's";
         EXPECT_EQ(saved.icc, getSrgbIccProfile());
         EXPECT_EQ(saved.label, "camera label") << "the rest of the photo's record travels along";
-        EXPECT_EQ(queue.statusText, GrowString("photo.png: 3 of 5"));
+        EXPECT_EQ(queue.statusText(), GrowString("File 3 of 5: photo.png"));
     }
-    queue.statusText = GrowString("waiting");
+    queue.fileCountText = GrowString("");
     queue.renderAndSaveImage(photo, MediaInfo(), GrowString("/a/b.tif"), 0, 0, GrowArray<ImageMod*>(), 90, false);
-    EXPECT_EQ(queue.statusText, GrowString("b.tif"));
+    EXPECT_EQ(queue.statusText(), GrowString("b.tif"));
     EXPECT_EQ(saved.profileKind, 0);
 }
 
