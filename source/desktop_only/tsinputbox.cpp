@@ -1,5 +1,6 @@
 #include "tsinputbox.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "platform/numbertext.h"
 #include "utilities/sampleconvert.h"
 
@@ -102,3 +103,29 @@ void TSInputBox::keyPressEvent(QKeyEvent* event)
 }
 
 void TSInputBox::paintEvent(QPaintEvent*) {}
+
+TSInputBox* makeInputBoxControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* box = new TSInputBox(parent);
+    box->hide();
+    box->displayKind = variable.controlStyle;
+    box->scale = variable.controlStyle == 4 ? 1000.0f : 1.0f;
+    if (const ImageModVariableDataFloat* data = variable.floatData()) {
+        box->minimum = data->sliderMinimum;
+        box->maximum = data->sliderMaximum;
+        box->setValue(data->value, false);
+    }
+    return box;
+}
+
+void writeInputBoxControl(const TSInputBox& box, ImageModVariable& variable)
+{
+    variable.ensureFloat()->value = box.value;
+}
+
+void syncInputBoxControl(TSInputBox& box, const ImageModVariable& variable)
+{
+    const ImageModVariableDataFloat* data = variable.floatData();
+    if (data && data->value != box.value)
+        box.setValue(data->value, false);
+}

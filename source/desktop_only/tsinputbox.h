@@ -56,3 +56,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // swallows every key
     void paintEvent(QPaintEvent* event) override;  // the children draw everything
 };
+
+class ImageModVariable;
+
+// The tile-control row of a Float setting of display kind 3 (whole numbers) or 4
+// (three decimals), hidden: the setting's slider range, its value shown without signals.
+TSInputBox* makeInputBoxControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the box's value into the setting, which becomes a Float if it is not one.
+void writeInputBoxControl(const TSInputBox& box, ImageModVariable& variable);
+// Shows the setting's value, without signals, when it differs from the box's.
+void syncInputBoxControl(TSInputBox& box, const ImageModVariable& variable);

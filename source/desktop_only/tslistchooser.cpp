@@ -1,5 +1,6 @@
 #include "tslistchooser.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "screendevicepixelratio.h"
 #include "tsscroller.h"
 
@@ -307,4 +308,43 @@ void TSListChooserList::paintEvent(QPaintEvent* event)
     painter.setClipRect(textInset, topMargin, w - 2 * textInset, height() - bottomMargin - topMargin);
     for (int i = 0; i < rows && i < names.count; ++i)
         painter.drawText(textInset, scrollOffset + rowTops[i + 1] - 6, QString::fromUtf8(names[i].c_str()));
+}
+
+TSListChooser* makeListControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* chooser = new TSListChooser(parent);
+    chooser->hide();
+    chooser->list->maxListHeight = 500;
+    chooser->hoverNotification = variable.hoverPreview;
+    if (const ImageModVariableDataChoice* data = variable.choiceData()) {
+        if (data->nameLists.count > 0)
+            chooser->items = chooser->list->names = data->nameLists[0];
+        chooser->currentIndex = data->selectedIndex;
+        chooser->list->currentRow = chooser->list->hoveredRow = data->selectedIndex;
+        chooser->list->separatorIndex = data->separatorIndex;
+        chooser->list->layoutItems();
+    }
+    chooser->updateButtonText();
+    chooser->positionList();
+    return chooser;
+}
+
+void writeListControl(const TSListChooser& chooser, ImageModVariable& variable)
+{
+    ImageModVariableDataChoice* data = variable.ensureChoice();
+    data->selectedIndex = chooser.currentIndex;
+    data->secondIndex = chooser.currentIndex;
+}
+
+void syncListControl(TSListChooser& chooser, const ImageModVariable& variable)
+{
+    const ImageModVariableDataChoice* data = variable.choiceData();
+    if (!data)
+        return;
+    const int selected = data->selectedIndex;
+    if (chooser.currentIndex != selected && chooser.hoveredIndex != selected && selected >= 0
+        && selected < chooser.items.count) {
+        chooser.currentIndex = selected;
+        chooser.updateButtonText();
+    }
 }

@@ -97,3 +97,16 @@ protected:
 private:
     int closingTop() const;
 };
+
+class ImageModVariable;
+
+// The tile-control row of a Choice setting, hidden: the shown names, the selection, the
+// separator, hover reports only when the setting previews hovered entries, and a list
+// at most 500 pixels high placed above the chooser.
+TSListChooser* makeListControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the chooser's index as the setting's selected and second index; the setting
+// becomes a Choice if it is not one.
+void writeListControl(const TSListChooser& chooser, ImageModVariable& variable);
+// Shows the setting's selection when the chooser shows neither it as current nor as
+// hovered, and it names an entry.
+void syncListControl(TSListChooser& chooser, const ImageModVariable& variable);

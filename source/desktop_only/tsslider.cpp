@@ -1,6 +1,7 @@
 #include "tsslider.h"
 
 #include "ownedtimer.h"
+#include "filters/engine/imagemodvariable.h"
 #include "utilities/sampleconvert.h"
 
 #include <QKeyEvent>
@@ -10,6 +11,8 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -210,4 +213,59 @@ void TSSlider::paintEvent(QPaintEvent* event)
     for (const QPoint& tick : tickPositions)
         painter.drawPixmap(tick, *tickPixmap);
     painter.drawPixmap(handlePosition, *handlePixmap);
+}
+
+namespace {
+
+// A window that recentring can move: a finite value in a finite range with width.
+bool canRecentre(const TSSlider& slider)
+{
+    return std::isfinite(slider.value) && std::isfinite(slider.minimum) && std::isfinite(slider.maximum)
+        && slider.maximum != slider.minimum;
+}
+
+} // namespace
+
+TSSlider* makeSliderControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* slider = new TSSlider(parent);
+    slider->hide();
+    const ImageModVariableDataFloat* data = variable.floatData();
+    if (!data)
+        return slider;
+    slider->minimum = data->sliderMinimum;
+    slider->maximum = data->sliderMaximum;
+    slider->lowerLimit = data->minimum;
+    slider->lowerLimitOn = data->clampMinimum;
+    slider->upperLimit = data->maximum;
+    slider->upperLimitOn = data->clampMaximum;
+    slider->shownMinimum = data->useDisplayRange ? data->displayMinimum : data->sliderMinimum;
+    slider->shownMaximum = data->useDisplayRange ? data->displayMaximum : data->sliderMaximum;
+    slider->mapToShownRange = true;
+    slider->extendable = !(data->clampMinimum && data->clampMaximum);
+    slider->displayKind = variable.controlStyle;
+    slider->tickCount = data->tickDivisions;
+    slider->value = slider->limited(data->value);
+    if (slider->extendable && canRecentre(*slider))
+        slider->recenterRange();
+    else
+        slider->updateDisplay();
+    return slider;
+}
+
+void writeSliderControl(const TSSlider& slider, ImageModVariable& variable)
+{
+    variable.ensureFloat()->value = slider.value;
+}
+
+void syncSliderControl(TSSlider& slider, const ImageModVariable& variable)
+{
+    const ImageModVariableDataFloat* data = variable.floatData();
+    if (!data || data->value == slider.value)
+        return;
+    slider.setValue(data->value);
+    if (canRecentre(slider))
+        slider.recenterRange();
+    else if (slider.extendable)
+        slider.updateDisplay();
 }

@@ -69,3 +69,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override; // swallows every key
     void paintEvent(QPaintEvent* event) override;
 };
+
+class ImageModVariable;
+
+// The tile-control row of a Float setting shown as a slider, hidden: the stored range
+// is the setting's slider range, the limits its clamps, the shown range its display
+// range (else the slider range), extendable unless both clamps are on, the value kept
+// within the clamps; an extendable slider opens with the value in the middle of its
+// window. A value or range that is not finite, or a range without width, opens the
+// slider where it is.
+TSSlider* makeSliderControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the slider's value into the setting, which becomes a Float if it is not one.
+void writeSliderControl(const TSSlider& slider, ImageModVariable& variable);
+// Takes the setting's value when it differs from the slider's, within the clamps.
+void syncSliderControl(TSSlider& slider, const ImageModVariable& variable);

@@ -1,5 +1,6 @@
 #include "tsstringinputbox.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "screendevicepixelratio.h"
 #include "tsinputbox.h"
 #include "tspushbutton.h"
@@ -100,4 +101,20 @@ void TSStringInputBox::mouseReleaseEvent(QMouseEvent* event)
 void TSStringInputBox::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
+}
+
+TSStringInputBox* makeTextControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* box = new TSStringInputBox(parent);
+    box->hide();
+    if (const ImageModVariableDataFile* data = variable.fileData()) {
+        box->fileTypes = data->fileTypes;
+        box->setText(data->path, false);
+    }
+    return box;
+}
+
+void writeTextControl(const TSStringInputBox& box, ImageModVariable& variable)
+{
+    variable.setFile(box.text);
 }

@@ -51,3 +51,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+class ImageModVariable;
+
+// The tile-control row of a File setting, hidden: its file types and its path.
+TSStringInputBox* makeTextControl(QWidget* parent, const ImageModVariable& variable);
+// Stores the box's text as the setting's path; the setting becomes a File if needed.
+void writeTextControl(const TSStringInputBox& box, ImageModVariable& variable);

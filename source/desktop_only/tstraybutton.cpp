@@ -1,5 +1,7 @@
 #include "tstraybutton.h"
 
+#include "filters/engine/imagemodvariable.h"
+
 #include <QFontMetrics>
 
 TSTrayButton::TSTrayButton(QWidget* parent) : TSPushButton(parent)
@@ -39,4 +41,12 @@ void TSTrayButton::resizeEvent(QResizeEvent* event)
 {
     TSPushButton::resizeEvent(event);
     refreshText();
+}
+
+TSTrayButton* makeButtonControl(QWidget* parent, const ImageModVariable& variable)
+{
+    auto* button = new TSTrayButton(parent);
+    button->hide();
+    button->setLabelText(variable.shownLabel());
+    return button;
 }

@@ -31,3 +31,8 @@ protected:
 private:
     void refreshText();
 };
+
+class ImageModVariable;
+
+// The tile-control row of a Button setting, hidden, titled with the setting's label.
+TSTrayButton* makeButtonControl(QWidget* parent, const ImageModVariable& variable);

@@ -1,5 +1,6 @@
 #include "tsinputbox.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "widgettesting.h"
 
 #include <QLabel>
@@ -61,6 +62,37 @@ TEST(TSInputBoxTest, FieldIsCentredAndNarrowerThanTheBox)
     EXPECT_EQ(box.background->size(), QSize(200, 48));
     EXPECT_EQ(box.textField->size(), QSize(172, 20));
     EXPECT_EQ(box.textField->pos(), QPoint(14, 14));
+}
+
+TEST(TSInputBoxTest, ControlRowShowsWholeNumbersOrThreeDecimals)
+{
+    struct Case
+    {
+        int kind;
+        float value;
+        const char* shown;
+        float stored;
+    } cases[] = {
+        {4, 0.12345f, "0.123", 0.123f},
+        {3, 41.9f, "41", 41.0f},
+    };
+    for (const Case& c : cases) {
+        ImageModVariable variable("Width");
+        variable.setFloat(c.value, -1000, 1000, true, true);
+        variable.controlStyle = c.kind;
+        TSInputBox* box = makeInputBoxControl(nullptr, variable);
+        EditLog<TSInputBox> log(*box, &TSInputBox::sliderChanged);
+        EXPECT_TRUE(box->isHidden());
+        EXPECT_EQ(box->textField->text(), c.shown);
+        EXPECT_FLOAT_EQ(box->minimum, -1000);
+        writeInputBoxControl(*box, variable);
+        EXPECT_FLOAT_EQ(variable.floatValue(), c.stored);
+        variable.floatData()->value = 12;
+        syncInputBoxControl(*box, variable);
+        EXPECT_FLOAT_EQ(box->value, 12);
+        EXPECT_TRUE(log.events.empty()) << "set up and refreshed without signals";
+        delete box;
+    }
 }
 
 } // namespace

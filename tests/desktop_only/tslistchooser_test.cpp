@@ -1,5 +1,6 @@
 #include "tslistchooser.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "tsscroller.h"
 
 #include "paneltesting.h"
@@ -269,3 +270,45 @@ TEST(TSListChooser, ButtonShowsTheCurrentNameElidedBesideTheArrow)
 }
 
 } // namespace
+
+TEST(TSListChooser, ControlRowFollowsTheChoiceButNotWhileItsEntryIsHovered)
+{
+    QWidget window;
+    window.resize(500, 900);
+    ImageModVariable variable("Method");
+    variable.setChoice({GrowString("Soft"), GrowString("Hard"), GrowString("Linear")}, 1, 1);
+    variable.hoverPreview = false;
+    TSListChooser* chooser = makeListControl(&window, variable);
+    EXPECT_TRUE(chooser->isHidden());
+    EXPECT_EQ(chooser->list->parentWidget(), &window);
+    EXPECT_EQ(chooser->items.count, 3);
+    EXPECT_EQ(chooser->currentIndex, 1);
+    EXPECT_EQ(chooser->list->hoveredRow, 1);
+    EXPECT_EQ(chooser->list->separatorIndex, 1);
+    EXPECT_EQ(chooser->list->maxListHeight, 500);
+    EXPECT_FALSE(chooser->hoverNotification);
+    EXPECT_TRUE(chooser->text().startsWith("Hard"));
+
+    chooser->currentIndex = 2;
+    writeListControl(*chooser, variable);
+    EXPECT_EQ(variable.choiceData()->selectedIndex, 2);
+    EXPECT_EQ(variable.choiceData()->secondIndex, 2);
+
+    struct Case
+    {
+        int selected;
+        int hovered;
+        int current; // afterwards, from 2
+    } cases[] = {
+        {0, -1, 0},
+        {1, 1, 2}, // a hover preview of entry 1: the chooser keeps its entry
+        {3, -1, 2}, // no such entry
+    };
+    for (const Case& c : cases) {
+        chooser->currentIndex = 2;
+        chooser->hoveredIndex = c.hovered;
+        variable.choiceData()->selectedIndex = c.selected;
+        syncListControl(*chooser, variable);
+        EXPECT_EQ(chooser->currentIndex, c.current) << c.selected;
+    }
+}

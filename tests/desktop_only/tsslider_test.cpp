@@ -1,5 +1,6 @@
 #include "tsslider.h"
 
+#include "filters/engine/imagemodvariable.h"
 #include "widgettesting.h"
 
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -228,3 +231,80 @@ TEST(TSSliderTest, TickCountDividesTheTrack)
 }
 
 } // namespace
+
+TEST(TSSliderControlRow, OpensWithTheValueInTheMiddleUnlessClampedOrUnmovable)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        float value;
+        float minimum;
+        float maximum;
+        bool clampLow;
+        bool clampHigh;
+        float openMinimum;
+        float openMaximum;
+        float openValue;
+    } cases[] = {
+        {"no clamps", 80, 0, 100, false, false, 30, 130, 80},
+        {"one clamp", 80, 0, 100, true, false, 30, 130, 80},
+        {"both clamps", 80, 0, 100, true, true, 0, 100, 80},
+        {"below the clamped lower limit", -5, 0, 100, true, true, 0, 100, 0},
+        {"a range without width", 3, 5, 5, false, false, 5, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageModVariable variable("Amount");
+        variable.setFloat(c.value, c.minimum, c.maximum, c.clampLow, c.clampHigh);
+        TSSlider* slider = makeSliderControl(nullptr, variable);
+        EXPECT_TRUE(slider->isHidden());
+        EXPECT_FLOAT_EQ(slider->minimum, c.openMinimum);
+        EXPECT_FLOAT_EQ(slider->maximum, c.openMaximum);
+        EXPECT_FLOAT_EQ(slider->value, c.openValue);
+        EXPECT_EQ(slider->extendable, !(c.clampLow && c.clampHigh));
+        delete slider;
+    }
+    // A value that is no number leaves the range where it is, also when refreshed.
+    ImageModVariable broken("Amount");
+    broken.setFloat(nan, 0, 100, false, false);
+    TSSlider* slider = makeSliderControl(nullptr, broken);
+    EXPECT_FLOAT_EQ(slider->minimum, 0);
+    EXPECT_FLOAT_EQ(slider->maximum, 100);
+    broken.floatData()->value = 40;
+    syncSliderControl(*slider, broken);
+    EXPECT_FLOAT_EQ(slider->value, 40);
+    EXPECT_FLOAT_EQ(slider->minimum, -10) << "a number again: recentred";
+    broken.floatData()->value = std::numeric_limits<float>::infinity();
+    syncSliderControl(*slider, broken);
+    EXPECT_FLOAT_EQ(slider->minimum, -10);
+    EXPECT_FLOAT_EQ(slider->maximum, 90);
+    delete slider;
+}
+
+TEST(TSSliderControlRow, ShowsTheDisplayRangeAndWritesIntoAFloat)
+{
+    ImageModVariable variable("Amount");
+    variable.setFloat(1, 0, 2, true, true).setDisplayRange(0, 100);
+    variable.controlStyle = 1;
+    variable.floatData()->tickDivisions = 4;
+    TSSlider* slider = makeSliderControl(nullptr, variable);
+    EXPECT_TRUE(slider->mapToShownRange);
+    EXPECT_FLOAT_EQ(slider->shownMaximum, 100);
+    EXPECT_EQ(slider->displayKind, 1);
+    EXPECT_EQ(slider->tickCount, 4);
+    EXPECT_EQ(slider->textField->text(), "50");
+
+    slider->setValue(1.5f);
+    ImageModVariable replaced("Amount");
+    replaced.setChoice({GrowString("a")}, 0); // replaced by another kind meanwhile
+    writeSliderControl(*slider, replaced);
+    ASSERT_NE(replaced.floatData(), nullptr);
+    EXPECT_FLOAT_EQ(replaced.floatValue(), 1.5f);
+
+    // Refreshing keeps the clamps.
+    variable.floatData()->value = 7;
+    syncSliderControl(*slider, variable);
+    EXPECT_FLOAT_EQ(slider->value, 2);
+    delete slider;
+}
