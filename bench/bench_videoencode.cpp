@@ -8,6 +8,7 @@
 #include "utilities/floatimage.h"
 
 #include "benchsupport.h"
+#include "benchvideo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -108,21 +109,6 @@ std::vector<AVFrame*> yuvFrames()
     return out;
 }
 
-bool drain(AVFormatContext* out, AVCodecContext* encoder, AVStream* stream, AVPacket* packet, const AVFrame* frame)
-{
-    if (avcodec_send_frame(encoder, frame) < 0)
-        return false;
-    while (avcodec_receive_packet(encoder, packet) == 0) {
-        if (packet->duration == 0)
-            packet->duration = 1001;
-        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(out, packet) < 0)
-            return false;
-    }
-    return true;
-}
-
 // Baseline: libx264 with the saver's settings on frames already in 4:2:0, muxed to mp4.
 void encodeThroughFfmpeg(benchmark::State& state)
 {
@@ -161,9 +147,9 @@ void encodeThroughFfmpeg(benchmark::State& state)
         for (int k = 0; ok && k < n; ++k) {
             AVFrame* f = yuv[k % kDistinctFrames];
             f->pts = std::int64_t(k) * 1001;
-            ok = drain(out, c, stream, packet, f);
+            ok = drainEncoder(out, c, stream, packet, f, 1001);
         }
-        ok = ok && drain(out, c, stream, packet, nullptr) && av_write_trailer(out) >= 0;
+        ok = ok && drainEncoder(out, c, stream, packet, nullptr, 1001) && av_write_trailer(out) >= 0;
         if (!ok)
             state.SkipWithError("encode failed");
         if (out->pb)

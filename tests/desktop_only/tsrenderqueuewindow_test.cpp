@@ -11,18 +11,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-GrowArray<GrowString> namesOf(std::initializer_list<const char*> names)
-{
-    GrowArray<GrowString> list;
-    for (const char* n : names)
-        list.append(GrowString(n));
-    return list;
-}
-
-} // namespace
-
 TEST(TSRenderQueueWindow, RowsStackDownTheWindowAndEachButtonCancelsItsJob)
 {
     QWidget parent;
@@ -39,7 +27,7 @@ TEST(TSRenderQueueWindow, RowsStackDownTheWindowAndEachButtonCancelsItsJob)
     for (const char* name : {"/v/a.mov", "/v/b.mov", "/v/c.mov", "/v/d.mov"})
         queue.addImageJob(GrowString(name), GrowString("/out/x.jpg"), {}, 90);
     QObject::connect(&window, &TSRenderQueueWindow::cancelItemRequested, [&](int index) { queue.cancelItem(index); });
-    rows.setItems(namesOf({"/v/a.mov", "/v/b.mov", "a long name that wraps onto a second line of the narrow list"}),
+    rows.setItems({"/v/a.mov", "/v/b.mov", "a long name that wraps onto a second line of the narrow list"},
                   GrowArray<int>{1, 2, 3});
     ASSERT_EQ(rows.labels.count, 3);
     ASSERT_EQ(rows.cancelButtons.count, 3);
@@ -61,7 +49,7 @@ TEST(TSRenderQueueWindow, RowsStackDownTheWindowAndEachButtonCancelsItsJob)
     EXPECT_EQ(queue.jobs[2].sourcePath, GrowString("/v/d.mov"));
 
     // Fewer names, fewer rows.
-    rows.setItems(namesOf({"/v/a.mov"}), GrowArray<int>{1});
+    rows.setItems({"/v/a.mov"}, GrowArray<int>{1});
     EXPECT_EQ(rows.labels.count, 1);
     EXPECT_EQ(rows.cancelButtons.count, 1);
 }
@@ -85,7 +73,7 @@ TEST(TSRenderQueueWindow, ALongListScrolls)
     rows.scrollerScrolled(40.0f);
     EXPECT_EQ(rows.content->y(), -40);
 
-    rows.setItems(namesOf({"clip.mov"}), GrowArray<int>{0});
+    rows.setItems({"clip.mov"}, GrowArray<int>{0});
     EXPECT_FALSE(rows.scroller->isVisible());
     EXPECT_EQ(rows.content->y(), 0) << "the value is clamped into the smaller range";
 }
