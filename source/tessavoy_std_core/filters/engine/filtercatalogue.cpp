@@ -227,3 +227,9 @@ RegistryLayout fillFilterRegistry(FilterRegistry& registry)
     }
     return layout;
 }
+
+const RegistryLayout& programFilterRegistryLayout()
+{
+    static const RegistryLayout layout = fillFilterRegistry(filterRegistry());
+    return layout;
+}

@@ -78,3 +78,7 @@ struct RegistryLayout
 // Appends one instance of every filter the program knows, section by section; the
 // filters of the six side-panel lists are marked fromCatalogue.
 RegistryLayout fillFilterRegistry(FilterRegistry& registry);
+
+// The program's registry (filterRegistry()), filled on the first call; every call gives
+// the layout of that one fill. The side panel shows these very instances.
+const RegistryLayout& programFilterRegistryLayout();

@@ -193,6 +193,15 @@ TEST(FilterCatalogue, RegistryHoldsEverySectionInOrder)
     }
 }
 
+TEST(FilterCatalogue, TheProgramsRegistryIsFilledOnce)
+{
+    const RegistryLayout& layout = programFilterRegistryLayout();
+    const int count = filterRegistry().count();
+    EXPECT_GT(layout.count[kSectionBasics], 0);
+    EXPECT_EQ(&programFilterRegistryLayout(), &layout);
+    EXPECT_EQ(filterRegistry().count(), count);
+}
+
 class CatalogueDocumentTest : public ::testing::Test
 {
 protected:
