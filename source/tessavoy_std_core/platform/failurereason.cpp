@@ -4,19 +4,44 @@
 
 namespace {
 
-thread_local std::string reason;
+// A thread's reason is destroyed before the program's statics, and the preferences are
+// saved from a static's destructor at exit: after that point the thread records nothing
+// and reads an empty reason, instead of writing into a freed string.
+thread_local bool reasonGone = false;
+
+struct ReasonSlot
+{
+    std::string text;
+    ~ReasonSlot() { reasonGone = true; }
+};
+
+thread_local ReasonSlot slot;
+
+std::string* liveReason()
+{
+    return reasonGone ? nullptr : &slot.text;
+}
+
+const std::string& noReason()
+{
+    static const std::string* const empty = new std::string();
+    return *empty;
+}
 
 } // namespace
 
 void setFailureReason(const std::string& text)
 {
-    reason = text;
+    if (std::string* reason = liveReason())
+        *reason = text;
 }
 
 void setFailureReasonFromErrno(int error)
 {
-    if (error != 0)
-        reason = systemErrorText(error);
+    if (error == 0)
+        return;
+    if (std::string* reason = liveReason())
+        *reason = systemErrorText(error);
 }
 
 std::string systemErrorText(int error)
@@ -28,16 +53,19 @@ std::string systemErrorText(int error)
 
 void clearFailureReason()
 {
-    reason.clear();
+    if (std::string* reason = liveReason())
+        reason->clear();
 }
 
 const std::string& failureReason()
 {
-    return reason;
+    const std::string* reason = liveReason();
+    return reason ? *reason : noReason();
 }
 
 std::string messageWithReason(const std::string& designed)
 {
+    const std::string& reason = failureReason();
     if (reason.empty())
         return designed;
     if (designed.empty())

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 TEST(FailureReason, FollowsTheDesignedTextAndBelongsToItsThread)
@@ -24,4 +26,27 @@ TEST(FailureReason, FollowsTheDesignedTextAndBelongsToItsThread)
     EXPECT_EQ(failureReason(), "Permission denied");
     clearFailureReason();
     EXPECT_EQ(failureReason(), "");
+}
+
+// The preferences are saved from a static's destructor, after the thread's own objects
+// are gone; a failure there must neither crash nor report a stale reason.
+TEST(FailureReason, RecordingDuringExitIsHarmless)
+{
+    EXPECT_EXIT(
+        {
+            struct SavesAtExit
+            {
+                ~SavesAtExit()
+                {
+                    setFailureReason(std::string(200, 'b'));
+                    if (!failureReason().empty() || messageWithReason("Cannot save.") != "Cannot save.")
+                        std::_Exit(3);
+                    clearFailureReason();
+                }
+            };
+            static SavesAtExit saver;
+            setFailureReason(std::string(200, 'a')); // long enough to live on the heap
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
