@@ -96,3 +96,13 @@ void sleepSeconds(float seconds)
     constexpr float kLimit = 9.2e18f;
     sleepMicroseconds(microseconds >= kLimit ? static_cast<std::int64_t>(kLimit) : static_cast<std::int64_t>(microseconds));
 }
+
+void sleepTenMs()
+{
+    sleepMicroseconds(10000);
+}
+
+void sleepFiveMs()
+{
+    sleepMicroseconds(5000);
+}

@@ -53,3 +53,7 @@ TSString tempFolder();
 
 // Sleeps for the whole microseconds in seconds; zero or less returns at once.
 void sleepSeconds(float seconds);
+// The pauses of the polling loops: preview renders wait in 10 ms steps, the clip
+// reader's job poll in 5 ms steps.
+void sleepTenMs();
+void sleepFiveMs();

@@ -86,6 +86,13 @@ void floatImageToQImage(const FloatImage& image, QImage& target)
     copyFloatImageToQImage(image, &target, 0, 0, nullptr);
 }
 
+QImage* floatImageToNewQImage(const FloatImage& image)
+{
+    auto* picture = new QImage(image.width, image.height, QImage::Format_ARGB32);
+    floatImageToQImage(image, *picture);
+    return picture;
+}
+
 namespace {
 
 // One row of blue, green, red, alpha bytes into C samples of the image's depth.

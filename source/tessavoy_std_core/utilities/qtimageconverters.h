@@ -18,6 +18,9 @@ void copyFloatImageToQImage(const FloatImage& image, QImage* target, int columnO
 // a fourth channel. Parts of the image outside the target are skipped, target pixels
 // outside the image keep what they had. Fewer than 3 channels write nothing.
 void floatImageToQImage(const FloatImage& image, QImage& target);
+// A new ARGB32 picture of the image's size, filled by floatImageToQImage; the caller
+// deletes it. Touches no widget: worker threads call it.
+QImage* floatImageToNewQImage(const FloatImage& image);
 
 // Fills the integer image from the picture, keeping the image's layout and depth: RGBA
 // takes red, green, blue and alpha, RGB the colour, grey the red byte; 16-bit samples
