@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -40,6 +42,20 @@ bool pathsNameSameFile(const std::string& a, const std::string& b)
     if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0)
         return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool pathIsRegularFile(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        setFailureReasonFromErrno(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setFailureReason("not a regular file");
+        return false;
+    }
+    return true;
 }
 
 bool createDirectories(const std::string& path)
@@ -277,6 +293,44 @@ std::string userTempFolder()
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
     return folder;
+}
+
+namespace {
+
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 077) == 0;
+}
+
+std::mutex madeRuntimeFoldersLock;
+std::map<std::string, std::string> madeRuntimeFolders; // by name: the mkdtemp folders of this process
+
+} // namespace
+
+std::string privateRuntimeFolder(const std::string& name)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        std::string folder = runtime;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        folder += "/" + name;
+        if ((::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(folder))
+            return folder + "/";
+    }
+    std::lock_guard<std::mutex> hold(madeRuntimeFoldersLock);
+    std::string& made = madeRuntimeFolders[name];
+    if (!made.empty() && isPrivateFolder(made))
+        return made + "/";
+    std::string pattern = userTempFolder() + "/" + name + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        setFailureReasonFromErrno(errno);
+        return {};
+    }
+    made = pattern;
+    return pattern + "/";
 }
 
 void sleepMicroseconds(std::int64_t microseconds)

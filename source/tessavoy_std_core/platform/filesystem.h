@@ -20,6 +20,11 @@ bool pathIsDirectory(const std::string& path);
 // so that writing the one would replace the other.
 bool pathsNameSameFile(const std::string& a, const std::string& b);
 
+// True when the path names a regular file (links followed): not a folder, FIFO, device
+// or socket, which a reader could block on or never finish. Otherwise the failure
+// reason says why.
+bool pathIsRegularFile(const std::string& path);
+
 // Creates the folder and every missing parent; true when the path is a folder afterwards.
 bool createDirectories(const std::string& path);
 
@@ -58,6 +63,14 @@ std::string userDocumentsFolder();
 
 // TMPDIR, else /tmp, with every trailing slash removed.
 std::string userTempFolder();
+
+// A folder for files only this user may see or replace, with its final slash:
+// $XDG_RUNTIME_DIR/<name>, else a folder made by mkdtemp in the temporary folder as
+// <name>-XXXXXX (one per name and process). Either is used only when lstat shows a
+// folder, not a link, owned by this user with no rights for anyone else, so a name
+// planted in a shared folder cannot redirect what is written there. Empty, with the
+// failure reason set, when neither can be had.
+std::string privateRuntimeFolder(const std::string& name);
 
 void sleepMicroseconds(std::int64_t microseconds);
 

@@ -1,9 +1,13 @@
 #include "utilities/filterarchive.h"
 
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/files.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -137,4 +141,96 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 void extractArchive(const GrowString& archivePath, const GrowString& destination)
 {
     extractLevel(archivePath, destination, 0);
+}
+
+namespace {
+
+// The folder a folder path lies in, with its final slash.
+GrowString folderAbove(const GrowString& folder)
+{
+    std::string path = folder.c_str();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return GrowString(slash == std::string::npos ? "" : path.substr(0, slash + 1).c_str());
+}
+
+// Copies the resource's bytes into the file; false (the file not there) on any failure.
+bool copyResource(const GrowString& resource, const GrowString& path)
+{
+    QFile in(QString::fromUtf8(resource.c_str()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        setFailureReason(in.errorString().toStdString());
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    ReplacementFile out(path.c_str());
+    if (!out.file())
+        return false;
+    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out.file())
+        != static_cast<std::size_t>(bytes.size()))
+        setFailureReasonFromErrno(errno);
+    return out.commit();
+}
+
+bool isFolder(const GrowString& path)
+{
+    return pathIsDirectory(path.c_str());
+}
+
+} // namespace
+
+bool installFilterBundle(const GrowString& resource, const GrowString& destination)
+{
+    const GrowString temporary = folderAbove(destination) + "tempbundle.tsb";
+    removeFile(temporary.c_str());
+    if (!copyResource(resource, temporary))
+        return false;
+    ensureDirectory(destination);
+    extractArchive(temporary, destination);
+    removeFile(temporary.c_str());
+    return true;
+}
+
+DefaultPresetsInstallation installDefaultPresets(
+    const GrowString& settingsFolder, const GrowString& documentsFolder, float storedVersion)
+{
+    DefaultPresetsInstallation result;
+    result.older = storedVersion < kDefaultFiltersVersion;
+    const GrowString presets = settingsFolder + "Presets/";
+    const bool presetsMissing = !isFolder(presets);
+    if (!result.older && !presetsMissing)
+        return result;
+    result.installed = true;
+    if (!presetsMissing) {
+        const GrowString archives = settingsFolder + "Presets Archive/";
+        GrowString archive;
+        for (int n = 1;; ++n) {
+            archive = archives + "Archive " + n;
+            if (!isFolder(archive))
+                break;
+        }
+        // The user's presets are overwritten only once a copy of them is safe.
+        if (!copyFolderContents(presets, archive))
+            return result;
+    } else {
+        const GrowString version2 = documentsFolder + kLegacyVersion2FolderName + "/";
+        const struct
+        {
+            GrowString source;
+            GrowString destination;
+        } legacy[] = {
+            {version2 + "Custom Filters/", presets + "Legacy 2_0"},
+            {version2 + "My Styles/", presets + "Legacy 2_6"},
+            {version2 + "Presets/Default Presets/", presets + "Legacy 2_7"},
+            {version2 + "Presets/", presets + "Legacy 2_7"},
+            {documentsFolder + kLegacyPhotoFolderName + "/Presets/", presets},
+            {documentsFolder + kLegacyCinemaFolderName + "/Presets/", presets},
+        };
+        for (const auto& folder : legacy)
+            if (isFolder(folder.source))
+                copyFolderContents(folder.source, folder.destination);
+    }
+    installFilterBundle(kDefaultPresetsResource, presets);
+    return result;
 }

@@ -27,3 +27,35 @@ constexpr int kMaxArchiveNesting = 16;
 // there are overwritten. Nothing is reported; a missing archive writes nothing and a
 // truncated one writes what it holds up to the cut.
 void extractArchive(const GrowString& archivePath, const GrowString& destination);
+
+// Unpacks an archive compiled into the program (a resource path such as
+// ":/prefs/default_favorite_filters_cinema.tsb") into the destination folder, through
+// the temporary archive "tempbundle.tsb" beside that folder: a stale one is removed
+// first, and this one once unpacked. False, with nothing unpacked, when the resource
+// could not be copied out.
+bool installFilterBundle(const GrowString& resource, const GrowString& destination);
+
+// The version of the default presets this program installs, as the preference
+// "DefaultFiltersVersion" records it.
+constexpr float kDefaultFiltersVersion = 4.3f;
+constexpr char kDefaultPresetsResource[] = ":/prefs/default_favorite_filters_cinema.tsb";
+
+// Folders of earlier installations directly in the Documents folder, whose presets a
+// fresh installation brings in.
+constexpr char kLegacyVersion2FolderName[] = "org.tindralux.studio2";
+constexpr char kLegacyPhotoFolderName[] = "org.tindralux.photo";
+constexpr char kLegacyCinemaFolderName[] = "org.tindralux.cinema";
+
+struct DefaultPresetsInstallation
+{
+    bool installed = false; // the defaults were unpacked (or tried)
+    bool older = false;     // the stored version was below this program's
+};
+
+// Installs the default presets into settingsFolder + "Presets/" when that folder is
+// missing or the stored version is older: an older folder is first copied whole to the
+// next free "Presets Archive/Archive <n>" (and, when that copy fails, left untouched);
+// a missing one first takes the presets of the legacy folders found in the Documents
+// folder. The folders end in "/".
+DefaultPresetsInstallation installDefaultPresets(
+    const GrowString& settingsFolder, const GrowString& documentsFolder, float storedVersion);

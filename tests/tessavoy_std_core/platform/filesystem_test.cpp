@@ -312,3 +312,56 @@ TEST_F(FileSystemTest, FolderTreesAreRemovedOnlyByAbsoluteNames)
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache)));
     EXPECT_EQ(readFile(elsewhere + "/keep.txt"), "kept"); // links inside are not followed
 }
+
+TEST_F(FileSystemTest, RegularFilesOnly)
+{
+    writeFile(root + "/plain.tlf", "x");
+    ASSERT_EQ(::mkfifo((root + "/pipe.tlf").c_str(), 0600), 0);
+    fs::create_symlink(root + "/plain.tlf", root + "/link.tlf");
+    EXPECT_TRUE(pathIsRegularFile(root + "/plain.tlf"));
+    EXPECT_TRUE(pathIsRegularFile(root + "/link.tlf"));
+    clearFailureReason();
+    EXPECT_FALSE(pathIsRegularFile(root + "/pipe.tlf"));
+    EXPECT_EQ(failureReason(), "not a regular file");
+    EXPECT_FALSE(pathIsRegularFile(root));
+    EXPECT_FALSE(pathIsRegularFile(root + "/missing.tlf"));
+    EXPECT_EQ(failureReason(), "No such file or directory");
+}
+
+TEST_F(FileSystemTest, PrivateRuntimeFolderIsOursAlone)
+{
+    const std::string runtime = root + "/run";
+    fs::create_directory(runtime);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime + "/");
+    ScopedEnv tmp("TMPDIR", root);
+
+    // Made with no rights for others, and found again.
+    const std::string folder = privateRuntimeFolder("org.example");
+    EXPECT_EQ(folder, runtime + "/org.example/");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(privateRuntimeFolder("org.example"), folder);
+
+    // A name someone else could have made, or a link planted in its place, is not used:
+    // the folder comes from mkdtemp instead, and what the link names stays as it was.
+    const std::string victim = root + "/victim";
+    fs::create_directory(victim);
+    fs::create_symlink(victim, runtime + "/org.linked");
+    fs::create_directory(runtime + "/org.open");
+    fs::permissions(runtime + "/org.open", fs::perms(0755));
+    for (const char* name : {"org.linked", "org.open"}) {
+        const std::string used = privateRuntimeFolder(name);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(used.rfind(root + "/" + name + "-", 0), 0u) << used;
+        EXPECT_EQ(used.size(), root.size() + 1 + std::string(name).size() + 8);
+        EXPECT_FALSE(fs::is_symlink(fs::path(used).parent_path()));
+        EXPECT_EQ(fs::status(used).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    EXPECT_TRUE(fs::is_empty(victim));
+    EXPECT_EQ(fs::status(runtime + "/org.open").permissions() & fs::perms::all, fs::perms(0755));
+
+    // Without a runtime folder the mkdtemp folder serves the whole process.
+    ScopedEnv none("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string first = privateRuntimeFolder("org.example");
+    EXPECT_EQ(privateRuntimeFolder("org.example"), first);
+    EXPECT_TRUE(fs::is_directory(first));
+}

@@ -2,6 +2,7 @@
 
 #include "filters/engine/imagemodcompound.h"
 #include "platform/failurereason.h"
+#include "platform/filesystem.h"
 #include "platform/numbertext.h"
 #include "utilities/tokenscanner.h"
 #include "utilities/tsstring.h"
@@ -467,7 +468,9 @@ GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<
         *status = kDocumentRead;
     clearFailureReason();
     XmlElement holder;
-    holder.loadChildren(path);
+    // Opening a FIFO or a device would wait for a writer that may never come.
+    if (pathIsRegularFile(path.c_str()))
+        holder.loadChildren(path);
     return readDocument(holder, prototypes, status);
 }
 

@@ -191,7 +191,8 @@ bool parseCubeLut(std::istream& in, CubeLutImages& images)
 
 bool readCubeLut(const GrowString& path, ImageModLUT3D& filter)
 {
-    if (path.length() == 0)
+    // A FIFO or a device would hold the reader until a writer came.
+    if (path.length() == 0 || !pathIsRegularFile(path.c_str()))
         return false;
     std::ifstream in;
     openInputFile(in, TSString(path.c_str()));
