@@ -1,10 +1,17 @@
 // Downscales of a 24-megapixel float RGB picture as the display and the renderer make
 // them: the 1/1.4 proxy through the crop-rotate-scale resampler and the 200-pixel
 // analysis copy through the nearest-neighbour downscale. A memory copy of the same
-// picture runs beside them so that the figures read as ratios.
+// picture runs beside them so that the figures read as ratios. Then the thumbnail
+// cache's scale of a decoded 24-megapixel photo into its 700 x 600 box, beside a copy
+// of that photo.
 
 #include "utilities/floatimage.h"
 #include "utilities/imagetransforms.h"
+#include "utilities/intimage.h"
+#include "utilities/intimageops.h"
+
+#include <cstring>
+#include <vector>
 
 #include "benchsupport.h"
 
@@ -42,10 +49,74 @@ void BM_AnalysisCopy(benchmark::State& state)
     }
 }
 
+// The photo in 8-bit RGB, as a JPEG decodes, or in 16-bit RGBA with a transparent band.
+const IntImage& intPhoto(int layout, int depth)
+{
+    static const IntImage rgb8 = [] {
+        const IntImage photo = benchPhotoImage();
+        IntImage image(kBenchWidth, kBenchHeight, IntImage::RGB, IntImage::Depth8);
+        for (std::size_t i = 0; i < photo.sampleCount(); ++i)
+            image.data8()[i] = static_cast<std::uint8_t>(photo.data16()[i] >> 8);
+        return image;
+    }();
+    static const IntImage rgba16 = [] {
+        const IntImage photo = benchPhotoImage();
+        IntImage image(kBenchWidth, kBenchHeight, IntImage::RGBA, IntImage::Depth16);
+        for (int y = 0; y < kBenchHeight; ++y)
+            for (int x = 0; x < kBenchWidth; ++x) {
+                std::uint16_t pixel[4];
+                photo.pixel16(x, y, pixel);
+                pixel[3] = static_cast<std::uint16_t>(y < kBenchHeight / 8 ? 0 : x * 65535 / kBenchWidth);
+                image.setPixel16(x, y, pixel);
+            }
+        return image;
+    }();
+    return layout == IntImage::RGB && depth == IntImage::Depth8 ? rgb8 : rgba16;
+}
+
+void BM_IntMemoryCopy(benchmark::State& state)
+{
+    const IntImage& source = intPhoto(IntImage::RGB, IntImage::Depth8);
+    std::vector<std::uint8_t> copy(source.byteCount());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), source.data, copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void runScaleToFill(benchmark::State& state, const IntImage& source, int threads)
+{
+    IntImage thumbnail(700, 466, source.layout, source.depth);
+    ParallelShare share(threads);
+    for (auto _ : state) {
+        share.run([&] { scaleToFill(source, 700, 466, &thumbnail); });
+        benchmark::DoNotOptimize(thumbnail.data);
+    }
+}
+
+// The range argument is the number of threads: 1, or every core.
+void BM_ScaleToFillThumbnail8(benchmark::State& state)
+{
+    runScaleToFill(state, intPhoto(IntImage::RGB, IntImage::Depth8), static_cast<int>(state.range(0)));
+}
+
+void BM_ScaleToFillThumbnail16Alpha(benchmark::State& state)
+{
+    runScaleToFill(state, intPhoto(IntImage::RGBA, IntImage::Depth16), static_cast<int>(state.range(0)));
+}
+
 } // namespace
 
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProxyDownscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnalysisCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_IntMemoryCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleToFillThumbnail8)->Arg(1)->Arg(hardwareThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleToFillThumbnail16Alpha)
+    ->Arg(1)
+    ->Arg(hardwareThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -173,6 +173,173 @@ inline float spanWeight(int i, int first, int last, float lo, float hi)
     return 1.0f;
 }
 
+// The covered span of one axis for an area sample `c` wide from `centre`, held inside
+// [0, maximum], with the weights of its end indices (1 between them).
+struct AreaSpan
+{
+    float lo;
+    float hi;
+    int first;
+    int last;
+    float firstWeight;
+    float lastWeight;
+
+    AreaSpan(float centre, float c, float maximum)
+        : lo(clampFloat(centre - c / 2.0f, 0.0f, maximum)), hi(clampFloat(lo + c, 0.0f, maximum)),
+          first(static_cast<int>(lo)), last(static_cast<int>(hi)), firstWeight(spanWeight(first, first, last, lo, hi)),
+          lastWeight(spanWeight(last, first, last, lo, hi))
+    {
+    }
+    float weight(int i) const { return i == last ? lastWeight : i == first ? firstWeight : 1.0f; }
+};
+
+// A pixel as pixel16 reads it, from its first sample.
+template <typename Sample, int Channels>
+inline void loadPixel16(const Sample* p, uint16_t out[4])
+{
+    constexpr unsigned widen = sizeof(Sample) == 1 ? 257u : 1u;
+    if constexpr (Channels == 1) {
+        out[0] = out[1] = out[2] = static_cast<uint16_t>(p[0] * widen);
+        out[3] = 65535;
+    } else {
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<uint16_t>(p[k] * widen);
+        out[3] = Channels == 4 ? static_cast<uint16_t>(p[3] * widen) : 65535;
+    }
+}
+
+// The sum of the weights over the spans, added in the order the area average adds them.
+inline float spanCoverage(const AreaSpan& columns, const AreaSpan& rows)
+{
+    float coverage = 0.0f;
+    for (int r = rows.first; r <= rows.last; ++r) {
+        const float wy = rows.weight(r);
+        for (int q = columns.first; q <= columns.last; ++q)
+            coverage += wy * columns.weight(q);
+    }
+    return coverage;
+}
+
+// sampleArea's area average over the spans, with the same sums in the same order: a
+// weight of exactly 1 leaves every product unchanged, so the runs of whole pixels add
+// their samples as integers (without alpha, their stored samples, widened once), and
+// the coverage, which depends on the spans alone, is only worked out when it is used.
+template <typename Sample, int Channels>
+void sampleAreaSpans(const Sample* data, std::size_t stride, const AreaSpan& columns, const AreaSpan& rows,
+                     uint16_t out[4])
+{
+    uint16_t reference[4];
+    loadPixel16<Sample, Channels>(data + rows.first * stride + static_cast<std::size_t>(columns.first) * Channels,
+                                  reference);
+    uint64_t sums[4] = {};
+    bool same[4] = {true, true, true, true};
+    float alphaTotal = 0.0f;
+    // Every term is at most 1e18, so the conversion through a signed 64-bit integer is exact.
+    const auto term = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(clampFloat(v, 0.0f, 1.0e18f))); };
+    const auto addWeighted = [&](const Sample* pixel, float weight) {
+        uint16_t p[4];
+        loadPixel16<Sample, Channels>(pixel, p);
+        if (p[3] == 0) {
+            if (reference[3] != 0)
+                same[3] = false;
+            return;
+        }
+        const float alpha = static_cast<float>(p[3]) / 65535.0f;
+        for (int k = 0; k < 3; ++k)
+            sums[k] += term(static_cast<float>(p[k]) * alpha * weight);
+        sums[3] += term(static_cast<float>(p[3]) * weight);
+        alphaTotal += static_cast<float>(p[3]) * weight / 65535.0f;
+        for (int k = 0; k < 4; ++k)
+            if (p[k] != reference[k])
+                same[k] = false;
+    };
+    // Whole pixels of weight 1.
+    const auto addWhole = [&](const Sample* pixel, std::size_t count) {
+        uint64_t run[4] = {};
+        unsigned differs[4] = {};
+        if constexpr (Channels == 4) {
+            for (std::size_t i = 0; i < count; ++i, pixel += Channels) {
+                uint16_t p[4];
+                loadPixel16<Sample, Channels>(pixel, p);
+                differs[3] |= p[3] ^ reference[3];
+                if (p[3] == 0)
+                    continue;
+                const float alpha = static_cast<float>(p[3]) / 65535.0f;
+                for (int k = 0; k < 3; ++k) {
+                    run[k] += term(static_cast<float>(p[k]) * alpha);
+                    differs[k] |= p[k] ^ reference[k];
+                }
+                run[3] += p[3];
+                alphaTotal += alpha;
+            }
+        } else {
+            // The samples as stored, widened once for the whole run.
+            constexpr unsigned widen = sizeof(Sample) == 1 ? 257u : 1u;
+            Sample stored[Channels];
+            for (int k = 0; k < Channels; ++k)
+                stored[k] = static_cast<Sample>(reference[k] / widen);
+            for (std::size_t i = 0; i < count; ++i, pixel += Channels)
+                for (int k = 0; k < Channels; ++k) {
+                    run[k] += pixel[k];
+                    differs[k] |= static_cast<unsigned>(pixel[k] ^ stored[k]);
+                }
+            for (int k = 0; k < Channels; ++k)
+                run[k] *= widen;
+            if constexpr (Channels == 1) {
+                run[1] = run[2] = run[0];
+                differs[1] = differs[2] = differs[0];
+            }
+            run[3] = 65535u * count;
+            for (std::size_t i = 0; i < count; ++i)
+                alphaTotal += 1.0f;
+        }
+        for (int k = 0; k < 4; ++k) {
+            sums[k] += run[k];
+            same[k] = same[k] && differs[k] == 0;
+        }
+    };
+    for (int r = rows.first; r <= rows.last; ++r) {
+        const float wy = rows.weight(r);
+        const Sample* pixel = data + r * stride + static_cast<std::size_t>(columns.first) * Channels;
+        addWeighted(pixel, wy * columns.weight(columns.first));
+        if (columns.first == columns.last)
+            continue;
+        const std::size_t inside = static_cast<std::size_t>(columns.last - columns.first - 1);
+        if (wy == 1.0f) {
+            addWhole(pixel + Channels, inside);
+        } else {
+            for (std::size_t q = 1; q <= inside; ++q)
+                addWeighted(pixel + q * Channels, wy);
+        }
+        addWeighted(pixel + (inside + 1) * Channels, wy * columns.weight(columns.last));
+    }
+    if (alphaTotal > 0.0f) {
+        for (int k = 0; k < 3; ++k)
+            out[k] = same[k] ? reference[k] : saturateToWord(static_cast<double>(sums[k]) / alphaTotal);
+        out[3] = same[3] ? reference[3] : saturateToWord(static_cast<double>(sums[3]) / spanCoverage(columns, rows));
+    } else if (Channels == 4) {
+        out[3] = 0;
+    }
+}
+
+// Calls body.template operator()<Sample, Channels>(samples) for the image's format.
+template <typename Body>
+void withPixelFormat(const IntImage& image, Body&& body)
+{
+    const auto channels = [&]<typename Sample>(const Sample* samples) {
+        if (image.channels == 4)
+            body.template operator()<Sample, 4>(samples);
+        else if (image.channels == 3)
+            body.template operator()<Sample, 3>(samples);
+        else
+            body.template operator()<Sample, 1>(samples);
+    };
+    if (image.depth == IntImage::Depth16)
+        channels(image.data16());
+    else
+        channels(image.data8());
+}
+
 template <typename Sample>
 void mirrorRows(IntImage& image, Sample* data)
 {
@@ -429,6 +596,27 @@ IntImage* scaleToFill(const IntImage& source, int width, int height, IntImage* t
         e = 1.0f;
     const float footprint = e > 2.0f ? e * 1.18f : e;
     IntImage& out = *target;
+    if (footprint > 1.0f) {
+        // The column spans are the same on every row.
+        std::vector<AreaSpan> columns;
+        columns.reserve(static_cast<std::size_t>(out.width));
+        for (int i = 0; i < out.width; ++i)
+            columns.emplace_back(cx + e * static_cast<float>(i), footprint, static_cast<float>(source.width - 1));
+        withPixelFormat(source, [&]<typename Sample, int Channels>(const Sample* samples) {
+            const std::size_t stride = static_cast<std::size_t>(source.width) * Channels;
+            parallelFor(0, out.height, [&](int j) {
+                const AreaSpan rows(cy + e * static_cast<float>(j), footprint, static_cast<float>(source.height - 1));
+                uint16_t pixel[4];
+                for (int i = 0; i < out.width; ++i) {
+                    out.pixel16(i, j, pixel);
+                    sampleAreaSpans<Sample, Channels>(samples, stride, columns[static_cast<std::size_t>(i)],
+                                                      rows, pixel);
+                    out.setPixel16(i, j, pixel);
+                }
+            });
+        });
+        return target;
+    }
     parallelFor(0, out.height, [&](int j) {
         uint16_t pixel[4];
         for (int i = 0; i < out.width; ++i) {

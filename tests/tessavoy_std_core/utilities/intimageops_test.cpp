@@ -265,6 +265,69 @@ TEST(ScaleToFillTest, OwnSizeOrNoSizeCopiesTheSource)
     }
 }
 
+// scaleToFill's area rows against sampleArea pixel by pixel, in every format: noise with
+// flat patches (the pixels that all match keep their exact value) each with one odd pixel
+// inside, partial alpha and a transparent band wider than a footprint, on geometries
+// with exact offsets and steps.
+TEST(ScaleToFillTest, AreaRowsGiveThePerPixelRoutinesPixels)
+{
+    struct Geometry
+    {
+        int sourceWidth, sourceHeight, width, height;
+        float cx, cy, e;
+    };
+    const Geometry geometries[] = {
+        {640, 250, 64, 32, 70.0f, 0.0f, 7.8125f}, // wide source, cropped left and right
+        {250, 640, 32, 64, 0.0f, 70.0f, 7.8125f}, // tall source, cropped top and bottom
+        {130, 90, 40, 40, 20.0f, 0.0f, 2.25f},    // just above the widened footprint
+        {96, 40, 64, 32, 8.0f, 0.0f, 1.25f},      // footprint between 1 and 2
+    };
+    const std::array<int, 2> formats[] = {{IntImage::RGB, IntImage::Depth8},  {IntImage::RGB, IntImage::Depth16},
+                                          {IntImage::RGBA, IntImage::Depth8}, {IntImage::RGBA, IntImage::Depth16},
+                                          {IntImage::Grey, IntImage::Depth8}, {IntImage::Grey, IntImage::Depth16}};
+    for (const Geometry& g : geometries)
+        for (const auto& [layout, depth] : formats) {
+            IntImage source(g.sourceWidth, g.sourceHeight, layout, depth);
+            uint32_t state = 99;
+            for (int y = 0; y < g.sourceHeight; ++y)
+                for (int x = 0; x < g.sourceWidth; ++x) {
+                    Pixel p;
+                    for (uint16_t& v : p) {
+                        state = state * 1664525u + 1013904223u;
+                        v = static_cast<uint16_t>(state >> 16);
+                    }
+                    if ((x / 24 + y / 24) % 3 == 0 && (x % 24 != 12 || y % 24 != 12))
+                        p = {20000, 30000, 40000, 65535};
+                    else if ((x / 24 + y / 24) % 3 == 0)
+                        p = {21000, 29000, 41000, x % 48 < 24 ? uint16_t(0) : uint16_t(30000)};
+                    else if ((x / 5 + y / 3) % 4 == 0)
+                        p[3] = 65535;
+                    if (y < 30)
+                        p[3] = 0;
+                    source.setPixel16(x, y, p.data());
+                }
+            const float footprint = g.e > 2.0f ? g.e * 1.18f : g.e;
+            IntImage expected(g.width, g.height, layout, depth);
+            for (int j = 0; j < g.height; ++j)
+                for (int i = 0; i < g.width; ++i) {
+                    Pixel p = {0, 0, 0, 65535};
+                    sampleArea(source, g.cx + g.e * i, g.cy + g.e * j, footprint, p.data());
+                    expected.setPixel16(i, j, p.data());
+                }
+            IntImage got(1, 1, layout, depth);
+            scaleToFill(source, g.width, g.height, &got);
+            ASSERT_EQ(got.byteCount(), expected.byteCount());
+            const auto* a = static_cast<const uint8_t*>(got.data);
+            const auto* b = static_cast<const uint8_t*>(expected.data);
+            const std::size_t at = std::mismatch(a, a + got.byteCount(), b).first - a;
+            const std::size_t pixelBytes = got.byteCount() / (static_cast<std::size_t>(g.width) * g.height);
+            EXPECT_EQ(at, got.byteCount()) << g.sourceWidth << " x " << g.sourceHeight << " to " << g.width << " x "
+                                           << g.height << ", layout " << layout << " depth " << depth
+                                           << ": pixel " << at / pixelBytes % g.width << ","
+                                           << at / pixelBytes / g.width;
+        }
+}
+
 TEST(IntSampleAreaTest, TransparentPixelsOnlyCountTowardsCoverage)
 {
     // Columns 0 and 1 opaque red, column 2 transparent green.
