@@ -275,8 +275,15 @@ bool ThumbnailCache::loadCachedThumbnail(const TSString& path, IntImage& image, 
 
 bool ThumbnailCache::getThumbnail(const TSString& path, IntImage& image, ThumbnailInfo* info)
 {
-    if (loadCachedThumbnail(path, image, info))
+    // The worker stores the file before the info, both under the make lock: a file met
+    // without that lock may still have no info (a size of 0 x 0), so it counts as found
+    // only with its info.
+    ThumbnailInfo found;
+    if (loadCachedThumbnail(path, image, &found) && found.width > 0) {
+        if (info)
+            *info = found;
         return true;
+    }
     const std::lock_guard<std::mutex> make(fMakeLock);
     // The worker may have made it meanwhile.
     if (loadCachedThumbnail(path, image, info))

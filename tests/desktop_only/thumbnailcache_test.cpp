@@ -352,6 +352,36 @@ TEST(ThumbnailCacheTest, ARescanStopsTheWorkerAfterItsCurrentFile)
     EXPECT_EQ(f.cacheFiles(), (Names { "a.png.png", "b.png.png", "c.png.png", "d.png.png" }));
 }
 
+TEST(ThumbnailCacheTest, AFileMetBeforeItsInfoIsReadOnlyWithTheInfo)
+{
+    CacheFixture f;
+    writePicture(f.photo("photo.png"), 800, 400);
+    f.scanAndMake();
+    const TSString path(f.photo("photo.png"));
+
+    // The worker's moment between storing the file and its info, under the make lock.
+    std::unique_lock<std::mutex> make(f.cache.fMakeLock);
+    ThumbnailInfo stored;
+    {
+        const std::lock_guard<std::mutex> entries(f.cache.fEntryLock);
+        std::swap(stored, f.cache.fEntries[0].info);
+    }
+    ThumbnailInfo read;
+    std::thread reader([&] {
+        IntImage image;
+        EXPECT_TRUE(f.cache.getThumbnail(path, image, &read));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        const std::lock_guard<std::mutex> entries(f.cache.fEntryLock);
+        f.cache.fEntries[0].info = stored;
+    }
+    make.unlock();
+    reader.join();
+    EXPECT_EQ(read.width, 800);
+    EXPECT_EQ(read.height, 400);
+}
+
 TEST(ThumbnailCacheTest, DestroyingTheCacheWaitsForItsWorkers)
 {
     TempFolder folder;
