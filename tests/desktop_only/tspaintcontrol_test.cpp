@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,23 @@ TEST(TSPaintControl, StampIsRoundOnScreenAndOneDabAddsTheFlowSquared)
     click(&brush.control, QPoint(500, 400));
     click(&brush.control, QPoint(500, 400));
     EXPECT_EQ(facts(brush.selector).largest, 65535);
+}
+
+TEST(TSPaintControl, BrushSettingsOutsideTheirRangeAreHeldToIt)
+{
+    RadiusGuard guard;
+    paintBrushRadius = 10;
+    struct Case
+    {
+        float flow;
+        int largest;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0}, {-1.0f, 0}, {3.0f, 65535}, {0.5f, 16383}};
+    for (const Case& c : cases) {
+        Brush brush(220, 120, flatPhoto(200, 100, 50, 50, 50));
+        setBrush(brush.selector, c.flow, std::numeric_limits<float>::quiet_NaN());
+        click(&brush.control, QPoint(110, 60));
+        EXPECT_EQ(facts(brush.selector).largest, c.largest) << c.flow;
+    }
 }
 
 TEST(TSPaintControl, SharpnessShapesTheStamp)
