@@ -1,5 +1,7 @@
 #include "widgetglue.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +32,20 @@ void openFolderInShell(const TSString& path)
 {
     // A local-file URL, so "#", "?" and "%" in a name stay part of the path.
     QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(path.directory())));
+}
+
+void revealInFileManager(const TSString& path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                           "org.freedesktop.FileManager1", "ShowItems");
+        call << QStringList{QUrl::fromLocalFile(fromUtf8(path)).toString()} << QString();
+        if (bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    openFolderInShell(path);
 }
 
 TSString fileTypesFilter(const std::vector<TSString>& fileTypes)

@@ -14,6 +14,9 @@ class QWidget;
 
 // Opens the folder of the path (the path itself when its last part has no dot).
 void openFolderInShell(const TSString& path);
+// Shows the file selected in the desktop's file manager (its ShowItems call on the
+// session bus); without a bus or a file manager that answers, opens its folder.
+void revealInFileManager(const TSString& path);
 
 // The dialogs' filter: "File Types (", then " *." before every blank-separated type of
 // every entry, then ")".

@@ -99,6 +99,18 @@ TEST(WidgetGlueTest, OpenFolderInShellOpensTheFolderAsALocalFile)
     QDesktopServices::unsetUrlHandler("file");
 }
 
+TEST(WidgetGlueTest, RevealWithoutAFileManagerOpensTheFolder)
+{
+    // No session bus to ask (the test runs in a process of its own).
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tindralux-test-bus");
+    ShellRecorder shell;
+    QDesktopServices::setUrlHandler("file", &shell, "open");
+    revealInFileManager("/p/#1/a b.jpg");
+    ASSERT_EQ(shell.opened.size(), 1);
+    EXPECT_EQ(shell.opened[0].toLocalFile().toStdString(), "/p/#1/");
+    QDesktopServices::unsetUrlHandler("file");
+}
+
 TEST(WidgetGlueTest, ListingGivesFullSlashedPathsInNameOrder)
 {
     testsupport::TempFolder folder;
