@@ -126,7 +126,9 @@ public:
     void nudgeFrames(int frames);
     void seekToFraction(float position);
     void setFiltersSuspended(bool suspended);
+    // The angle paint turns the picture by (the crop tool's straightening preview).
     void setDisplayRotation(float degrees);
+    float displayRotation() const { return fDisplayRotation; }
     void invalidateGeometryPreview();
 
     bool hasMedia();
