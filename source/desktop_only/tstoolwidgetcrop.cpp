@@ -41,14 +41,18 @@ float clampMargin(float m)
     return std::clamp(m, 0.0f, 1.0f);
 }
 
-// Stops a dragged edge (moving) so that at least minimumFraction of the axis, and one
-// whole pixel of a source sourceSize long as the label counts it, stays between it and
-// the other edge.
-void keepEdgesApart(float& moving, float other, float minimumFraction, int sourceSize)
+// After an edge drag along one axis (margins clamped), keeps at least minimumFraction
+// of the axis, and one whole pixel of a source sourceSize long as the label counts it:
+// when less is left, the margin that grew (its edge moved inward) goes back. Both edges
+// of a small rectangle are grabbed at once; pushed against a side, the far one grows.
+void keepEdgesApart(float& first, float& second, float firstBefore, float secondBefore, float minimumFraction,
+                    int sourceSize)
 {
-    if (1.0f - (moving + other) >= minimumFraction)
+    if (1.0f - (first + second) >= minimumFraction || (first <= firstBefore && second <= secondBefore))
         return;
-    moving = 1.0f - other - minimumFraction;
+    float& moving = first > firstBefore ? first : second;
+    const float other = &moving == &first ? second : first;
+    moving = std::max(1.0f - other - minimumFraction, 0.0f);
     if (sourceSize > 0)
         while (moving > 0.0f && (1.0f - (moving + other)) * static_cast<float>(sourceSize) < 1.0f)
             moving = std::nextafter(moving, 0.0f);
@@ -306,6 +310,7 @@ void TSToolWidgetCrop::drag(double x, double y)
     if (grabWhole) {
         dragWhole(dx, dy);
     } else {
+        const float before[4] = {marginLeft, marginRight, marginTop, marginBottom};
         if (grabLeft)
             marginLeft += dx;
         if (grabRight)
@@ -314,6 +319,7 @@ void TSToolWidgetCrop::drag(double x, double y)
             marginTop += dy;
         if (grabBottom)
             marginBottom -= dy;
+        clampMargins();
         // The edges never cross: a drag stops at one source pixel and 10 widget pixels.
         TSMediaWidget* media = mediaWidget();
         const QSize size = media ? media->mediaSize() : QSize(-1, -1);
@@ -323,23 +329,24 @@ void TSToolWidgetCrop::drag(double x, double y)
                 f = std::max(f, 1.0 / sourcePixels);
             return static_cast<float>(std::min(f, 1.0));
         };
-        const float keepX = minimumFraction(imageWidth, size.width());
-        const float keepY = minimumFraction(imageHeight, size.height());
-        if (grabLeft != grabRight)
-            keepEdgesApart(grabLeft ? marginLeft : marginRight, grabLeft ? marginRight : marginLeft, keepX,
-                           size.width());
-        if (grabTop != grabBottom)
-            keepEdgesApart(grabTop ? marginTop : marginBottom, grabTop ? marginBottom : marginTop, keepY,
-                           size.height());
+        keepEdgesApart(marginLeft, marginRight, before[0], before[1], minimumFraction(imageWidth, size.width()),
+                       size.width());
+        keepEdgesApart(marginTop, marginBottom, before[2], before[3], minimumFraction(imageHeight, size.height()),
+                       size.height());
     }
-    marginLeft = clampMargin(marginLeft);
-    marginRight = clampMargin(marginRight);
-    marginTop = clampMargin(marginTop);
-    marginBottom = clampMargin(marginBottom);
+    clampMargins();
     commit();
     lastX = x;
     lastY = y;
     update();
+}
+
+void TSToolWidgetCrop::clampMargins()
+{
+    marginLeft = clampMargin(marginLeft);
+    marginRight = clampMargin(marginRight);
+    marginTop = clampMargin(marginTop);
+    marginBottom = clampMargin(marginBottom);
 }
 
 void TSToolWidgetCrop::dragWhole(float dx, float dy)

@@ -88,4 +88,5 @@ private:
     void hitTest(double x, double y);
     void drag(double x, double y);
     void dragWhole(float dx, float dy);
+    void clampMargins(); // each to 0..1
 };

@@ -7,7 +7,6 @@
 #include "filters/tone/imagemodexposure.h"
 #include "filters/utility/imagemodconstrainsize.h"
 #include "filters/utility/imagemodexactsize.h"
-#include "filters/utility/outputgeometry.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -71,12 +70,13 @@ protected:
         display->setDisplayRotation(0.0f);
     }
 
-    void open(float ratio = -1.0f, bool mayTurnOver = true)
+    // In the main window's order: parent, ratio, beginEditing, layout, shown.
+    void open()
     {
         tool.setParent(display);
-        tool.resize(kToolWidth, kToolHeight);
+        tool.setAspectRatio(-1.0f, true);
         tool.beginEditing(&trayCrop);
-        tool.setAspectRatio(ratio, mayTurnOver);
+        tool.resize(kToolWidth, kToolHeight);
         tool.setImageRect(kImageRect);
         tool.show();
     }
@@ -273,6 +273,19 @@ TEST_F(CropToolTest, EdgesNeverCross)
     EXPECT_NEAR(1.0f - (tool.marginTop + tool.marginBottom), 10.0f / 600.0f, 1e-6);
     EXPECT_GT(tool.labelHeight, 0);
     release({500, -4350});
+    tool.endEditing();
+
+    // Under 40 px wide both side edges are under the pointer; pushed against a side, the
+    // far one stops.
+    setMargins(trayCrop, 0.1f, 1.0f - 0.1f - 30.0f / 800.0f, 0, 0);
+    open();
+    hover({195, 300});
+    ASSERT_TRUE(tool.grabLeft && tool.grabRight);
+    dragBy({195, 300}, {-200, 0});
+    EXPECT_EQ(tool.marginLeft, 0.0f);
+    EXPECT_NEAR(1.0f - tool.marginRight, 10.0f / 800.0f, 1e-6);
+    EXPECT_NEAR(tool.labelWidth, 50, 1);
+    release({-5, 300});
 
     // On a display zoomed far into a tiny photo one source pixel is the larger limit.
     auto tiny = displayShowing(kToolWidth, kToolHeight, flatPhoto(7, 5, 10.0f, 20.0f, 30.0f));
@@ -355,7 +368,8 @@ TEST_F(CropToolTest, TheControlsStraightenResetAndClose)
     EXPECT_EQ(std::get<0>(exits.calls[0]), &tool);
 }
 
-// The ratio the main window imposes for the tray's output-size filter.
+// The ratio the main window imposes for the tray's output-size filter (here after
+// beginEditing, the order the tool's own callers use).
 void imposeRatioOf(TSToolWidgetCrop& tool, const ImageModSize2& size)
 {
     const float ratio = size.outputWidth(4000, 3000) / size.outputHeight(4000, 3000);
@@ -463,10 +477,14 @@ TEST_F(CropToolTest, ClosingWritesTheEditsIntoTheTrayCrop)
     tool.endEditing();
     EXPECT_STREQ(trayCrop.aspectVariable->choiceText().c_str(), "Square");
     EXPECT_EQ(display->displayRotation(), 0.75f);
-    int width = 0;
-    int height = 0;
-    computeOutputGeometry(&width, &height, nullptr, nullptr, 4000, 3000, listOf({&trayCrop}), 0, 0);
-    EXPECT_EQ(QSize(width, height), QSize(3000, 3000));
+    display->setFilters(listOf({&trayCrop}), false);
+    settle(*display);
+    EXPECT_EQ(display->outputSize(true, true, true), QSize(3000, 3000));
+    const QImage shown = display->displayImage();
+    EXPECT_GT(shown.width(), 100);
+    EXPECT_NEAR(shown.width(), shown.height(), 1);
+    display->setFilters({}, false);
+    settle(*display);
 }
 
 TEST_F(CropToolTest, TheTrayCropKeepsItsOwnControls)
