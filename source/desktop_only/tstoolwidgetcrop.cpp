@@ -82,6 +82,22 @@ void shiftKeepingSize(float& first, float& second, float d)
     }
 }
 
+// One axis of a whole-rectangle move pushed against a side while the rectangle is
+// longer along it than the ratio: the far side gives way, down to limit.
+void shrinkAgainstSide(float& first, float& second, float d, float limit)
+{
+    first += d;
+    second -= d;
+    if (first < 0.0f) {
+        first = 0.0f;
+        second = std::min(second, limit);
+    }
+    if (second < 0.0f) {
+        second = 0.0f;
+        first = std::min(first, limit);
+    }
+}
+
 bool pushedAgainstSide(float first, float second, float d)
 {
     return (first == 0.0f && d < 0.0f) || (first == 1.0f && d > 0.0f) || (second == 0.0f && d > 0.0f) ||
@@ -356,40 +372,19 @@ void TSToolWidgetCrop::dragWhole(float dx, float dy)
                      ((1.0f - (marginTop + marginBottom)) * imageHeight);
     const float r = keptRatio(o);
     const float heightOverWidth = static_cast<float>(imageHeight / imageWidth);
+    const float widthOverHeight = static_cast<float>(imageWidth / imageHeight);
 
-    if (!pushedAgainstSide(marginLeft, marginRight, dx)) {
+    if (!pushedAgainstSide(marginLeft, marginRight, dx))
         shiftKeepingSize(marginLeft, marginRight, dx);
-    } else if (r > 0.0f && r < o) {
-        // A rectangle wider than the ratio, pushed against a side, shrinks from the far
-        // side down to the ratio.
-        marginLeft += dx;
-        marginRight -= dx;
-        const float j = 1.0f - ((1.0f - (marginTop + marginBottom)) + slack) * r * heightOverWidth;
-        if (marginLeft < 0.0f) {
-            marginLeft = 0.0f;
-            marginRight = std::min(marginRight, j);
-        }
-        if (marginRight < 0.0f) {
-            marginRight = 0.0f;
-            marginLeft = std::min(marginLeft, j);
-        }
-    }
+    else if (r > 0.0f && r < o)
+        shrinkAgainstSide(marginLeft, marginRight, dx,
+                          1.0f - ((1.0f - (marginTop + marginBottom)) + slack) * r * heightOverWidth);
 
-    if (!pushedAgainstSide(marginTop, marginBottom, dy)) {
+    if (!pushedAgainstSide(marginTop, marginBottom, dy))
         shiftKeepingSize(marginTop, marginBottom, dy);
-    } else if (r > 0.0f && r > o) {
-        marginTop += dy;
-        marginBottom -= dy;
-        const float k = 1.0f - ((1.0f - (marginLeft + marginRight)) + slack) / r / heightOverWidth;
-        if (marginTop < 0.0f) {
-            marginTop = 0.0f;
-            marginBottom = std::min(marginBottom, k);
-        }
-        if (marginBottom < 0.0f) {
-            marginBottom = 0.0f;
-            marginTop = std::min(marginTop, k);
-        }
-    }
+    else if (r > 0.0f && r > o)
+        shrinkAgainstSide(marginTop, marginBottom, dy,
+                          1.0f - ((1.0f - (marginLeft + marginRight)) + slack) / r * widthOverHeight);
 }
 
 void TSToolWidgetCrop::mousePressEvent(QMouseEvent* event)

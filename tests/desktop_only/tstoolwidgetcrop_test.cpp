@@ -233,6 +233,8 @@ TEST_F(CropToolTest, DragsMoveEdgesAndTheWholeRectangle)
         {"whole, stopped at the left side", {0.25f, 0.25f, 0, 0}, "None", {500, 300}, {-300, 0}, 0, 0.5f, 0, 0},
         {"whole, pushed wider than square", {0, 0, 0.25f, 0.25f}, "Square", {500, 350}, {-600, 0}, 0,
          1.0f - (0.5f + d) * 0.75f, 0.25f, 0.25f},
+        {"whole, pushed taller than square", {0.375f, 0.375f, 0, 0}, "Square", {500, 350}, {0, -600}, 0.375f, 0.375f,
+         0, 1.0f - (0.25f + d) * (800.0f / 600.0f)},
         {"whole, moved down", {0.25f, 0.25f, 0.25f, 0.25f}, "None", {500, 350}, {0, 60}, 0.25f, 0.25f, 0.35f, 0.15f},
     };
     for (const Case& c : cases) {
