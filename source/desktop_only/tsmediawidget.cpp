@@ -417,12 +417,14 @@ void TSMediaWidget::setFilters(GrowArray<ImageMod*> filters, bool proxy)
         std::lock_guard<TrackedMutex> stateLock(fStateMutex);
         before = fOutputSize;
         // A crop moved at the same size, or a new straightening angle, leaves the output
-        // size alone but not the geometry image.
+        // size alone but not the geometry image, nor the geometry preview.
         for (const int tag : {kTagCrop, kTagOutputSize, kTagBorder}) {
             const ImageMod* old = findFilterByTag(fFilters, tag);
             const ImageMod* next = findFilterByTag(filters, tag);
-            if ((old == nullptr) != (next == nullptr) || (old && !old->equals(*next)))
+            if ((old == nullptr) != (next == nullptr) || (old && !old->equals(*next))) {
                 fGeometryDirty = true;
+                fGeometryPreviewDirty = true;
+            }
         }
         for (ImageMod* filter : fFilters)
             delete filter;

@@ -3,6 +3,7 @@
 #include "filters/engine/imagemod.h"
 #include "filters/engine/processedimagestate.h"
 #include "filters/utility/outputgeometry.h"
+#include "hoverpreviews.h"
 #include "screendevicepixelratio.h"
 #include "thumbnailcache.h"
 #include "tspreviewchooser.h"
@@ -44,13 +45,6 @@ constexpr const char* kCaptionSheet = "border-image: none;"
                                       "font-weight: normal;"
                                       "font-size: 14px;"
                                       "color: rgba(255, 255, 255, 75%);";
-
-// The file name: the text after the last '/'. A backslash is a name character.
-QString captionOf(const TSString& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return QString::fromStdString(slash == std::string::npos ? std::string(path) : path.substr(slash + 1));
-}
 
 } // namespace
 
@@ -153,7 +147,7 @@ void TSPreviewChooserNew::setFolder(ThumbnailCache* newCache, const GrowArray<Im
         paths = cache ? cache->entries() : std::vector<TSString>();
         const float ratio = screenDevicePixelRatio;
         for (const TSString& path : paths) {
-            auto* thumb = new ChooserThumb(content, captionOf(path), boxWidth, boxHeight, ratio);
+            auto* thumb = new ChooserThumb(content, fileCaption(path), boxWidth, boxHeight, ratio);
             thumb->show();
             thumbnails.push_back(thumb);
         }

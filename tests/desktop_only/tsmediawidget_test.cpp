@@ -537,6 +537,11 @@ TEST(MediaDisplayRender, GeometryPreviewOnlyWhenSomethingChanged)
     EXPECT_EQ(preview.width, 75);
     widget->invalidateGeometryPreview();
     EXPECT_TRUE(widget->renderGeometryPreview(&preview, 100, 100));
+    EXPECT_FALSE(widget->renderGeometryPreview(&preview, 100, 100));
+    auto otherHalf = cropOf(0.5f, 0.0f, 0.0f, 0.0f);
+    widget->setFilters(listOf({otherHalf.get()}), false);
+    EXPECT_TRUE(widget->renderGeometryPreview(&preview, 100, 100)) << "another crop of the same size";
+    EXPECT_EQ(preview.width, 75);
 
     widget->closeMedia();
     EXPECT_TRUE(widget->renderGeometryPreview(&preview, 100, 100));
