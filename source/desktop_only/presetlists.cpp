@@ -40,6 +40,8 @@ struct TabFiller
 std::vector<GrowString> listed(const GrowString& folder)
 {
     std::vector<GrowString> paths;
+    if (folder.length() == 0)
+        return paths; // no settings folder: never the working folder
     for (const TSString& path : qtListDirectory(TSString(folder.c_str())))
         if (GrowString(path.c_str()).fileName().c_str()[0] != '.')
             paths.push_back(GrowString(path.c_str()));

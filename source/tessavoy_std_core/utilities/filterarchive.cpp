@@ -182,13 +182,20 @@ bool isFolder(const GrowString& path)
 
 bool installFilterBundle(const GrowString& resource, const GrowString& destination)
 {
-    const GrowString temporary = folderAbove(destination) + "tempbundle.tsb";
-    removeFile(temporary.c_str());
-    if (!copyResource(resource, temporary))
+    const GrowString folder = folderAbove(destination);
+    // The one name an earlier version used; a name of our own for this run, so that two
+    // programs starting at once never unpack or remove each other's archive.
+    removeFile((folder + "tempbundle.tsb").c_str());
+    const std::string temporary = createUniqueFile(std::string(folder.c_str()) + "tempbundle-", ".tsb");
+    if (temporary.empty())
         return false;
+    if (!copyResource(resource, temporary.c_str())) {
+        removeFile(temporary);
+        return false;
+    }
     ensureDirectory(destination);
-    extractArchive(temporary, destination);
-    removeFile(temporary.c_str());
+    extractArchive(temporary.c_str(), destination);
+    removeFile(temporary);
     return true;
 }
 

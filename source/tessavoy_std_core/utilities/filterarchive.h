@@ -30,9 +30,9 @@ void extractArchive(const GrowString& archivePath, const GrowString& destination
 
 // Unpacks an archive compiled into the program (a resource path such as
 // ":/prefs/default_favorite_filters_cinema.tsb") into the destination folder, through
-// the temporary archive "tempbundle.tsb" beside that folder: a stale one is removed
-// first, and this one once unpacked. False, with nothing unpacked, when the resource
-// could not be copied out.
+// a temporary archive "tempbundle-XXXXXX.tsb" of its own beside that folder, removed
+// once unpacked (a "tempbundle.tsb" left by an earlier run is removed first). False,
+// with nothing unpacked, when the resource could not be copied out.
 bool installFilterBundle(const GrowString& resource, const GrowString& destination);
 
 // The version of the default presets this program installs, as the preference

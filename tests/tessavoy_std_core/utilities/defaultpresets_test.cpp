@@ -72,9 +72,10 @@ TEST_F(DefaultPresetsTest, FreshInstallationBringsInLegacyPresets)
                                          {"Legacy 2_7/", ""}, {"Legacy 2_7/d.tlf", "d"},
                                          {"Legacy 2_7/Default Presets/", ""}, {"Legacy 2_7/Default Presets/d.tlf", "d"},
                                          {"Photo Looks/", ""}, {"Photo Looks/p.tlf", "p"}}));
-    // No archive copy of a folder that was not there; the temporary archive is gone.
+    // No archive copy of a folder that was not there; no temporary archive is left.
     EXPECT_FALSE(fs::exists(settings + "Presets Archive"));
-    EXPECT_FALSE(fs::exists(settings + "tempbundle.tsb"));
+    for (const auto& entry : fs::directory_iterator(settings))
+        EXPECT_EQ(entry.path().filename().string().rfind("tempbundle", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(DefaultPresetsTest, UpgradeKeepsACopyInTheNextFreeArchive)
