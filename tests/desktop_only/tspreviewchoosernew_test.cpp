@@ -258,8 +258,10 @@ TEST(TSPreviewChooserNewTest, PicturesForAnEarlierFolderNeverReachTheNewOne)
     strip->show();
     // Without handling events: once the second render began, the first picture's
     // hand-over waits in the queue.
-    while (gate->enteredCount() < 2)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (gate->enteredCount() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(gate->enteredCount(), 2);
     strip->setFolder(&second.cache, {});
     QTest::qWait(150);
     for (const auto* thumb : strip->thumbnails)
