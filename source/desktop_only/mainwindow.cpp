@@ -1,76 +1,204 @@
 #include "mainwindow.h"
 
 #include "dialogwindow.h"
-#include "qtmultidatawidget.h"
-#include "stylesheets.h"
+#include "screendevicepixelratio.h"
+#include "traywidget.h"
+#include "tsmediawidget.h"
+#include "tspanelitembigbutton.h"
+#include "tstabbar.h"
+#include "tstooltipbox.h"
 
+#include "filters/engine/imagemod.h"
+#include "media/fileformats.h"
+#include "media/multiimageloadersaver.h"
+#include "platform/random.h"
+#include "utilities/files.h"
+#include "utilities/xmlpreferences.h"
+
+#include <QAction>
 #include <QApplication>
-#include <QPushButton>
-#include <QThread>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTimer>
 
-#include <cstdio>
+#include <ctime>
 
 namespace {
 
-// Modal dialogs run only on the GUI thread; a worker's question is answered "no".
-bool onGuiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-void releaseRows(std::vector<MultiData*>& rows)
-{
-    std::vector<MultiData*>().swap(rows);
-}
+// The last version whose notice a user has accepted; older values show it again.
+constexpr int kNewFeaturesVersion = 23;
 
 } // namespace
 
-int MainWindow::showDialog(QWidget* parent, QString title, QString text, QString okText, QString cancelText,
-    QString inputLabel)
+MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
+    : QMainWindow(nullptr), fThumbnailCache(TSString())
 {
-    if (!onGuiThread()) {
-        std::printf("%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
-        return 0;
-    }
-    DialogWindow* dialog = new DialogWindow(title, text, okText, cancelText, parent, inputLabel, nullptr);
-    dialog->adjustSize();
-    centerOnPrimaryScreen(dialog);
-    const int result = dialog->exec() == QDialog::Accepted ? 1 : 0;
-    delete dialog;
-    return result;
+    setStyleSheet(styleSheet);
+    setMouseTracking(true);
+    fReady = false;
+    fTrayShown = true;
+    fPanelShown = true;
+    fPluginMode = pluginMode;
+
+    fProcessingInfoTimer = new QTimer(this);
+    connect(fProcessingInfoTimer, &QTimer::timeout, this, &MainWindow::processingInfoTimerFired);
+    fPreviewProcessorTimer = new QTimer(this);
+    connect(fPreviewProcessorTimer, &QTimer::timeout, this, &MainWindow::previewProcessorTimerFired);
+
+    installGlobalImageLoaderSaver();
+
+    fNextTabId = 0;
+    fCurrentPresetIndex = 0;
+    fSessionPresetCounter = 1;
+    fAutohideControls = appPreferences().getBool("AutohideControls", true);
+    fNodeControlAnimationTimer = new QTimer(this);
+    connect(fNodeControlAnimationTimer, &QTimer::timeout, this, &MainWindow::nodeControlAnimationTimerFired);
+
+    // Without a settings folder (no home) nothing is made where the program started.
+    const GrowString settings = settingsFolderPath();
+    if (settings.length() > 0)
+        ensureDirectory(settings);
+    bool filtersInstalled = false;
+    bool filtersWereOlder = false;
+    installDefaultFilters(filtersInstalled, filtersWereOlder);
+
+    registerVideoLoaderSaverTimeMetaType();
+    setupUi();
+
+    fBackground = new QLabel(this);
+    fHoverBox = new TSToolTipBox(this);
+    fHoverBox->hide();
+    fDisplayArea = new QWidget(this);
+    fHighlightFrame = new QWidget(fDisplayArea);
+    fHighlightFrame->setStyleSheet(
+        "border-style: solid ; border-width: 1px; border-color: #373737; border-radius:4px;");
+    fTrayArea = new QWidget(this);
+
+    fTabBar = new TSTabBar(this);
+    connect(fTabBar, &TSTabBar::tabActivated, this, &MainWindow::documentTabChosen);
+    // Queued: the close button that asks is deleted with its tab.
+    connect(fTabBar, &TSTabBar::tabRequestedClose, this, &MainWindow::documentTabWantsClosing, Qt::QueuedConnection);
+    fTabBar->show();
+
+    newDocumentTab();
+    buildSidePanel();
+    rebuildPresetLists();
+    setBrowsingFolder(TSString());
+
+    seedRandom(static_cast<unsigned int>(std::time(nullptr)));
+
+    QApplication::setWindowIcon(QIcon(":/img/tlgrand_icon.png"));
+    fBackground->setStyleSheet("background-image: url(:/img/main_bg.png);"
+                               "background-color: #3a3a3a;");
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    buildMenus();
+    createChromeButtons();
+    createStartupButtons();
+
+    const GrowString cacheFolder = settings.length() > 0 ? settings + "Thumb Cache/" : GrowString();
+    fThumbnailCache.setCacheFolder(cacheFolder.c_str());
+    fThumbnailCache.setMaxThumbnailSize(static_cast<int>(fHoverBox->previewWidth() * screenDevicePixelRatio),
+                                        static_cast<int>(fHoverBox->previewHeight() * screenDevicePixelRatio));
+    fThumbnailCache.enableVideoThumbnails();
+
+    updateDisplayFilters(false);
+    refreshWindowState();
+    setMinimumSize(600, 400);
+
+    if (filtersInstalled && filtersWereOlder)
+        showDialog(this, "Filters Updated",
+                   "Your filters have been updated! You can always find archived backups of previous versions by "
+                   "choosing \"Reveal Presets Folder\" from the File menu and browsing up one level to the Presets "
+                   "Archive folder.",
+                   "OK", "", "");
+    fReady = true;
+    restoreWindowState();
 }
 
-int showChoiceDialog(QWidget* parent, QString title, std::vector<MultiData*>& rows)
+MainWindow::~MainWindow()
 {
-    if (!onGuiThread()) {
-        std::printf("%s\n", title.toUtf8().constData());
-        releaseRows(rows);
-        return 0;
+    // The displays wait for their workers; the trays' filters and the default profile
+    // filters go only after that.
+    for (DocumentTab& document : fDocuments)
+        closeDocumentWidgets(document);
+    fDocuments.clear();
+}
+
+// The form's part of the window: the fixed palette, the hidden file actions and the
+// central widget.
+void MainWindow::setupUi()
+{
+    if (objectName().isEmpty())
+        setObjectName("MainWindow");
+    resize(950, 650);
+
+    QPalette palette;
+    const QBrush white(QColor(255, 255, 255));
+    const QBrush black(QColor(0, 0, 0));
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role == QPalette::NoRole)
+            continue;
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setBrush(QPalette::Active, r, black);
+        palette.setBrush(QPalette::Inactive, r, black);
+        palette.setBrush(QPalette::Disabled, r, black);
     }
-    const GrowString sheet = applicationStyleSheet() + pushButtonStyleSheet(false);
-    QDialog* dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    dialog->setStyleSheet(sheet.c_str());
-    QVBoxLayout* layout = new QVBoxLayout(dialog);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::BrightText, QPalette::ButtonText})
+            palette.setBrush(group, role, white);
+    palette.setBrush(QPalette::Disabled, QPalette::BrightText, white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::ToolTipBase, QBrush(QColor(255, 255, 220)));
+        palette.setBrush(group, QPalette::ToolTipText, black);
+    }
+    setPalette(palette);
 
-    qtMultiDataWidget* form = new qtMultiDataWidget(dialog, rows);
-    layout->addWidget(form, 0, Qt::AlignHCenter);
-    form->setMaximumWidth(300);
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } formActions[] = {{"actionOpen", "Open"}, {"actionSave", "Save"}, {"actionSave_Copy", "Save Copy"},
+                       {"actionSave_As", "Save As..."}};
+    for (const auto& entry : formActions) {
+        QAction* action = new QAction(this);
+        action->setObjectName(entry.name);
+        action->setText(entry.text);
+        if (QString(entry.name) == "actionOpen")
+            action->setShortcut(QKeySequence("Ctrl+O"));
+    }
+    QWidget* central = new QWidget(this);
+    central->setObjectName("centralwidget");
+    QHBoxLayout* layout = new QHBoxLayout(central);
+    layout->setObjectName("horizontalLayout_2");
+    setCentralWidget(central);
+    setWindowTitle("MainWindow");
+    QMetaObject::connectSlotsByName(this);
+}
 
-    QPushButton* continueButton = new QPushButton("Continue", dialog);
-    continueButton->setStyleSheet(pushButtonStyleSheet(false).c_str());
-    continueButton->adjustSize();
-    layout->addWidget(continueButton, 0, Qt::AlignRight | Qt::AlignBottom);
-    QObject::connect(continueButton, &QPushButton::clicked, dialog, &QDialog::accept);
+void MainWindow::startupWindowClosed(int)
+{
+    XmlPreferences& preferences = appPreferences();
+    const QString notice = QString::fromUtf8(whatsNewText().c_str());
+    if (preferences.getInt("VersionNewFeaturesPopup", 0) < kNewFeaturesVersion && !notice.isEmpty()) {
+        if (showDialog(this, "New Features!", notice, "OK", "Show Next Time", "") == 1)
+            preferences.setInt("VersionNewFeaturesPopup", kNewFeaturesVersion, false);
+    }
+    show();
+}
 
-    layout->setContentsMargins(15, 25, 15, 25);
-    dialog->setMinimumSize(500, 250);
-    dialog->adjustSize();
-    centerOnPrimaryScreen(dialog);
-
-    const int result = dialog->exec() == QDialog::Accepted ? 1 : 0;
-    delete dialog;
-    releaseRows(rows);
-    return result;
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // No display starts another pass; a running one is cancelled and waited for when its
+    // display is deleted, before the window goes.
+    for (DocumentTab& document : fDocuments) {
+        document.fDisplay->fUpdateDisplayTimer->stop();
+        document.fDisplay->fHiResRefreshTimer->stop();
+    }
+    appPreferences().save();
+    QMainWindow::closeEvent(event);
 }

@@ -1,24 +1,256 @@
 #pragma once
 
-// MainWindow: the program's main window. So far it only holds the standard way to ask
-// the user something: a modal dialog in the program's skin, centred on the primary
-// screen.
+// MainWindow: the program's one top-level window. It holds the open documents, one per
+// tab, each a display (TSMediaWidget) with its adjustment tray (TrayWidget) and video
+// shuttle, and receives almost every signal of the interface. It places every child by
+// hand in updateLayout: every resize and every change of documents, view mode or
+// visibility ends there.
+//
+// The sources are split by topic: mainwindow.cpp builds the window, and each of
+// mainwindowdocuments, mainwindowlayout, mainwindowloading, mainwindowvideo,
+// mainwindowmenus and mainwindowdialogs holds one part of it. mainwindowseams.cpp holds
+// what later work fills in (the side panel's contents, the tile controls, the presets,
+// the window state): each slot there does nothing yet, and the buttons that lead to it
+// are disabled.
+//
+// Everything here runs on the GUI thread. The displays' workers reach the window only
+// through queued signals.
+
+#include "media/videoloadersavertime.h"
+#include "thumbnailcache.h"
+#include "utilities/growarray.h"
+#include "utilities/growstring.h"
+#include "utilities/tsstring.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <vector>
 
+class ImageMod;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class TrayWidget;
+class TSMediaWidget;
+class TSPanelItemBigButton;
+class TSPanelItemListButton;
+class TSPushButton;
+class TSShuttleControl;
+class TSTabBar;
+class TSToolPanel;
+class TSToolTipBox;
+class TSToolWidget;
+class qtWidgetDivider;
 struct MultiData;
+
+// One open document. Its widgets are made by newDocumentTab and deleted when its tab
+// closes; the record is copied field by field as the document list changes.
+struct DocumentTab
+{
+    GrowString fPath;               // of the loaded photo or video; empty without media
+    TrayWidget* fTray = nullptr;    // in the tray area
+    TSMediaWidget* fDisplay = nullptr; // in the display area
+    TSShuttleControl* fShuttle = nullptr; // a child of the window
+    VideoLoaderSaverTime fDuration;
+    VideoLoaderSaverTime fStartTime; // the in point used when the video is rendered
+    VideoLoaderSaverTime fEndTime;   // the out point
+    int fTabId = 0;                  // never reused
+    qtWidgetDivider* fDivider = nullptr; // before this document's pane in split view
+};
 
 class MainWindow : public QMainWindow
 {
+    Q_OBJECT
+
 public:
+    // The parent is not used. Builds the window hidden with one empty document;
+    // startupWindowClosed shows it.
+    MainWindow(QWidget* parent, QString styleSheet, bool pluginMode);
+    ~MainWindow() override;
+
     // A DialogWindow without input row; 1 when accepted with the ok button, else 0. An
     // empty ok or cancel text hides that button. Off the GUI thread nothing is shown:
     // the text is printed and the answer is 0.
     static int showDialog(QWidget* parent, QString title, QString text, QString okText, QString cancelText,
         QString inputLabel);
+    // The same for texts that hold names from outside (file paths): shown as they are,
+    // never read as markup.
+    static int showPlainTextDialog(QWidget* parent, QString title, QString text, QString okText,
+        QString cancelText);
+
+    // Documents (mainwindowdocuments.cpp).
+    void newDocumentTab();
+    TSMediaWidget* createMediaWidget();
+    // Hands the current tray's filters (tool compound and colour profile included,
+    // bypass applied) to the current display.
+    void updateDisplayFilters(bool preview);
+    // The window title, the crop button's text, the tray name and the tab titles.
+    void refreshWindowState();
+    DocumentTab& currentDocument() { return fDocuments[fCurrentDocument]; }
+    int documentIndexForTab(int tabId) const;
+
+    // Layout (mainwindowlayout.cpp).
+    void updateLayout();
+    void setViewMode(int mode);
+    void toggleToolPanel();
+    void createStartupButtons();
+    void layoutStartupButtons();
+
+    // Loading (mainwindowloading.cpp). True when the medium is now shown.
+    bool openMediaFile(QString path);
+    void showLoadMediaDialog();
+    void loadAdjacentMedia(int step);
+
+    // Parts that later work builds (mainwindowseams.cpp). installDefaultFilters reports
+    // whether it installed the default filters and whether the stored ones were older.
+    void installDefaultFilters(bool& installed, bool& older);
+    void buildSidePanel();
+    void rebuildPresetLists();
+    void setBrowsingFolder(const TSString& folder);
+    void refreshTileControls();
+    void layoutTileControls(bool full);
+    void placeOnImageControls();
+    bool restoreWindowState();
+
+    // Documents and view.
+    GrowArray<DocumentTab> fDocuments; // never empty once built
+    int fCurrentDocument = 0;
+    int fNextTabId = 0;
+    int fViewMode = 0; // 0 single, 1 split vertical (stacked), 2 split horizontal (side by side)
+    GrowArray<float> fSplitProportions; // the panes' shares after a divider drag
+    bool fReady = false;                // layout waits for the end of construction
+    bool fPluginMode = false;
+
+    // Interface visibility.
+    bool fTrayShown = true;
+    bool fPanelShown = true;
+    bool fAutohideControls = true;
+    float fControlsSlideOffset = 0.0f;
+    int fControlsSlideStep = 0;
+    int fControlsHideLine = 0;
+    int fControlsShowLine = 0;
+
+    // Widgets.
+    QLabel* fBackground = nullptr;
+    QWidget* fDisplayArea = nullptr; // parent of the displays, dividers and start buttons
+    QWidget* fHighlightFrame = nullptr;
+    QWidget* fTrayArea = nullptr; // parent of the trays
+    TSTabBar* fTabBar = nullptr;
+    TSToolPanel* fToolPanel = nullptr;
+    TSToolTipBox* fHoverBox = nullptr;
+    TSPushButton* fNewTabButton = nullptr;
+    TSPushButton* fSingleViewButton = nullptr;
+    TSPushButton* fSplitVerticalButton = nullptr;
+    TSPushButton* fSplitHorizontalButton = nullptr;
+    TSPushButton* fHidePanelButton = nullptr;
+    TSPushButton* fHideTrayButton = nullptr;
+    TSPushButton* fPreviousPresetButton = nullptr;
+    TSPushButton* fNextPresetButton = nullptr;
+    TSPushButton* fToggleOriginalButton = nullptr;
+    TSPushButton* fPreviewVideoButton = nullptr;
+    TSPushButton* fDeleteTilesButton = nullptr;
+    TSPushButton* fCancelProcessingButton = nullptr;
+    QLabel* fTrayNameLabel = nullptr;
+    QLabel* fProcessingInfoLabel = nullptr;
+    TSPanelItemBigButton* fSendToHostButton = nullptr; // plug-in mode only
+    TSPushButton* fLoadMediaButton = nullptr;
+    GrowArray<QPushButton*> fStartButtons;
+    TSPanelItemBigButton* fCropButton = nullptr;     // made with the side panel's contents
+    TSPanelItemBigButton* fSpotHealButton = nullptr;
+
+    // Menus and the actions other parts change.
+    QMenu* fFileMenu = nullptr;
+    GrowArray<QAction*> fToolLockedActions; // disabled while an on-image tool is open
+    QAction* fLoadMediaAction = nullptr;
+    QAction* fNewTabAction = nullptr;
+    QAction* fSingleViewAction = nullptr;
+    QAction* fSplitVerticalAction = nullptr;
+    QAction* fSplitHorizontalAction = nullptr;
+
+    // Tools.
+    TSToolWidget* fCurrentTool = nullptr; // the open on-image tool, or null
+
+    // Work and caches.
+    ThumbnailCache fThumbnailCache;
+    bool fThumbnailWorkPending = false;
+    int fCurrentPresetIndex = 0;
+    int fSessionPresetCounter = 1;
+
+    // Timers.
+    QTimer* fProcessingInfoTimer = nullptr;
+    QTimer* fPreviewProcessorTimer = nullptr;
+    QTimer* fNodeControlAnimationTimer = nullptr;
+
+public slots:
+    void startupWindowClosed(int result);
+    void tabDividerAdjusted(qtWidgetDivider* divider);
+    void sendToPluginHost();
+    void loadFilterSlot(QString path, bool clearFirst);
+    void loadFilterSlot(QString path);
+    void toolRequestedExit(TSToolWidget* tool);
+    void viewportButtonPressed();
+    void newTabButtonPressed();
+    void documentTabChosen(int tabId);
+    void documentTabWantsClosing(int tabId);
+    void cancelRenderQueueItem(int index);
+    void processingInfoTimerFired();
+    void previewProcessorTimerFired();
+    void traySelectionChanged();
+    void trayContentChanged();
+    void menuTriggered(QAction* action);
+    void actionTriggered();
+    void controlHeightChanged(QWidget* control);
+    void controlHovered(QWidget* control);
+    void controlAdjusted(QWidget* control);
+    void controlRightClicked(QWidget* control);
+    void shuttleControlAdjusted(QWidget* shuttle);
+    void setShuttleInPoint();
+    void setShuttleOutPoint();
+    void controlAboutToBeAdjusted(QWidget* control);
+    void modButtonClicked(TSPanelItemListButton* button, bool append, bool star);
+    void comIDButtonClicked(TSPanelItemBigButton* button, bool append);
+    void deleteFavoriteClicked(TSPanelItemListButton* button);
+    void updateFavoriteClicked(TSPanelItemListButton* button);
+    void renameFavoriteClicked(TSPanelItemListButton* button);
+    void imageModHovered(ImageMod* filter, bool append);
+    void filePathHovered(TSString path);
+    void filterPreviewChosen(ImageMod* filter, bool append);
+    void previewSectionEnabled(int tabId, GrowString name, bool enabled);
+    void saveFavoriteFilterPrompt();
+    void addSessionPreset();
+    void clearSessionPresets();
+    void onEmptyClick();
+    void onImageRepositioned();
+    void videoShuttleUpdateRequest(VideoLoaderSaverTime time);
+    void hidePanelButtonPressed();
+    void hideTrayButtonPressed();
+    void nextPresetButtonPressed();
+    void previousPresetButtonPressed();
+    void toggleHistogramView(int kind);
+    void previewButtonPressed();
+    void deleteNodesButtonPressed();
+    void previewVideoButtonPressed();
+    void cancelProcessingButtonPressed();
+    void cycleInterfaceVisibility();
+    void toggleInterfaceVisibility();
+    void startupButtonPressed();
+    void nodeControlAnimationTimerFired();
+    void displayFinishedUpdating();
+    void screenshotTimerFired();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // Stops every display's render, writes the preferences and closes.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setupUi();
+    void buildMenus();
+    void createChromeButtons();
+    void closeDocumentWidgets(DocumentTab& document);
 };
 
 // A form of the rows with a "Continue" button: 1 when "Continue" was pressed, else 0.

@@ -885,10 +885,22 @@ void TSMediaWidget::invalidateGeometryPreview()
     fGeometryPreviewDirty = true;
 }
 
+void TSMediaWidget::markCacheDirty()
+{
+    std::lock_guard<TrackedMutex> stateLock(fStateMutex);
+    fCacheDirty = true;
+}
+
 bool TSMediaWidget::hasMedia()
 {
     LockUnlessHeld stateLock(fStateMutex);
     return fMediaLoaded;
+}
+
+bool TSMediaWidget::hasVideo()
+{
+    LockUnlessHeld stateLock(fStateMutex);
+    return fHasVideo;
 }
 
 QSize TSMediaWidget::mediaSize()

@@ -130,8 +130,11 @@ public:
     void setDisplayRotation(float degrees);
     float displayRotation() const { return fDisplayRotation; }
     void invalidateGeometryPreview();
+    // The next pass drops the cached intermediate images and renders every filter again.
+    void markCacheDirty();
 
     bool hasMedia();
+    bool hasVideo();
     QSize mediaSize();
     // x, y, width, height of the output image in widget coordinates.
     QRectF imageRect() const { return QRectF(fImageRectX, fImageRectY, fImageRectW, fImageRectH); }

@@ -53,6 +53,8 @@ void TSPushButton::paintEvent(QPaintEvent* event)
         return;
     if (active && !activePixmap)
         painter.setOpacity(0.5);
+    if (!isEnabled())
+        painter.setOpacity(0.3);
     const int w = pixmap->width() / 2;
     const int h = pixmap->height() / 2;
     painter.drawPixmap(QRect((width() - w) / 2, (height() - h) / 2, w, h), *pixmap);

@@ -67,9 +67,12 @@ void setItems(XmlElement& entry, const GrowArray<GrowString>& texts)
         entry.addChild(kItemTag, text);
 }
 
+// Without a settings folder (no home) the store lives in memory only: a bare file name
+// would land in whatever folder the program was started from.
 GrowString appPreferencesPath()
 {
-    return settingsFolderPath() + "TindraluxPrefs.xml";
+    const GrowString folder = settingsFolderPath();
+    return folder.length() == 0 ? GrowString() : folder + "TindraluxPrefs.xml";
 }
 
 } // namespace

@@ -66,9 +66,9 @@ private:
     bool unreadableFile = false;
 };
 
-// The program's store: "TindraluxPrefs.xml" in the settings folder (in the working
-// folder when there is none), read on first use and saved when the process ends
-// normally. A program that never calls it never touches the file.
+// The program's store: "TindraluxPrefs.xml" in the settings folder, read on first use
+// and saved when the process ends normally; without a settings folder it keeps its
+// settings in memory only. A program that never calls it never touches the file.
 XmlPreferences& appPreferences();
 
 // The preview video file in the settings folder.

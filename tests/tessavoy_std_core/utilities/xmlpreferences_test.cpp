@@ -280,4 +280,21 @@ TEST_F(AppPreferencesTest, IsNotTouchedUnlessUsedNorWrittenOverWhenUnreadable)
     EXPECT_TRUE(fs::is_symlink(file()));
 }
 
+TEST_F(AppPreferencesTest, WithoutAHomeNothingIsWrittenWhereTheProgramStarted)
+{
+    const fs::path started = fs::current_path();
+    const fs::path here = temp.path / "started-here";
+    fs::create_directories(here);
+    {
+        testsupport::ScopedEnv noHome{"HOME", std::nullopt};
+        testsupport::ScopedEnv noConfig{"XDG_CONFIG_HOME", std::nullopt};
+        fs::current_path(here);
+        const int status = runChild("next");
+        fs::current_path(started);
+        ASSERT_EQ(status, 0);
+    }
+    EXPECT_TRUE(fs::is_empty(here));
+    EXPECT_FALSE(fs::exists(file()));
+}
+
 } // namespace

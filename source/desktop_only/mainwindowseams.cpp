@@ -1,0 +1,74 @@
+// What later work fills in. Each definition here stands for a part of the window that
+// is not built yet; whoever builds it moves the definition into a file of its own topic
+// and enables the button or entry that leads to it. Until then each does nothing.
+
+#include "mainwindow.h"
+
+#include "tstoolpanel.h"
+
+// The default filter archives are not installed yet.
+void MainWindow::installDefaultFilters(bool& installed, bool& older)
+{
+    installed = false;
+    older = false;
+}
+
+// The panel and its three tabs, still empty.
+void MainWindow::buildSidePanel()
+{
+    fToolPanel = new TSToolPanel(this);
+    fToolPanel->addTab(0, "Adjustments");
+    fToolPanel->addTab(kPresetsTab, "Presets");
+    fToolPanel->addTab(kFileBrowserTab, "File Browser");
+    fToolPanel->setCurrentTab(0);
+}
+
+void MainWindow::rebuildPresetLists() { }
+void MainWindow::setBrowsingFolder(const TSString&) { }
+void MainWindow::refreshTileControls() { }
+void MainWindow::layoutTileControls(bool) { }
+void MainWindow::placeOnImageControls() { }
+
+// The stored window state is not read yet: every start uses the first run's place.
+bool MainWindow::restoreWindowState()
+{
+    setGeometry(100, 100, 1200, 800);
+    return true;
+}
+
+void MainWindow::sendToPluginHost() { }
+void MainWindow::loadFilterSlot(QString, bool) { }
+void MainWindow::loadFilterSlot(QString path)
+{
+    loadFilterSlot(path, true);
+}
+void MainWindow::toolRequestedExit(TSToolWidget*) { }
+void MainWindow::cancelRenderQueueItem(int) { }
+void MainWindow::processingInfoTimerFired() { }
+void MainWindow::previewProcessorTimerFired() { }
+void MainWindow::controlHeightChanged(QWidget*) { }
+void MainWindow::controlHovered(QWidget*) { }
+void MainWindow::controlAdjusted(QWidget*) { }
+void MainWindow::controlRightClicked(QWidget*) { }
+void MainWindow::modButtonClicked(TSPanelItemListButton*, bool, bool) { }
+void MainWindow::comIDButtonClicked(TSPanelItemBigButton*, bool) { }
+void MainWindow::deleteFavoriteClicked(TSPanelItemListButton*) { }
+void MainWindow::updateFavoriteClicked(TSPanelItemListButton*) { }
+void MainWindow::imageModHovered(ImageMod*, bool) { }
+void MainWindow::filePathHovered(TSString) { }
+void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
+void MainWindow::saveFavoriteFilterPrompt() { }
+void MainWindow::addSessionPreset() { }
+void MainWindow::clearSessionPresets() { }
+void MainWindow::onEmptyClick() { }
+void MainWindow::onImageRepositioned() { }
+void MainWindow::nextPresetButtonPressed() { }
+void MainWindow::previousPresetButtonPressed() { }
+void MainWindow::toggleHistogramView(int) { }
+void MainWindow::previewButtonPressed() { }
+void MainWindow::deleteNodesButtonPressed() { }
+void MainWindow::previewVideoButtonPressed() { }
+void MainWindow::cancelProcessingButtonPressed() { }
+void MainWindow::nodeControlAnimationTimerFired() { }
+void MainWindow::displayFinishedUpdating() { }
+void MainWindow::screenshotTimerFired() { }

@@ -1,0 +1,49 @@
+#pragma once
+
+// Helpers of the main window tests: a shown window of a given size, pictures and clips
+// written for it, and waiting for a document's display.
+
+#include "mainwindow.h"
+#include "stylesheets.h"
+#include "traywidget.h"
+#include "tsmediawidget.h"
+
+#include "mediawidgettesting.h"
+
+#include <QImage>
+#include <QMenuBar>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <string>
+
+// A window built as the program builds it, shown at the size.
+inline std::unique_ptr<MainWindow> openWindow(int width = 1200, int height = 800)
+{
+    auto window = std::make_unique<MainWindow>(nullptr, QString::fromUtf8(applicationStyleSheet().c_str()), false);
+    window->resize(width, height);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    window->updateLayout();
+    return window;
+}
+
+// A flat picture through Qt's writer; the format follows the extension.
+inline bool writePicture(const std::string& path, int width, int height, QColor colour = QColor(90, 120, 150))
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(QString::fromStdString(path), nullptr, 100);
+}
+
+inline int menuHeight(MainWindow& window)
+{
+    return window.menuBar()->height();
+}
+
+// Waits until the current display has rendered what it was handed.
+inline bool settleCurrent(MainWindow& window)
+{
+    return settle(*window.currentDocument().fDisplay);
+}
