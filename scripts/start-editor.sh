@@ -4,7 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DTL_BUILD_TESTS=OFF -DTL_BUILD_BENCH=OFF
-if [ -x build/tindralux ]; then
-  exec build/tindralux "$@"
-fi
-echo "Tindralux is built, but the editor does not start yet: its window arrives in a later version."
+exec build/tindralux "$@"

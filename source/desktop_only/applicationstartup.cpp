@@ -36,24 +36,6 @@ float scaleFactor(int logicalHeight, int physicalHeight, int pixelRatio)
     return denominator > 0.0f && std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
 
-// The still loader's failures reach the user as a box titled as the loader says, on the
-// GUI thread; a worker's message is queued to it.
-void showLoaderMessage(const char* title, const char* message)
-{
-    const QString shownTitle = QString::fromUtf8(title);
-    const QString text = QString::fromUtf8(message);
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) {
-        std::fprintf(stderr, "%s: %s\n", title, message);
-        return;
-    }
-    const auto show = [shownTitle, text] { MainWindow::showPlainTextDialog(nullptr, shownTitle, text, "OK", ""); };
-    if (QThread::currentThread() == app->thread())
-        show();
-    else
-        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-}
-
 // The scale factor Qt should add to its own (integer) device pixel ratio, measured with
 // a throwaway application object. A factor the user set is kept.
 void setScaleFactor(int& argc, char** argv)
@@ -85,6 +67,22 @@ QColor mix(const QColor& a, double wa, const QColor& b, double wb)
 }
 
 } // namespace
+
+void showLoaderMessage(const char* title, const char* message)
+{
+    const QString shownTitle = QString::fromUtf8(title);
+    const QString text = QString::fromUtf8(message);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::fprintf(stderr, "%s: %s\n", title, message);
+        return;
+    }
+    const auto show = [shownTitle, text] { MainWindow::showPlainTextDialog(nullptr, shownTitle, text, "OK", ""); };
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+}
 
 std::string scaleFactorText(int logicalHeight, int physicalHeight, int pixelRatio)
 {
@@ -200,13 +198,14 @@ int runApplication(int& argc, char** argv, const std::function<void(MainWindow&)
 
     const int result = app.exec();
 
+    // The window and its documents' workers go before the application object, and
+    // before the exit line, which must be the host's last line from us.
+    app.fMainWindow = nullptr;
+    window.reset();
+    setImageLoaderMessageHandler(nullptr);
     if (pluginMode)
         std::printf("pluginexited\n");
     std::fflush(stdout);
     stopR3dSdk();
-    // The window and its documents' workers go before the application object.
-    app.fMainWindow = nullptr;
-    window.reset();
-    setImageLoaderMessageHandler(nullptr);
     return result;
 }

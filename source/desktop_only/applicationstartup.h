@@ -37,6 +37,10 @@ QString startupFilePath(int argc, char** argv);
 // that parent itself when it has none.
 QString pluginLibraryFolder(const QString& programFolder);
 
+// The still loader's message handler while the program runs: a box with the loader's
+// title and text (plain), on the GUI thread; a worker's message is queued to it.
+void showLoaderMessage(const char* title, const char* message);
+
 // Starts the program and runs it until its window closes; returns the event loop's exit
 // code. started, when given, runs once the window is built and the start-up sequence is
 // queued, just before the loop starts (the end-to-end tests drive the program from it).

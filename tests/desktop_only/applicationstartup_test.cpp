@@ -1,12 +1,17 @@
 #include "applicationstartup.h"
 
+#include "dialogwindow.h"
+#include "widgettesting.h"
+
 #include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtTest/QTest>
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,4 +118,29 @@ TEST(ApplicationStartup, ThePaletteOfFiveGreys)
             EXPECT_EQ(palette.color(group, c.role), c.colour) << c.role << " in group " << group;
     EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), grey(40));
     EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), grey(0));
+}
+
+TEST(ApplicationStartup, LoaderMessagesFromAWorkerWaitForTheGuiThread)
+{
+    bool shownOnWorker = false;
+    std::thread worker([&] {
+        showLoaderMessage("Error", "Cannot decode <b>file</b> 002.");
+        shownOnWorker = QApplication::activeModalWidget() != nullptr;
+    });
+    worker.join();
+    EXPECT_FALSE(shownOnWorker);
+
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
+        title = dialog->windowTitle();
+        text = dialog->form.dialogText->text();
+        format = dialog->form.dialogText->textFormat();
+        dialog->accept();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 5000));
+    EXPECT_EQ(title, "Error");
+    EXPECT_EQ(text, "Cannot decode <b>file</b> 002.");
+    EXPECT_EQ(format, Qt::PlainText);
 }

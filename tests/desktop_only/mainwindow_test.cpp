@@ -131,6 +131,40 @@ TEST(MainWindowDocuments, ClosingADocumentMidRenderWaitsForItsWorkerAndFreesItsP
     EXPECT_GE(deleted, 1) << "the closed document's default profile filter";
 }
 
+TEST(MainWindowDocuments, TheWindowGoesOnlyAfterTheWorkersOfAllItsDocuments)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 400, 300));
+    auto window = openWindow();
+    auto gate = std::make_shared<PassGate>();
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            window->newDocumentTab();
+        ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+        ASSERT_TRUE(settleCurrent(*window));
+    }
+    gate->close();
+    GateFilter filter(gate);
+    for (DocumentTab& document : window->fDocuments)
+        document.fTray->addFilter(&document.fTray->fRootCompound, &filter, false, false);
+    for (int i = 0; i < 2; ++i) {
+        window->fTabBar->selectTab(window->fDocuments[i].fTabId);
+        window->documentTabChosen(window->fDocuments[i].fTabId);
+        emit window->currentDocument().fTray->trayAdjusted();
+    }
+    ASSERT_TRUE(gate->waitEntered(2));
+
+    window->close();
+    std::thread opener([gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate->release();
+    });
+    window.reset();
+    opener.join();
+    EXPECT_GE(gate->enteredCount(), 2);
+}
+
 TEST(MainWindowDocuments, ALoadedClipNamesTheWindowAndItsTab)
 {
     testsupport::TempFolder folder;

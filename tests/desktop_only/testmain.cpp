@@ -2,6 +2,7 @@
 // bundled Vera Sans as its font, so that text measures the same on every machine.
 
 #include "bundledfonts.h"
+#include "qtleaksuppressions.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,21 +10,6 @@
 
 #include <clocale>
 #include <cstdio>
-
-// Qt's offscreen platform never frees its screen; LeakSanitizer reads these suppressions
-// from the program. Each names a place inside Qt that allocates for that screen: a leak
-// of our own still shows, as the direct leak that owns such blocks. GLib, loaded with
-// the media player's GStreamer back end, keeps a block from its own initialisation.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n"
-           "leak:QObject::QObject\n"
-           "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
-           "leak:libglib-2.0.so\n";
-}
 
 int main(int argc, char** argv)
 {

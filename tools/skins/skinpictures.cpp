@@ -396,10 +396,12 @@ void panels(QPainter& p, const SkinPicture& pic, Split split, bool active)
     const QRectF frame(r.center().x() - 8.5, r.center().y() - 6.5, 17, 13);
     const QColor line = active ? QColor(Qt::white) : kGlyphDim;
     panel(p, frame, 2, active ? QBrush(withAlpha(kAccent, 170)) : QBrush(Qt::NoBrush), line);
+    // The window's vertical split stacks the panes one above the other, its horizontal
+    // split sets them side by side.
     if (split == Split::Vertical)
-        bar(p, frame.center().x() - 0.5, frame.top() + 1, 1, frame.height() - 2, line);
-    else if (split == Split::Horizontal)
         bar(p, frame.left() + 1, frame.center().y() - 0.5, frame.width() - 2, 1, line);
+    else if (split == Split::Horizontal)
+        bar(p, frame.center().x() - 0.5, frame.top() + 1, 1, frame.height() - 2, line);
 }
 
 void drawPanelsSingleInactive(QPainter& p, const SkinPicture& pic)
