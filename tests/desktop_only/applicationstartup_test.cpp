@@ -130,17 +130,10 @@ TEST(ApplicationStartup, LoaderMessagesFromAWorkerWaitForTheGuiThread)
     worker.join();
     EXPECT_FALSE(shownOnWorker);
 
-    QString title;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
-        title = dialog->windowTitle();
-        text = dialog->form.dialogText->text();
-        format = dialog->form.dialogText->textFormat();
-        dialog->accept();
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 5000));
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "Cannot decode <b>file</b> 002.");
-    EXPECT_EQ(format, Qt::PlainText);
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.title.isEmpty(); }, 5000));
+    EXPECT_EQ(shown.title, "Error");
+    EXPECT_EQ(shown.text, "Cannot decode <b>file</b> 002.");
+    EXPECT_EQ(shown.format, Qt::PlainText);
 }

@@ -99,20 +99,14 @@ TEST(MainWindowLoading, AFileThatDoesNotLoadLeavesAnEmptyDocumentAndSaysSo)
     auto window = openWindow();
     ASSERT_TRUE(window->openMediaFile(QString::fromStdString(good)));
 
-    QString title;
-    QString text;
-    Qt::TextFormat format = Qt::AutoText;
-    answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
-        title = dialog->windowTitle();
-        text = dialog->form.dialogText->text();
-        format = dialog->form.dialogText->textFormat();
-        dialog->accept();
-    });
+    ShownDialog shown;
+    acceptNextDialog(shown);
     EXPECT_FALSE(window->openMediaFile(QString::fromStdString(bad)));
-    EXPECT_EQ(title, "Can't Load File");
-    EXPECT_TRUE(text.startsWith(QString::fromStdString("Tindralux can't open " + bad + ". You may need to install")))
-        << text.toStdString();
-    EXPECT_EQ(format, Qt::PlainText) << "the file name is no markup";
+    EXPECT_EQ(shown.title, "Can't Load File");
+    EXPECT_TRUE(
+        shown.text.startsWith(QString::fromStdString("Tindralux can't open " + bad + ". You may need to install")))
+        << shown.text.toStdString();
+    EXPECT_EQ(shown.format, Qt::PlainText) << "the file name is no markup";
     EXPECT_FALSE(window->currentDocument().fDisplay->hasMedia());
     EXPECT_EQ(currentPath(*window), "");
     EXPECT_EQ(window->windowTitle(), "Tindralux Studio");

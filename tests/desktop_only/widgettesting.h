@@ -4,6 +4,7 @@
 // the tile-control signals in the order they came, pointer events delivered straight
 // to a widget, and answers to modal dialogs.
 
+#include "dialogwindow.h"
 #include "stylesheets.h"
 
 #include <QApplication>
@@ -133,6 +134,25 @@ void answerNextModal(std::function<void(Dialog*)> action)
         }
     });
     poll->start(1);
+}
+
+// What a message dialog showed.
+struct ShownDialog
+{
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+// Accepts the next message dialog and records what it showed.
+inline void acceptNextDialog(ShownDialog& shown)
+{
+    answerNextModal<DialogWindow>([&shown](DialogWindow* dialog) {
+        shown.title = dialog->windowTitle();
+        shown.text = dialog->form.dialogText->text();
+        shown.format = dialog->form.dialogText->textFormat();
+        dialog->accept();
+    });
 }
 
 // The program's own application style sheet, for as long as it lives.

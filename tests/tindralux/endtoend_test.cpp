@@ -2,6 +2,8 @@
 
 #include "endtoendtesting.h"
 
+#include "customapplication.h"
+
 #include "filters/tone/imagemodexposure.h"
 #include "media/floatimagefile.h"
 #include "media/mediainfo.h"
@@ -12,6 +14,7 @@
 #include "utilities/xmlpreferences.h"
 
 #include <QAction>
+#include <QFileOpenEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,36 @@ TEST(EndToEnd, APhotoOnTheCommandLineOpensAndRendersItsTrayExactly)
     EXPECT_EQ(endtoend::differingPixelCount(drawn, expected), 0);
     EXPECT_NE(endtoend::differingPixelCount(drawn, filterResult(photo, ImageModExposure(1.0f))), 0)
         << "the tile changed what is shown";
+}
+
+TEST(EndToEnd, TheSystemsRequestsToOpenAFileOpenItUnlessAPluginHostDrivesTheProgram)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = writeCameraPhoto(folder);
+    appPreferences().setInt("VersionNewFeaturesPopup", 23, false);
+    const struct
+    {
+        const char* option;
+        const char* title;
+        int pending;
+    } cases[] = {{"-", "Tindralux Studio - photo.jpg", 0}, {"-pluginmode", "Tindralux Studio", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        QString title;
+        int pending = -1;
+        Program program({"tindralux", c.option});
+        program.run([&](MainWindow& window, endtoend::Steps& steps) {
+            steps.then([&] {
+                QFileOpenEvent request(QString::fromStdString(photo));
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &request);
+                title = window.windowTitle();
+                pending = static_cast<CustomApplication*>(QCoreApplication::instance())->fPendingFiles.count;
+                window.close();
+            });
+        });
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(pending, c.pending);
+    }
 }
 
 TEST(EndToEnd, PluginModeEndsWithItsExitLine)
