@@ -5,12 +5,16 @@
 #include "traywidget.h"
 #include "tsmediawidget.h"
 #include "tspanelitembigbutton.h"
+#include "tspixelinfowindow.h"
 #include "tstabbar.h"
+#include "tstoolwidgetcrop.h"
+#include "tstoolwidgetretouch.h"
 #include "tstooltipbox.h"
 
 #include "filters/engine/imagemod.h"
 #include "media/fileformats.h"
 #include "media/multiimageloadersaver.h"
+#include "platform/filesystem.h"
 #include "platform/random.h"
 #include "utilities/files.h"
 #include "utilities/xmlpreferences.h"
@@ -23,6 +27,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -70,6 +75,10 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     fBackground = new QLabel(this);
     fHoverBox = new TSToolTipBox(this);
     fHoverBox->hide();
+    fPixelInspectorWindow = new TSPixelInfoWindow(this);
+    fPixelInspectorWindow->move(20, 60);
+    fPixelInspectorWindow->hide();
+    setAttribute(Qt::WA_Hover); // hover moves feed the inspector
     fDisplayArea = new QWidget(this);
     fHighlightFrame = new QWidget(fDisplayArea);
     fHighlightFrame->setStyleSheet(
@@ -123,9 +132,14 @@ MainWindow::~MainWindow()
 {
     // The displays wait for their workers; the trays' filters and the default profile
     // filters go only after that.
+    // An open tool lies over a display; it is the window's, not the display's.
+    if (fCurrentTool)
+        fCurrentTool->setParent(nullptr);
     for (DocumentTab& document : fDocuments)
         closeDocumentWidgets(document);
     fDocuments.clear();
+    delete fCropTool;
+    delete fSpotHealTool;
 }
 
 // The form's part of the window: the fixed palette, the hidden file actions and the
@@ -200,5 +214,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         document.fDisplay->fHiResRefreshTimer->stop();
     }
     appPreferences().save();
+    std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
+    std::fflush(stdout);
+    // Only inside an absolute settings folder: a relative one would name files wherever
+    // the program happens to run.
+    const GrowString settings = settingsFolderPath();
+    if (settings.length() > 0 && settings.c_str()[0] == '/') {
+        removeFile(previewVideoPath().c_str());
+        removeDirectoryTree((settings + "Thumb Cache").c_str());
+    }
     QMainWindow::closeEvent(event);
 }

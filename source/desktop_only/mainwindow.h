@@ -43,6 +43,10 @@ class TSTabBar;
 class TSToolPanel;
 class TSToolTipBox;
 class TSToolWidget;
+class TSToolWidgetCrop;
+class TSToolWidgetRetouch;
+class TSPixelInfoWindow;
+struct PixelSample;
 class qtWidgetDivider;
 struct MultiData;
 
@@ -103,6 +107,21 @@ public:
     bool openMediaFile(QString path);
     void showLoadMediaDialog();
     void loadAdjacentMedia(int step);
+
+    // Tools, the buttons below the tray, the inspector, drops (mainwindowtools.cpp).
+    // runCommand: the side panel's and the menus' command numbers.
+    void runCommand(int command);
+    void openCropTool();
+    void openSpotHealTool();
+    // Refused over an empty display or while another tool is open.
+    void openTool(TSToolWidget* tool);
+    void stepVideoFrames(int frames);
+    void setVideoStartPoint();
+    void setVideoEndPoint();
+    void remixShownFilters(float step);
+    // In split view, makes the document whose display holds the point (display-area
+    // coordinates) current.
+    void activateDocumentAt(int x, int y);
 
     // Parts that later work builds (mainwindowseams.cpp). installDefaultFilters reports
     // whether it installed the default filters and whether the stored ones were older.
@@ -172,6 +191,19 @@ public:
 
     // Tools.
     TSToolWidget* fCurrentTool = nullptr; // the open on-image tool, or null
+    TSToolWidgetCrop* fCropTool = nullptr; // made on first use, kept
+    TSToolWidgetRetouch* fSpotHealTool = nullptr;
+
+    // The pixel inspector and the pixels clicked with it open, newest first (at most 3):
+    // output pixels of the document with the tab id.
+    struct RecentPixelPoint
+    {
+        int x = 0;
+        int y = 0;
+        int tabId = 0;
+    };
+    TSPixelInfoWindow* fPixelInspectorWindow = nullptr;
+    GrowArray<RecentPixelPoint> fRecentPixelPoints;
 
     // Work and caches.
     ThumbnailCache fThumbnailCache;
@@ -242,11 +274,19 @@ public slots:
     void screenshotTimerFired();
 
 protected:
+    // Hover moves feed the pixel inspector.
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Stops every display's render, writes the preferences and closes.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void placeOpenTool(); // over the current display, with its image rectangle
+    int documentUnderDisplayPoint(QPoint inDisplayArea) const;
+    // The pixel 2 px up and left of a window position, and the document it lies in.
+    PixelSample sampleUnderPointer(QPoint inWindow, int* document);
     void setupUi();
     void buildMenus();
     void createChromeButtons();

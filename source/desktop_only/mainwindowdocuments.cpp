@@ -10,6 +10,7 @@
 #include "tsshuttlecontrol.h"
 #include "tstabbar.h"
 #include "tstabbutton.h"
+#include "tstoolwidget.h"
 
 #include <QLabel>
 
@@ -94,6 +95,9 @@ void MainWindow::newTabButtonPressed()
 void MainWindow::documentTabChosen(int tabId)
 {
     const int index = documentIndexForTab(tabId);
+    // A tool open over the document left behind closes first.
+    if (fCurrentTool && index != fCurrentDocument)
+        toolRequestedExit(fCurrentTool);
     if (index >= 0) {
         fCurrentDocument = index;
         fDocuments[index].fDisplay->invalidateGeometryPreview();
@@ -127,6 +131,9 @@ void MainWindow::documentTabWantsClosing(int tabId)
     if (fDocuments.count < 2)
         return;
     int index = documentIndexForTab(tabId);
+    // The open tool lies over a display: it closes before any display goes.
+    if (fCurrentTool)
+        toolRequestedExit(fCurrentTool);
     if (index >= 0) {
         DocumentTab document = fDocuments[index];
         fDocuments.removeAt(index);
@@ -166,9 +173,14 @@ void MainWindow::tabDividerAdjusted(qtWidgetDivider*)
 void MainWindow::updateDisplayFilters(bool preview)
 {
     DocumentTab& document = currentDocument();
-    // An open on-image tool adjusts the list before and after the hand-over; there is
-    // none yet.
-    document.fDisplay->setFilters(document.fTray->filtersForRendering(true, true), preview);
+    // An open on-image tool adjusts the list before and after the hand-over (the crop
+    // tool switches the geometry off so the whole source shows).
+    GrowArray<ImageMod*> filters = document.fTray->filtersForRendering(true, true);
+    if (fCurrentTool)
+        fCurrentTool->beforeRender(filters);
+    document.fDisplay->setFilters(filters, preview);
+    if (fCurrentTool)
+        fCurrentTool->afterRender(filters);
 }
 
 void MainWindow::trayContentChanged()

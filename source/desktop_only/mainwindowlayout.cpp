@@ -319,6 +319,7 @@ void MainWindow::updateLayout()
                                       std::max(0, fCancelProcessingButton->frameGeometry().x() - infoX - 4),
                                       fProcessingInfoLabel->height());
 
+    placeOpenTool();
     placeOnImageControls();
     if (fPluginMode && fSendToHostButton) {
         fSendToHostButton->setFixedWidth(170);

@@ -42,7 +42,6 @@ void MainWindow::loadFilterSlot(QString path)
 {
     loadFilterSlot(path, true);
 }
-void MainWindow::toolRequestedExit(TSToolWidget*) { }
 void MainWindow::cancelRenderQueueItem(int) { }
 void MainWindow::processingInfoTimerFired() { }
 void MainWindow::previewProcessorTimerFired() { }
@@ -60,15 +59,9 @@ void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
 void MainWindow::saveFavoriteFilterPrompt() { }
 void MainWindow::addSessionPreset() { }
 void MainWindow::clearSessionPresets() { }
-void MainWindow::onEmptyClick() { }
-void MainWindow::onImageRepositioned() { }
 void MainWindow::nextPresetButtonPressed() { }
 void MainWindow::previousPresetButtonPressed() { }
-void MainWindow::toggleHistogramView(int) { }
-void MainWindow::previewButtonPressed() { }
-void MainWindow::deleteNodesButtonPressed() { }
 void MainWindow::previewVideoButtonPressed() { }
 void MainWindow::cancelProcessingButtonPressed() { }
 void MainWindow::nodeControlAnimationTimerFired() { }
-void MainWindow::displayFinishedUpdating() { }
 void MainWindow::screenshotTimerFired() { }

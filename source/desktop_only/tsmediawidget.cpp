@@ -758,6 +758,12 @@ QSize TSMediaWidget::computeOutputSize(bool includeCrop, bool includeBorder, boo
     return QSize(width, height);
 }
 
+QSize TSMediaWidget::outputPixelSize()
+{
+    std::lock_guard<TrackedMutex> stateLock(fStateMutex);
+    return fOutputSize;
+}
+
 QSize TSMediaWidget::outputSize(bool includeCrop, bool includeBorder, bool includeOutputSize)
 {
     return computeOutputSize(includeCrop, includeBorder, includeOutputSize);

@@ -114,6 +114,8 @@ public:
 
     // The size after the chosen geometry filters; (-1, -1) without a medium.
     QSize outputSize(bool includeCrop, bool includeBorder, bool includeOutputSize);
+    // The size of the shown output, whose pixels the samples number.
+    QSize outputPixelSize();
     int bitDepth();
     int videoLoaderMode();
     // The source (or the default picture) through the crop and size filters into dest,

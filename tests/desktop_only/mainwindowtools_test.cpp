@@ -1,0 +1,364 @@
+#include "mainwindowtesting.h"
+#include "widgettesting.h"
+
+#include "tshistogramwidget.h"
+#include "tshistogramwindow.h"
+#include "tspixelinfowidget.h"
+#include "tspixelinfowindow.h"
+#include "tsshuttlecontrol.h"
+#include "tstoolwidgetcrop.h"
+#include "tstoolwidgetretouch.h"
+#include "undostack.h"
+
+#include "filters/effects/imagemodlightleak.h"
+#include "filters/engine/imagemodcompound.h"
+#include "filters/tone/imagemodexposure.h"
+#include "filters/utility/imagemodcrop.h"
+#include "tessavoy_std_core/testsupport.h"
+#include "utilities/files.h"
+#include "utilities/xmlpreferences.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMimeData>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// A grey picture with a dark 5 x 5 dot at (cx, cy).
+bool writeDottedPicture(const std::string& path, int width, int height, int cx, int cy)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(150, 150, 150));
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x)
+            picture.setPixel(x, y, qRgb(10, 10, 10));
+    return picture.save(QString::fromStdString(path), nullptr, 100);
+}
+
+// Where a source pixel of the current display lies, in the display's coordinates.
+QPoint shownAt(MainWindow& window, float x, float y)
+{
+    float wx = 0.0f, wy = 0.0f;
+    window.currentDocument().fDisplay->imageToWidget(x + 0.5f, y + 0.5f, wx, wy);
+    return QPoint(static_cast<int>(wx), static_cast<int>(wy));
+}
+
+void click(QWidget* widget, QPoint at)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+int crops(const ImageModCompound& compound)
+{
+    int n = 0;
+    for (const ImageMod* filter : compound.subFilters)
+        n += filter->tags.indexOf(kTagCrop) >= 0;
+    return n;
+}
+
+bool anyLockedActionEnabled(MainWindow& window)
+{
+    for (QAction* action : window.fToolLockedActions)
+        if (action->isEnabled())
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(MainWindowTools, SpotHealOverThePhotoThenDone)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("dot.png");
+    ASSERT_TRUE(writeDottedPicture(photo, 200, 120, 100, 60));
+    auto window = openWindow();
+    DocumentTab& document = window->currentDocument();
+    // Nothing to heal in an empty document.
+    window->openSpotHealTool();
+    EXPECT_EQ(window->fCurrentTool, nullptr);
+
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    ASSERT_TRUE(settleCurrent(*window));
+    const int undoBefore = document.fTray->fUndoStack->fUndo.count;
+    window->openSpotHealTool();
+    ASSERT_NE(window->fSpotHealTool, nullptr);
+    ASSERT_EQ(window->fCurrentTool, window->fSpotHealTool);
+    EXPECT_EQ(window->fSpotHealTool->parentWidget(), document.fDisplay);
+    EXPECT_EQ(window->fSpotHealTool->geometry(), document.fDisplay->rect());
+    EXPECT_FALSE(anyLockedActionEnabled(*window));
+    ASSERT_TRUE(settleCurrent(*window)); // the unfiltered source is shown
+
+    const QPoint dot = shownAt(*window, 100, 60);
+    click(window->fSpotHealTool, dot);
+    ASSERT_TRUE(settleCurrent(*window));
+    // "Done" closes the tool; the heal is the tray's to undo now.
+    window->fSpotHealTool->variableChanged(window->fSpotHealTool->variables[0]);
+    EXPECT_EQ(window->fCurrentTool, nullptr);
+    EXPECT_EQ(window->fSpotHealTool->parentWidget(), nullptr);
+    EXPECT_TRUE(anyLockedActionEnabled(*window));
+    EXPECT_EQ(document.fTray->fUndoStack->fUndo.count, undoBefore + 1);
+    ASSERT_TRUE(settleCurrent(*window));
+    EXPECT_GT(qRed(grabImage(*document.fDisplay).pixel(shownAt(*window, 100, 60))), 100);
+    document.fTray->fUndoStack->undo();
+    ASSERT_TRUE(settleCurrent(*window));
+    EXPECT_LT(qRed(grabImage(*document.fDisplay).pixel(shownAt(*window, 100, 60))), 60);
+}
+
+TEST(MainWindowTools, AToolOpenWhenItsTabChangesOrClosesClosesFirst)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("p.png");
+    ASSERT_TRUE(writePicture(photo, 120, 80));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    const int first = window->currentDocument().fTabId;
+    window->newDocumentTab();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    const int second = window->currentDocument().fTabId;
+
+    window->openSpotHealTool();
+    ASSERT_NE(window->fCurrentTool, nullptr);
+    window->documentTabChosen(first);
+    EXPECT_EQ(window->fCurrentTool, nullptr);
+    EXPECT_EQ(window->fSpotHealTool->parentWidget(), nullptr);
+
+    window->documentTabChosen(second);
+    window->openSpotHealTool();
+    ASSERT_NE(window->fCurrentTool, nullptr);
+    window->documentTabWantsClosing(second);
+    EXPECT_EQ(window->fCurrentTool, nullptr);
+    // The tool outlived the display it lay over and opens again.
+    window->openSpotHealTool();
+    EXPECT_EQ(window->fCurrentTool, window->fSpotHealTool);
+    window->toolRequestedExit(window->fSpotHealTool);
+}
+
+TEST(MainWindowTools, CropToolKeepsOnePinnedCropAndDropsOneThatDoesNothing)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("p.png");
+    ASSERT_TRUE(writePicture(photo, 160, 100));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    TrayWidget& tray = *window->currentDocument().fTray;
+
+    window->openCropTool();
+    ASSERT_EQ(window->fCurrentTool, window->fCropTool);
+    ASSERT_EQ(crops(tray.fToolCompound), 1);
+    ImageMod* crop = tray.fToolCompound.subFilters[0];
+    EXPECT_TRUE(crop->pinned);
+    window->toolRequestedExit(window->fCropTool);
+    // Closed with nothing cut: gone again.
+    EXPECT_EQ(crops(tray.fToolCompound), 0);
+
+    // A crop that cuts stays, and opening again edits that one.
+    window->openCropTool();
+    crop = tray.fToolCompound.subFilters[0];
+    window->fCropTool->marginLeft = 0.1f;
+    window->toolRequestedExit(window->fCropTool);
+    ASSERT_EQ(crops(tray.fToolCompound), 1);
+    TSMediaWidget& display = *window->currentDocument().fDisplay;
+    ASSERT_TRUE(settleCurrent(*window));
+    EXPECT_EQ(display.outputPixelSize(), QSize(144, 100));
+    window->openCropTool();
+    EXPECT_EQ(crops(tray.fToolCompound), 1);
+    // While the tool is open the whole source shows, crop switched off.
+    ASSERT_TRUE(settleCurrent(*window));
+    EXPECT_EQ(display.outputPixelSize(), QSize(160, 100));
+    EXPECT_TRUE(tray.fToolCompound.subFilters[0]->enabled);
+    window->toolRequestedExit(window->fCropTool);
+    EXPECT_EQ(crops(tray.fToolCompound), 1);
+    ASSERT_TRUE(settleCurrent(*window));
+    EXPECT_EQ(display.outputPixelSize(), QSize(144, 100));
+}
+
+TEST(MainWindowTools, DeleteKeepsPinnedTilesFirstThenRemovesThem)
+{
+    auto window = openWindow();
+    TrayWidget& tray = *window->currentDocument().fTray;
+    ImageModExposure pinned(1.5f);
+    pinned.pinned = true;
+    ImageModExposure loose(0.5f);
+    tray.addFilter(&tray.fRootCompound, &pinned, false, false);
+    tray.addFilter(&tray.fRootCompound, &loose, false, false);
+    tray.rebuildNodes();
+    ASSERT_EQ(tray.fRootCompound.subFilters.count, 2);
+    const int undoBefore = tray.fUndoStack->fUndo.count;
+
+    window->deleteNodesButtonPressed();
+    ASSERT_EQ(tray.fRootCompound.subFilters.count, 1);
+    EXPECT_TRUE(tray.fRootCompound.subFilters[0]->pinned);
+    window->deleteNodesButtonPressed();
+    EXPECT_EQ(tray.fRootCompound.subFilters.count, 0);
+    EXPECT_EQ(tray.fUndoStack->fUndo.count, undoBefore + 2);
+    tray.fUndoStack->undo();
+    EXPECT_EQ(tray.fRootCompound.subFilters.count, 1);
+}
+
+TEST(MainWindowTools, RemixStepsOnlyFiltersThatHaveSomethingToRemix)
+{
+    auto window = openWindow();
+    TrayWidget& tray = *window->currentDocument().fTray;
+    ImageModExposure exposure(1.5f);
+    tray.addFilter(&tray.fRootCompound, &exposure, false, false);
+    tray.rebuildNodes();
+    const int undoBefore = tray.fUndoStack->fUndo.count;
+    window->remixShownFilters(10.0f);
+    EXPECT_EQ(tray.fUndoStack->fUndo.count, undoBefore); // nothing to remix, nothing to undo
+
+    ImageModLightleak leak;
+    leak.variableAt(1)->ensureFloat()->value = 3.0f;
+    const int index = tray.addFilter(&tray.fRootCompound, &leak, false, false);
+    tray.rebuildNodes();
+    tray.setSelection(GrowArray<int>{index}); // the tray's adjust entry is the selected tile's
+    window->remixShownFilters(-10.0f);
+    EXPECT_EQ(tray.fUndoStack->fUndo.count, undoBefore + 1);
+    bool stepped = false;
+    for (const ImageMod* filter : tray.fRootCompound.subFilters)
+        if (filter->remixVariables().count > 0)
+            stepped = filter->remixVariables()[0]->floatData()->value == -7.0f;
+    EXPECT_TRUE(stepped);
+}
+
+TEST(MainWindowTools, TheInMarkerSetsTheStartTimeInItsTimescale)
+{
+    auto window = openWindow();
+    DocumentTab& document = window->currentDocument();
+    struct Case
+    {
+        VideoLoaderSaverTime duration;
+        float in;
+        std::int64_t start;
+    } cases[] = {
+        {{6000, 600}, 0.25f, 1500},
+        {{6000, 600}, 0.0f, 77}, // at 0 the time stays
+        {{0, 0}, 0.25f, 77},     // no clip length: kept
+    };
+    for (const Case& c : cases) {
+        document.fDuration = c.duration;
+        document.fStartTime = VideoLoaderSaverTime{77, 600};
+        document.fShuttle->inPoint = c.in;
+        window->shuttleControlAdjusted(document.fShuttle);
+        EXPECT_EQ(document.fStartTime.value, c.start) << c.duration.value << " " << c.in;
+        EXPECT_EQ(document.fStartTime.timescale, 600);
+    }
+}
+
+TEST(MainWindowTools, DropsOpenLocalFilesByTheirWholePath)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("a b#1.jpg");
+    ASSERT_TRUE(writePicture(photo, 40, 30));
+    auto window = openWindow();
+    const auto drop = [&](const QUrl& url) {
+        QMimeData data;
+        data.setUrls({url});
+        QDropEvent event(QPointF(300, 300), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        event.ignore();
+        // Straight to the window: outside a real drag the application passes no drop on.
+        static_cast<QObject*>(window.get())->event(&event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(drop(QUrl::fromLocalFile(QString::fromStdString(photo))));
+    EXPECT_EQ(std::string(window->currentDocument().fPath.c_str()), photo);
+
+    for (const QUrl& other : {QUrl("https://example.com/a.jpg"),
+                              QUrl::fromLocalFile(QString::fromStdString(folder.file("notes.txt")))}) {
+        ShownDialog shown;
+        acceptNextDialog(shown);
+        EXPECT_FALSE(drop(other));
+        EXPECT_EQ(shown.title, "Load Image Error") << other.toString().toStdString();
+        EXPECT_EQ(shown.text, "That file type is not supported.");
+    }
+    EXPECT_EQ(std::string(window->currentDocument().fPath.c_str()), photo);
+}
+
+TEST(MainWindowTools, PixelInspectorKeepsTheThreeNewestClickedPixels)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("p.png");
+    QImage picture(100, 60, QImage::Format_RGB32);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 4, 50));
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    ASSERT_TRUE(settleCurrent(*window));
+    TSMediaWidget* display = window->currentDocument().fDisplay;
+    window->fPixelInspectorWindow->show();
+    TSPixelInfoWidget& inspector = *window->fPixelInspectorWindow->fInfoWidget;
+
+    // The sample is taken 2 px up and left of the pointer.
+    const auto clickPixel = [&](int x, int y) {
+        const QPoint at = shownAt(*window, static_cast<float>(x), static_cast<float>(y)) + QPoint(2, 2);
+        QCursor::setPos(display->mapToGlobal(at));
+        click(display, at);
+    };
+    for (const QPoint& p : {QPoint(10, 5), QPoint(20, 6), QPoint(30, 7), QPoint(40, 8)})
+        clickPixel(p.x(), p.y());
+    ASSERT_EQ(window->fRecentPixelPoints.count, 3);
+    ASSERT_EQ(inspector.recentSamples.count, 3);
+    EXPECT_EQ(window->fRecentPixelPoints[0].x, 40);
+    EXPECT_EQ(window->fRecentPixelPoints[2].x, 20);
+    EXPECT_EQ(inspector.recentSamples[0].r, 80.0f);
+    EXPECT_EQ(inspector.recentSamples[0].g, 32.0f);
+
+    // Hovering shows the pixel under the pointer.
+    const QPoint hover = display->mapTo(window.get(), shownAt(*window, 50, 30) + QPoint(2, 2));
+    QHoverEvent move(QEvent::HoverMove, hover, hover);
+    QApplication::sendEvent(window.get(), &move);
+    EXPECT_TRUE(inspector.currentSample.valid);
+    EXPECT_EQ(inspector.currentSample.x, 50);
+    EXPECT_EQ(inspector.currentSample.y, 30);
+
+    // Another tab in single view: its points go at the next finished render.
+    window->newDocumentTab();
+    window->displayFinishedUpdating();
+    EXPECT_EQ(window->fRecentPixelPoints.count, 0);
+}
+
+TEST(MainWindowTools, GraphViewsAndToggleOriginal)
+{
+    auto window = openWindow();
+    DocumentTab& document = window->currentDocument();
+    TSHistogramWindow& graphs = *document.fDisplay->fHistogramWindow;
+    window->toggleHistogramView(TSHistogramWidget::kRgbWaveform);
+    EXPECT_TRUE(graphs.isVisible());
+    EXPECT_EQ(graphs.fHistogram->graphType(), TSHistogramWidget::kRgbWaveform);
+    window->toggleHistogramView(TSHistogramWidget::kChrominanceChart);
+    EXPECT_TRUE(graphs.isVisible());
+    EXPECT_EQ(graphs.fHistogram->graphType(), TSHistogramWidget::kChrominanceChart);
+    window->toggleHistogramView(TSHistogramWidget::kChrominanceChart);
+    EXPECT_FALSE(graphs.isVisible());
+
+    ImageModExposure exposure(1.5f);
+    document.fTray->addFilter(&document.fTray->fRootCompound, &exposure, false, false);
+    document.fTray->rebuildNodes();
+    window->previewButtonPressed();
+    EXPECT_TRUE(document.fTray->fBypass);
+    EXPECT_TRUE(document.fTray->fBypassOverlay->isVisible());
+    window->previewButtonPressed();
+    EXPECT_FALSE(document.fTray->fBypass);
+    EXPECT_FALSE(document.fTray->fBypassOverlay->isVisible());
+}
+
+TEST(MainWindowTools, ClosingRemovesThePreviewVideoAndTheThumbnailCache)
+{
+    const std::string settings = settingsFolderPath().c_str();
+    ASSERT_EQ(settings[0], '/');
+    auto window = openWindow();
+    std::filesystem::create_directories(settings + "Thumb Cache/x");
+    testsupport::writeFile(settings + "Thumb Cache/x/t.jpg", "cached");
+    testsupport::writeFile(previewVideoPath().c_str(), "video");
+    testing::internal::CaptureStdout();
+    window->close();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists(previewVideoPath().c_str()));
+    EXPECT_FALSE(std::filesystem::exists(settings + "Thumb Cache"));
+    EXPECT_TRUE(std::filesystem::exists(settings));
+}
