@@ -134,9 +134,8 @@ void MainWindow::createChromeButtons()
     fCancelProcessingButton->setTooltipText("Cancel all items currently queued for processing.");
     fCancelProcessingButton->hide();
     connect(fCancelProcessingButton, &QPushButton::released, this, &MainWindow::cancelProcessingButtonPressed);
-    // Their commands come with the presets, the tray commands and the processing queue.
-    for (TSPushButton* button : {fToggleOriginalButton, fDeleteTilesButton, fPreviousPresetButton, fNextPresetButton,
-                                 fPreviewVideoButton, fCancelProcessingButton})
+    // Their commands come with the presets and the processing queue.
+    for (TSPushButton* button : {fPreviousPresetButton, fNextPresetButton, fPreviewVideoButton, fCancelProcessingButton})
         button->setEnabled(false);
 
     if (fPluginMode) {

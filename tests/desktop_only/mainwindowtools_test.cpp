@@ -5,6 +5,7 @@
 #include "tshistogramwindow.h"
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
+#include "tspushbutton.h"
 #include "tsshuttlecontrol.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
@@ -179,6 +180,7 @@ TEST(MainWindowTools, CropToolKeepsOnePinnedCropAndDropsOneThatDoesNothing)
 TEST(MainWindowTools, DeleteKeepsPinnedTilesFirstThenRemovesThem)
 {
     auto window = openWindow();
+    ASSERT_TRUE(window->fDeleteTilesButton->isEnabled());
     TrayWidget& tray = *window->currentDocument().fTray;
     ImageModExposure pinned(1.5f);
     pinned.pinned = true;
@@ -339,7 +341,8 @@ TEST(MainWindowTools, GraphViewsAndToggleOriginal)
     ImageModExposure exposure(1.5f);
     document.fTray->addFilter(&document.fTray->fRootCompound, &exposure, false, false);
     document.fTray->rebuildNodes();
-    window->previewButtonPressed();
+    ASSERT_TRUE(window->fToggleOriginalButton->isEnabled());
+    QTest::mouseClick(window->fToggleOriginalButton, Qt::LeftButton);
     EXPECT_TRUE(document.fTray->fBypass);
     EXPECT_TRUE(document.fTray->fBypassOverlay->isVisible());
     window->previewButtonPressed();
