@@ -276,6 +276,7 @@ public slots:
 protected:
     // Hover moves feed the pixel inspector.
     bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -11,6 +11,7 @@
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
 #include "tstabbar.h"
+#include "tstoolpanel.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
 #include "widgetglue.h"
@@ -427,6 +428,17 @@ void MainWindow::displayFinishedUpdating()
     inspector->setRecentSamples(samples);
     inspector->updateLabels();
     inspector->update();
+}
+
+// Leaving the window ends a hover over the side panel as leaving the panel does, so the
+// hover box closes.
+void MainWindow::leaveEvent(QEvent* event)
+{
+    if (fToolPanel && fToolPanel->hoverPreviews && fToolPanel->hoveredItem) {
+        fToolPanel->hoveredItem = nullptr;
+        emit fToolPanel->imageModHovered(nullptr, false);
+    }
+    QMainWindow::leaveEvent(event);
 }
 
 // Drops and closing -------------------------------------------------------------------

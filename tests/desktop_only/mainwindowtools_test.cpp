@@ -5,7 +5,9 @@
 #include "tshistogramwindow.h"
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
+#include "tspanelitembigbutton.h"
 #include "tspushbutton.h"
+#include "tstoolpanel.h"
 #include "tsshuttlecontrol.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
@@ -348,6 +350,20 @@ TEST(MainWindowTools, GraphViewsAndToggleOriginal)
     window->previewButtonPressed();
     EXPECT_FALSE(document.fTray->fBypass);
     EXPECT_FALSE(document.fTray->fBypassOverlay->isVisible());
+}
+
+TEST(MainWindowTools, LeavingTheWindowEndsASidePanelHover)
+{
+    auto window = openWindow();
+    TSToolPanel& panel = *window->fToolPanel;
+    SignalLog<TSToolPanel, ImageMod*, bool> hovered(&panel, &TSToolPanel::imageModHovered);
+    panel.hoveredItem = panel.addCommandButton(0, 1, GrowString("Spot Heal"), false, false);
+    sendEnterLeave(window.get(), QEvent::Leave);
+    ASSERT_EQ(hovered.count(), 1u);
+    EXPECT_EQ(std::get<0>(hovered.calls[0]), nullptr);
+    EXPECT_EQ(panel.hoveredItem, nullptr);
+    sendEnterLeave(window.get(), QEvent::Leave); // nothing hovered: nothing to end
+    EXPECT_EQ(hovered.count(), 1u);
 }
 
 TEST(MainWindowTools, ClosingRemovesThePreviewVideoAndTheThumbnailCache)
