@@ -132,6 +132,7 @@ public:
     void refreshTileControls();
     void layoutTileControls(bool full);
     void placeOnImageControls();
+    bool hasTileControls() const;
     bool restoreWindowState();
 
     // Documents and view.
@@ -151,6 +152,7 @@ public:
     int fControlsSlideStep = 0;
     int fControlsHideLine = 0;
     int fControlsShowLine = 0;
+    int fLastPointerY = 0; // of the last hover move, to tell up from down
 
     // Widgets.
     QLabel* fBackground = nullptr;
@@ -285,6 +287,9 @@ protected:
 
 private:
     void placeOpenTool(); // over the current display, with its image rectangle
+    // Hover moves: the inspector's pixel, and the tile controls sliding away or back.
+    void samplePixelInspector(QPoint inWindow);
+    void slideTileControls(int x, int y);
     int documentUnderDisplayPoint(QPoint inDisplayArea) const;
     // The pixel 2 px up and left of a window position, and the document it lies in.
     PixelSample sampleUnderPointer(QPoint inWindow, int* document);

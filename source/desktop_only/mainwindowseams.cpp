@@ -28,6 +28,11 @@ void MainWindow::setBrowsingFolder(const TSString&) { }
 void MainWindow::refreshTileControls() { }
 void MainWindow::layoutTileControls(bool) { }
 void MainWindow::placeOnImageControls() { }
+// There are no tile controls yet, so none slide away.
+bool MainWindow::hasTileControls() const
+{
+    return false;
+}
 
 // The stored window state is not read yet: every start uses the first run's place.
 bool MainWindow::restoreWindowState()
@@ -63,5 +68,4 @@ void MainWindow::nextPresetButtonPressed() { }
 void MainWindow::previousPresetButtonPressed() { }
 void MainWindow::previewVideoButtonPressed() { }
 void MainWindow::cancelProcessingButtonPressed() { }
-void MainWindow::nodeControlAnimationTimerFired() { }
 void MainWindow::screenshotTimerFired() { }

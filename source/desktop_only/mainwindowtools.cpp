@@ -32,6 +32,7 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -344,22 +345,61 @@ PixelSample MainWindow::sampleUnderPointer(QPoint inWindow, int* document)
 
 bool MainWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::HoverMove && QApplication::mouseButtons() == Qt::NoButton &&
-        fPixelInspectorWindow && fPixelInspectorWindow->isVisible()) {
+    if (event->type() == QEvent::HoverMove && QApplication::mouseButtons() == Qt::NoButton) {
         const QPoint pos = static_cast<QHoverEvent*>(event)->pos();
-        TSPixelInfoWidget* inspector = fPixelInspectorWindow->fInfoWidget;
-        const PixelSample sample = sampleUnderPointer(pos, nullptr);
-        if (sample.valid) {
-            inspector->setCurrentSample(sample);
-            inspector->updateLabels();
-            inspector->update();
-        } else if (inspector->currentSample.valid) {
-            inspector->clearCurrentSample();
-            inspector->updateLabels();
-            inspector->update();
-        }
+        samplePixelInspector(pos);
+        slideTileControls(pos.x(), pos.y());
+        fLastPointerY = pos.y();
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::slideTileControls(int x, int y)
+{
+    if (fNodeControlAnimationTimer->isActive() || !hasTileControls() || !fToolPanel || x >= fToolPanel->x())
+        return;
+    float factor = 0.0f;
+    if (fAutohideControls && y < fControlsHideLine && fControlsSlideOffset == 0.0f && y < fLastPointerY)
+        factor = 1.0f / 15.0f;
+    else if (y > fControlsShowLine && fControlsSlideOffset != 0.0f && y > fLastPointerY)
+        factor = -1.0f / 15.0f; // back in, whatever the autohide switch says
+    if (factor == 0.0f || fCurrentTool)
+        return;
+    fControlsSlideStep = static_cast<int>(static_cast<float>(height() - fControlsHideLine) * factor);
+    fNodeControlAnimationTimer->start(30);
+}
+
+void MainWindow::nodeControlAnimationTimerFired()
+{
+    fControlsSlideOffset += static_cast<float>(fControlsSlideStep);
+    // At least a pixel a tick, the sign kept (a step of 0 goes down).
+    if (fControlsSlideStep == 0)
+        fControlsSlideStep = 1;
+    const float limit = static_cast<float>(fDisplayArea->geometry().bottom() - fControlsHideLine);
+    if (fControlsSlideStep > 0 && fControlsSlideOffset > limit) {
+        fControlsSlideOffset = limit;
+        fNodeControlAnimationTimer->stop();
+    } else if (fControlsSlideStep < 0 && fControlsSlideOffset <= 0.0f) {
+        fControlsSlideOffset = 0.0f;
+        fNodeControlAnimationTimer->stop();
+    }
+    layoutTileControls(false);
+}
+
+void MainWindow::samplePixelInspector(QPoint pos)
+{
+    if (!fPixelInspectorWindow || !fPixelInspectorWindow->isVisible())
+        return;
+    TSPixelInfoWidget* inspector = fPixelInspectorWindow->fInfoWidget;
+    const PixelSample sample = sampleUnderPointer(pos, nullptr);
+    if (sample.valid)
+        inspector->setCurrentSample(sample);
+    else if (inspector->currentSample.valid)
+        inspector->clearCurrentSample();
+    else
+        return;
+    inspector->updateLabels();
+    inspector->update();
 }
 
 void MainWindow::onEmptyClick()

@@ -3,9 +3,9 @@
 
 #include "tshistogramwidget.h"
 #include "tshistogramwindow.h"
+#include "tspanelitembigbutton.h"
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
-#include "tspanelitembigbutton.h"
 #include "tspushbutton.h"
 #include "tstoolpanel.h"
 #include "tsshuttlecontrol.h"
@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -350,6 +351,37 @@ TEST(MainWindowTools, GraphViewsAndToggleOriginal)
     window->previewButtonPressed();
     EXPECT_FALSE(document.fTray->fBypass);
     EXPECT_FALSE(document.fTray->fBypassOverlay->isVisible());
+}
+
+TEST(MainWindowTools, TileControlsSlideAPixelATickAtLeastAndStopAtTheirEnds)
+{
+    auto window = openWindow();
+    window->fControlsHideLine = 500;
+    const float limit = static_cast<float>(window->fDisplayArea->geometry().bottom() - 500);
+    ASSERT_GT(limit, 20.0f);
+    const int step = static_cast<int>(limit * 0.75f);
+    struct Case
+    {
+        float offset;
+        int step;
+        std::vector<float> offsets; // after each tick
+        bool running;               // after the last
+    } cases[] = {
+        {0.0f, 0, {0.0f, 1.0f, 2.0f}, true},      // a step of 0 moves nothing, then a pixel a tick
+        {0.0f, step, {float(step), limit}, false}, // held at the bottom
+        {30.0f, -20, {10.0f, 0.0f}, false},       // back in place
+    };
+    for (const Case& c : cases) {
+        window->fControlsSlideOffset = c.offset;
+        window->fControlsSlideStep = c.step;
+        window->fNodeControlAnimationTimer->start(30);
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+            window->nodeControlAnimationTimerFired();
+            EXPECT_EQ(window->fControlsSlideOffset, c.offsets[i]) << c.step << " tick " << i;
+        }
+        EXPECT_EQ(window->fNodeControlAnimationTimer->isActive(), c.running) << c.step;
+        window->fNodeControlAnimationTimer->stop();
+    }
 }
 
 TEST(MainWindowTools, LeavingTheWindowEndsASidePanelHover)
