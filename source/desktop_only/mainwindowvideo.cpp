@@ -65,9 +65,8 @@ void MainWindow::videoShuttleUpdateRequest(VideoLoaderSaverTime time)
         document.fEndTime = time;
     if (seconds(document.fStartTime) > seconds(document.fEndTime))
         std::swap(document.fStartTime, document.fEndTime);
+    // A clip of no length (or no timescale) leaves the shuttle at its start.
     const double length = seconds(document.fDuration);
-    if (length > 0.0) {
-        shuttle.setValue(static_cast<float>(seconds(time) / length), false);
-        shuttle.recenterRange();
-    }
+    shuttle.setValue(length > 0.0 ? static_cast<float>(seconds(time) / length) : 0.0f, false);
+    shuttle.recenterRange();
 }

@@ -251,6 +251,15 @@ TEST(MainWindowTools, TheInMarkerSetsTheStartTimeInItsTimescale)
         EXPECT_EQ(document.fStartTime.value, c.start) << c.duration.value << " " << c.in;
         EXPECT_EQ(document.fStartTime.timescale, 600);
     }
+
+    // A stepped frame moves the shuttle to its share of the clip; a clip of no length to 0.
+    document.fShuttle->markerDragged = TSShuttleControl::kMarkerNone;
+    document.fDuration = VideoLoaderSaverTime{6000, 600};
+    window->videoShuttleUpdateRequest(VideoLoaderSaverTime{1500, 600});
+    EXPECT_FLOAT_EQ(document.fShuttle->value, 0.25f);
+    document.fDuration = VideoLoaderSaverTime{0, 0};
+    window->videoShuttleUpdateRequest(VideoLoaderSaverTime{1500, 600});
+    EXPECT_EQ(document.fShuttle->value, 0.0f);
 }
 
 TEST(MainWindowTools, DropsOpenLocalFilesByTheirWholePath)
