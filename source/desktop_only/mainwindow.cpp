@@ -6,7 +6,10 @@
 #include "tsmediawidget.h"
 #include "tspanelitembigbutton.h"
 #include "tspixelinfowindow.h"
+#include "tspreviewchooser.h"
+#include "tspreviewchoosernew.h"
 #include "tstabbar.h"
+#include "tstoolpanel.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
 #include "tstooltipbox.h"
@@ -91,8 +94,15 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     connect(fTabBar, &TSTabBar::tabRequestedClose, this, &MainWindow::documentTabWantsClosing, Qt::QueuedConnection);
     fTabBar->show();
 
+    fPresetsQuicklook = new TSPreviewChooser(this);
+    connect(fPresetsQuicklook, &TSPreviewChooser::previewChosen, this, &MainWindow::filterPreviewChosen);
+    connect(fPresetsQuicklook, &TSPreviewChooser::sectionEnabled, this, &MainWindow::previewSectionEnabled);
+    fFileStrip = new TSPreviewChooserNew(this);
+
     newDocumentTab();
     buildSidePanel();
+    connect(fToolPanel, &TSToolPanel::imageModHovered, this, &MainWindow::imageModHovered, Qt::UniqueConnection);
+    connect(fToolPanel, &TSToolPanel::fileHovered, this, &MainWindow::filePathHovered, Qt::UniqueConnection);
     rebuildPresetLists();
     setBrowsingFolder(TSString());
 
@@ -130,8 +140,12 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
 
 MainWindow::~MainWindow()
 {
-    // The displays wait for their workers; the trays' filters and the default profile
-    // filters go only after that.
+    // The strip's worker reads the thumbnail cache and the chooser's jobs its pictures:
+    // both end before the members go.
+    delete fFileStrip;
+    fFileStrip = nullptr;
+    delete fPresetsQuicklook;
+    fPresetsQuicklook = nullptr;
     // An open tool lies over a display; it is the window's, not the display's.
     if (fCurrentTool)
         fCurrentTool->setParent(nullptr);

@@ -18,6 +18,8 @@
 
 #include "media/videoloadersavertime.h"
 #include "thumbnailcache.h"
+#include "utilities/floatimage.h"
+#include "utilities/intimage.h"
 #include "utilities/growarray.h"
 #include "utilities/growstring.h"
 #include "utilities/tsstring.h"
@@ -37,6 +39,8 @@ class TrayWidget;
 class TSMediaWidget;
 class TSPanelItemBigButton;
 class TSPanelItemListButton;
+class TSPreviewChooser;
+class TSPreviewChooserNew;
 class TSPushButton;
 class TSShuttleControl;
 class TSTabBar;
@@ -123,6 +127,12 @@ public:
     // coordinates) current.
     void activateDocumentAt(int x, int y);
 
+    // Hover previews and quicklooks (mainwindowpreviews.cpp). flushThumbnailCache starts
+    // the thumbnail cache's worker once after the browsing folder changed.
+    void flushThumbnailCache();
+    void showPresetsQuicklook(bool append);
+    void showFilesQuicklook(bool withCurrentAdjustments);
+
     // Parts that later work builds (mainwindowseams.cpp). installDefaultFilters reports
     // whether it installed the default filters and whether the stored ones were older.
     void installDefaultFilters(bool& installed, bool& older);
@@ -162,6 +172,8 @@ public:
     TSTabBar* fTabBar = nullptr;
     TSToolPanel* fToolPanel = nullptr;
     TSToolTipBox* fHoverBox = nullptr;
+    TSPreviewChooser* fPresetsQuicklook = nullptr; // overlays of the whole window
+    TSPreviewChooserNew* fFileStrip = nullptr;
     TSPushButton* fNewTabButton = nullptr;
     TSPushButton* fSingleViewButton = nullptr;
     TSPushButton* fSplitVerticalButton = nullptr;
@@ -210,6 +222,9 @@ public:
     // Work and caches.
     ThumbnailCache fThumbnailCache;
     bool fThumbnailWorkPending = false;
+    FloatImage fHoverThumbnail;  // the hovered file's thumbnail, at the source's scale
+    IntImage fThumbnailPixels;   // what the cache delivers
+    FloatImage fGeometryPreview; // the current picture through its geometry, preview size
     int fCurrentPresetIndex = 0;
     int fSessionPresetCounter = 1;
 

@@ -9,6 +9,8 @@
 #include "traywidget.h"
 #include "tsmediawidget.h"
 #include "tspanelitembigbutton.h"
+#include "tspreviewchooser.h"
+#include "tspreviewchoosernew.h"
 #include "tspushbutton.h"
 #include "tsshuttlecontrol.h"
 #include "tstabbar.h"
@@ -187,6 +189,8 @@ void MainWindow::updateLayout()
     current.fShuttle->show();
 
     fBackground->setGeometry(0, 0, W, H);
+    fPresetsQuicklook->setGeometry(0, 0, W, H);
+    fFileStrip->setGeometry(0, 0, W, H);
 
     const bool trayAreaShown = toolOpen || fTrayShown;
     const bool panelShown = !toolOpen && fPanelShown;

@@ -58,8 +58,6 @@ void MainWindow::modButtonClicked(TSPanelItemListButton*, bool, bool) { }
 void MainWindow::comIDButtonClicked(TSPanelItemBigButton*, bool) { }
 void MainWindow::deleteFavoriteClicked(TSPanelItemListButton*) { }
 void MainWindow::updateFavoriteClicked(TSPanelItemListButton*) { }
-void MainWindow::imageModHovered(ImageMod*, bool) { }
-void MainWindow::filePathHovered(TSString) { }
 void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
 void MainWindow::saveFavoriteFilterPrompt() { }
 void MainWindow::addSessionPreset() { }

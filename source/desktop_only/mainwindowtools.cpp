@@ -215,6 +215,8 @@ void MainWindow::runCommand(int command)
     switch (command) {
     case 0: openCropTool(); break;
     case 1: openSpotHealTool(); break;
+    case 2: showPresetsQuicklook(false); break;
+    case 3: showPresetsQuicklook(true); break;
     case 7: document.fDisplay->rotateImage90(false); break;
     case 8: document.fDisplay->rotateImage90(true); break;
     case 9:
