@@ -277,7 +277,8 @@ bool ThumbnailCache::getThumbnail(const TSString& path, IntImage& image, Thumbna
 {
     // The worker stores the file before the info, both under the make lock: a file met
     // without that lock may still have no info (a size of 0 x 0), so it counts as found
-    // only with its info.
+    // only with its info. One without info under the lock was not made by this cache
+    // (another program's, of the same name): it is made again.
     ThumbnailInfo found;
     if (loadCachedThumbnail(path, image, &found) && found.width > 0) {
         if (info)
@@ -286,8 +287,11 @@ bool ThumbnailCache::getThumbnail(const TSString& path, IntImage& image, Thumbna
     }
     const std::lock_guard<std::mutex> make(fMakeLock);
     // The worker may have made it meanwhile.
-    if (loadCachedThumbnail(path, image, info))
+    if (loadCachedThumbnail(path, image, &found) && found.width > 0) {
+        if (info)
+            *info = found;
         return true;
+    }
     IntImage decoded;
     if (!makeThumbnail(path, decoded, image, info))
         return false;

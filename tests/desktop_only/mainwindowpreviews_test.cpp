@@ -25,11 +25,12 @@ namespace {
 // panel's browser does.
 struct BrowsedFolder
 {
-    explicit BrowsedFolder(MainWindow& window)
+    // The names are the test's own: every window test shares the settings folder's cache.
+    BrowsedFolder(MainWindow& window, const std::string& test)
     {
         fs::create_directory(folder.file("photos"));
-        first = folder.file("photos") + "/first.png";
-        second = folder.file("photos") + "/second.png";
+        first = folder.file("photos") + "/" + test + " first.png";
+        second = folder.file("photos") + "/" + test + " second.png";
         writePicture(first, 400, 300, QColor(200, 40, 40));
         writePicture(second, 300, 400, QColor(40, 40, 200));
         window.fThumbnailCache.fBrowsingFolder = withTrailingSlash(TSString(folder.file("photos")));
@@ -70,7 +71,7 @@ TEST(MainWindowPreviews, HoversShowTheBoxAgainstThePanel)
     EXPECT_TRUE(box.isHidden());
 
     // A file: the folder's first hover starts the cache's work once.
-    BrowsedFolder browsed(*window);
+    BrowsedFolder browsed(*window, "hover");
     window->filePathHovered(TSString(browsed.first));
     EXPECT_FALSE(window->fThumbnailWorkPending);
     EXPECT_TRUE(box.isVisible());
@@ -83,7 +84,7 @@ TEST(MainWindowPreviews, TheFilesQuicklookOpensTheChosenFile)
 {
     auto window = openWindow(1200, 800);
     ASSERT_TRUE(window);
-    BrowsedFolder browsed(*window);
+    BrowsedFolder browsed(*window, "choose");
     window->showFilesQuicklook(false);
     TSPreviewChooserNew& strip = *window->fFileStrip;
     EXPECT_TRUE(strip.isVisible());
@@ -122,7 +123,7 @@ TEST(MainWindowPreviews, TheWindowGoesWhileTheStripsWorkerRuns)
 {
     auto window = openWindow(1200, 800);
     ASSERT_TRUE(window);
-    BrowsedFolder browsed(*window);
+    BrowsedFolder browsed(*window, "close");
     window->showFilesQuicklook(true);
     EXPECT_EQ(window->fFileStrip->workerCount(), 1);
     window.reset(); // the strip's worker ends before the thumbnail cache goes

@@ -380,6 +380,17 @@ TEST(ThumbnailCacheTest, AFileMetBeforeItsInfoIsReadOnlyWithTheInfo)
     reader.join();
     EXPECT_EQ(read.width, 800);
     EXPECT_EQ(read.height, 400);
+
+    // A file of that name that this cache never made (another program's): made again.
+    {
+        const std::lock_guard<std::mutex> entries(f.cache.fEntryLock);
+        f.cache.fEntries[0].info = ThumbnailInfo();
+    }
+    IntImage image;
+    read = ThumbnailInfo();
+    EXPECT_TRUE(f.cache.getThumbnail(path, image, &read));
+    EXPECT_EQ(read.width, 800);
+    EXPECT_EQ(f.cache.fEntries[0].info.width, 800);
 }
 
 TEST(ThumbnailCacheTest, DestroyingTheCacheWaitsForItsWorkers)
