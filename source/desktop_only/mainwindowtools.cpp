@@ -20,9 +20,7 @@
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodsize2.h"
 #include "media/fileformats.h"
-#include "platform/filesystem.h"
 #include "utilities/files.h"
-#include "utilities/xmlpreferences.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +32,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "filters/effects/imagemodlightleak.h"
 #include "filters/engine/imagemodcompound.h"
 #include "filters/tone/imagemodexposure.h"
-#include "filters/utility/imagemodcrop.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/files.h"
 #include "utilities/xmlpreferences.h"
