@@ -3,6 +3,7 @@
 #include "bundledfonts.h"
 #include "customapplication.h"
 #include "mainwindow.h"
+#include "traywidget.h"
 #include "screendevicepixelratio.h"
 #include "stylesheets.h"
 
@@ -202,6 +203,7 @@ int runApplication(int& argc, char** argv, const std::function<void(MainWindow&)
     // before the exit line, which must be the host's last line from us.
     app.fMainWindow = nullptr;
     window.reset();
+    clearTrayClipboard();
     setImageLoaderMessageHandler(nullptr);
     if (pluginMode)
         std::printf("pluginexited\n");

@@ -227,7 +227,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         document.fDisplay->fUpdateDisplayTimer->stop();
         document.fDisplay->fHiResRefreshTimer->stop();
     }
-    appPreferences().save();
+    saveWindowState();
     std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
     std::fflush(stdout);
     // Only inside an absolute settings folder: a relative one would name files wherever

@@ -25,12 +25,15 @@
 #include "utilities/tsstring.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 #include <vector>
 
 class ImageMod;
 class QAction;
+class QKeyEvent;
+class XmlPreferences;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -143,6 +146,23 @@ public:
     void layoutTileControls(bool full);
     void placeOnImageControls();
     bool hasTileControls() const;
+
+    // Menus and commands (mainwindowmenus.cpp).
+    // Enables the tool-blocked actions whose commands exist, or disables them all.
+    void setToolBlockedActionsEnabled(bool enabled);
+    // The current document's media closed; with other documents open, its tab too.
+    void closeMedia();
+    // Next or previous frame: on a still the adjacent file of its folder.
+    void stepFrame(int step);
+    // On the current tray, one undo entry, then nest or unnest its selection.
+    void nestOrUnnest(bool nest);
+
+    // Window state and undo (mainwindowstate.cpp).
+    void undoRedo(bool undo);
+    // Writes the window state into the preferences and saves them.
+    bool saveWindowState();
+    // The ten keys of the window state, in their order, without saving.
+    void writeWindowState(XmlPreferences& preferences);
     bool restoreWindowState();
 
     // Documents and view.
@@ -196,12 +216,29 @@ public:
 
     // Menus and the actions other parts change.
     QMenu* fFileMenu = nullptr;
+    QMenu* fEditMenu = nullptr;
+    QMenu* fViewMenu = nullptr;
+    QMenu* fHelpMenu = nullptr;
     GrowArray<QAction*> fToolLockedActions; // disabled while an on-image tool is open
+    GrowArray<QAction*> fUnbuiltActions;    // their commands are not built yet: always disabled
     QAction* fLoadMediaAction = nullptr;
     QAction* fNewTabAction = nullptr;
+    QAction* fSaveAsAction = nullptr;
+    QAction* fExportFilterAction = nullptr;
+    QAction* fSaveFilterToPresetsAction = nullptr;
+    QAction* fRotateLeftAction = nullptr;
+    QAction* fRotateRightAction = nullptr;
+    QAction* fPresetsQuicklookAction = nullptr;
+    QAction* fToggleOriginalAction = nullptr;
+    QAction* fRandomPresetAction = nullptr;
+    QAction* fNestAction = nullptr;
+    QAction* fShowHideTrayAction = nullptr;
+    QAction* fShowHideToolPanelAction = nullptr;
     QAction* fSingleViewAction = nullptr;
     QAction* fSplitVerticalAction = nullptr;
     QAction* fSplitHorizontalAction = nullptr;
+    QAction* fAutohideAction = nullptr;
+    QAction* fHoverPreviewsAction = nullptr;
 
     // Tools.
     TSToolWidget* fCurrentTool = nullptr; // the open on-image tool, or null
@@ -296,8 +333,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Stops every display's render, writes the preferences and closes.
+    // Stops every display's render, writes the window state and the preferences, closes.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -318,3 +356,8 @@ private:
 // The form writes the choices into the rows, which stay the caller's; the list itself
 // is emptied. Off the GUI thread nothing is shown: the title is printed and the answer is 0.
 int showChoiceDialog(QWidget* parent, QString title, std::vector<MultiData*>& rows);
+
+// Where the window goes from its stored geometry text ("left top width height") on a
+// primary screen of that size: kept at least 400 pixels on screen and 400 wide and
+// high; an empty text gives (0, 0, 900, 700).
+QRect restoredWindowGeometry(const GrowString& stored, int screenWidth, int screenHeight);

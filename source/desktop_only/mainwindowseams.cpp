@@ -34,12 +34,6 @@ bool MainWindow::hasTileControls() const
     return false;
 }
 
-// The stored window state is not read yet: every start uses the first run's place.
-bool MainWindow::restoreWindowState()
-{
-    setGeometry(100, 100, 1200, 800);
-    return true;
-}
 
 void MainWindow::sendToPluginHost() { }
 void MainWindow::loadFilterSlot(QString, bool) { }

@@ -86,8 +86,7 @@ void MainWindow::openTool(TSToolWidget* tool)
     DocumentTab& document = currentDocument();
     if (!tool || fCurrentTool || !document.fDisplay->hasMedia())
         return;
-    for (QAction* action : fToolLockedActions)
-        action->setEnabled(false);
+    setToolBlockedActionsEnabled(false);
     fCurrentTool = tool;
     tool->setParent(document.fDisplay);
     document.fDisplay->clearDisplay();
@@ -146,8 +145,7 @@ void MainWindow::toolRequestedExit(TSToolWidget* tool)
     if (!tool || tool != fCurrentTool)
         return;
     currentDocument().fDisplay->clearDisplay();
-    for (QAction* action : fToolLockedActions)
-        action->setEnabled(true);
+    setToolBlockedActionsEnabled(true);
     tool->endEditing(); // still over its display
     tool->hide();
     tool->setParent(nullptr);

@@ -1,13 +1,18 @@
 #include "traywidget.h"
 
 #include "filters/engine/filterstackrender.h"
+#include "dialogwindow.h"
+#include "stylesheets.h"
 #include "traynode.h"
 #include "tspushbutton.h"
 #include "tsscroller.h"
 #include "utilities/sampleconvert.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -134,6 +139,15 @@ TrayWidget::TrayWidget(QWidget* parent)
     fScroller->setRange(100, 50);
     fScroller->show();
     connect(fScroller, &TSScroller::scrolled, this, &TrayWidget::scrollerScrolled);
+
+    fContextMenu = new QMenu(parent);
+    fContextMenu->setStyleSheet(floatingMenuStyleSheet().c_str());
+    for (auto [action, text] : {std::pair {&fResetAction, "Reset"}, {&fDisableAction, "Disable"},
+             {&fEnableAction, "Enable"}, {&fCopyAction, "Copy"}, {&fPasteAction, "Paste"},
+             {&fDeleteAction, "Delete"}, {&fNestAction, "Nest"}, {&fUnnestAction, "Un-nest"},
+             {&fEditNestedAction, "Edit Nested"}})
+        *action = fContextMenu->addAction(text);
+    connect(fContextMenu, &QMenu::triggered, this, &TrayWidget::menuItemChosen);
 }
 
 TrayWidget::~TrayWidget()
@@ -559,9 +573,202 @@ void TrayWidget::nodeEnabledChanged(TrayNode*)
     emit trayAdjusted();
 }
 
-void TrayWidget::nodeWasRightClicked(TrayNode*)
+void TrayWidget::nodeWasRightClicked(TrayNode* tile)
 {
-    // The context menu comes with the tray commands.
+    if (tile && isShownTile(tile) && !tile->fSelected) {
+        clearSelection();
+        selectTile(tile, true);
+        emit selectionChanged();
+    }
+    const GrowArray<int> selected = selectedIndices();
+    bool anyEnabled = false;
+    bool anyDisabled = false;
+    bool anyCompound = false;
+    for (int index : selected) {
+        const ImageMod* filter = fShownCompound->subFilters[index];
+        anyEnabled = anyEnabled || filter->enabled;
+        anyDisabled = anyDisabled || !filter->enabled;
+        anyCompound = anyCompound || filter->kind() == kKindCompound;
+    }
+    fDisableAction->setEnabled(anyEnabled);
+    fEnableAction->setEnabled(anyDisabled);
+    fCopyAction->setEnabled(selected.count > 0);
+    fPasteAction->setEnabled(trayClipboard().count > 0);
+    fDeleteAction->setEnabled(selected.count > 0);
+    fNestAction->setEnabled(selected.count > 0);
+    fUnnestAction->setEnabled(anyCompound);
+    fEditNestedAction->setEnabled(selected.count == 1
+                                  && fShownCompound->subFilters[selected[0]]->kind() == kKindCompound);
+    fContextMenu->popup(QCursor::pos() - QPoint(10, 10));
+}
+
+// ---- Tray commands ------------------------------------------------------------------
+
+namespace {
+
+void showRefusal(QWidget* parent, const char* title, const char* text)
+{
+    DialogWindow dialog(title, text, "OK", "", parent, QString(), nullptr);
+    dialog.form.dialogText->setTextFormat(Qt::PlainText);
+    dialog.adjustSize();
+    centerOnPrimaryScreen(&dialog);
+    dialog.exec();
+}
+
+} // namespace
+
+GrowArray<ImageMod*>& trayClipboard()
+{
+    static GrowArray<ImageMod*> clipboard;
+    return clipboard;
+}
+
+void clearTrayClipboard()
+{
+    deleteAll(trayClipboard());
+}
+
+GrowArray<int> TrayWidget::markedIndices() const
+{
+    GrowArray<int> indices;
+    for (int i = 0; i < fTiles.count && i < fShownCompound->subFilters.count; ++i)
+        if (fTiles[i]->fSelected)
+            indices.append(i);
+    return indices;
+}
+
+void TrayWidget::nestSelected()
+{
+    GrowArray<int> selected;
+    GrowArray<ImageMod*> collected;
+    bool nestable = true;
+    for (int index : selectedIndices())
+        if (index < fShownCompound->subFilters.count) {
+            selected.append(index);
+            collected.append(fShownCompound->subFilters[index]);
+            nestable = nestable && collected.last()->stage() == kStageAdjustments;
+        }
+    if (collected.count == 0 || !nestable) {
+        showRefusal(parentWidget(), "Can't Nest Tiles",
+                    "Could not nest selected tiles. One or more tiles must be selected, and sizing, borders, "
+                    "watermarks, and other non-central tiles cannot be nested.");
+        return;
+    }
+    GrowString name = "Nested Tile";
+    DialogWindow dialog("Name Nested Tile", "Enter a name for the new nested tile", "Create", "Cancel",
+                        parentWidget(), "Name", &name);
+    dialog.form.inputField->setMaxLength(26);
+    dialog.adjustSize();
+    centerOnPrimaryScreen(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    clearSelection();
+    if (name.length() == 0)
+        name = "Nested Tile";
+    ImageModCompound* nested = new ImageModCompound(name.c_str());
+    for (const ImageMod* filter : collected)
+        nested->addCopyOf(*filter);
+    for (ImageMod* filter : collected)
+        if (fShownCompound->removeSubFilter(filter))
+            delete filter;
+    fShownCompound->insertSubFilter(nested, selected[0]);
+    sortByStage();
+    rebuildNodes();
+    updateBypassOverlay();
+    setSelection(GrowArray<int> {fShownCompound->subFilters.indexOf(nested)});
+}
+
+void TrayWidget::unnestSelected()
+{
+    const GrowArray<int> selected = selectedIndices();
+    ImageModCompound* nested = selected.count == 1 && selected[0] < fShownCompound->subFilters.count
+                                   ? asCompound(fShownCompound->subFilters[selected[0]])
+                                   : nullptr;
+    if (!nested) {
+        showRefusal(parentWidget(), "Can't Unnest Tile", "You must select one nested tile to unnest.");
+        return;
+    }
+    const int index = selected[0];
+    fShownCompound->subFilters.removeAt(index);
+    GrowArray<int> placed;
+    for (int k = 0; k < nested->subFilters.count; ++k) {
+        const int at = std::min(index + k, fShownCompound->subFilters.count);
+        fShownCompound->insertSubFilter(nested->subFilters[k], at);
+        placed.append(at);
+    }
+    nested->subFilters.clear();
+    clearSelection();
+    sortByStage();
+    rebuildNodes();
+    updateBypassOverlay();
+    delete nested;
+    setSelection(placed);
+}
+
+void TrayWidget::resetMarked()
+{
+    fDragTile = nullptr;
+    fDragging = false;
+    for (int index : markedIndices()) {
+        pushSequenceUndo();
+        ImageMod* old = fShownCompound->subFilters[index];
+        ImageMod* fresh = old->clone();
+        fShownCompound->subFilters[index] = fresh;
+        delete old;
+        fresh->selected = true;
+        sortByStage();
+        rebuildNodes();
+        const int at = fShownCompound->subFilters.indexOf(fresh);
+        if (at >= 0 && at < fTiles.count)
+            selectTile(fTiles[at], true);
+    }
+}
+
+void TrayWidget::setMarkedEnabled(bool enabled)
+{
+    // A snapshot of the whole set, which holds the enabled flags, so undo restores them.
+    pushSequenceUndo();
+    for (int index : markedIndices()) {
+        fShownCompound->subFilters[index]->enabled = enabled;
+        fTiles[index]->updateDisableButton();
+    }
+}
+
+void TrayWidget::menuItemChosen(QAction* action)
+{
+    if (action == fResetAction) {
+        resetMarked();
+    } else if (action == fDisableAction || action == fEnableAction) {
+        setMarkedEnabled(action == fEnableAction);
+    } else if (action == fCopyAction) {
+        clearTrayClipboard();
+        for (int index : markedIndices()) {
+            trayClipboard().append(snapshotCopy(*fShownCompound->subFilters[index]));
+        }
+    } else if (action == fPasteAction) {
+        pushSequenceUndo();
+        for (const ImageMod* copy : trayClipboard())
+            addFilter(fShownCompound, copy, false, false);
+    } else if (action == fDeleteAction) {
+        pushSequenceUndo();
+        const GrowArray<int> marked = markedIndices();
+        for (int i = marked.count - 1; i >= 0; --i) {
+            fShownCompound->removeAt(marked[i]);
+            rebuildNodes();
+            updateBypassOverlay();
+        }
+    } else if (action == fNestAction) {
+        pushSequenceUndo();
+        nestSelected();
+    } else if (action == fUnnestAction) {
+        pushSequenceUndo();
+        unnestSelected();
+    } else if (action == fEditNestedAction) {
+        const GrowArray<int> selected = selectedIndices();
+        if (selected.count > 0 && selected[0] < fTiles.count)
+            nodeWasDoubleClicked(fTiles[selected[0]]);
+    }
+    emit trayAdjusted();
 }
 
 // ---- Layout -------------------------------------------------------------------------

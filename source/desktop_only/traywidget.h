@@ -17,7 +17,9 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QMouseEvent;
 class TSPushButton;
 class TSScroller;
@@ -75,6 +77,12 @@ public:
     GrowString displayName() const;
     void setFilterName(const GrowString& name);
 
+    // The selected tiles' filters (stage 1 only) into a new nested tile named through a
+    // dialog, at the first selected index; or the one selected nested tile dissolved in
+    // its place. Neither pushes undo nor emits: their callers do. A refusal says why.
+    void nestSelected();
+    void unnestSelected();
+
     void sortByStage();
     // Leaves bypass mode when nothing central is shown; hides the overlay unless the
     // tray is in bypass mode with central filters.
@@ -114,6 +122,18 @@ public:
     bool fDragging = false; // the armed tile has moved more than 8 pixels
     bool fPressedWasSelected = false;
 
+    // The context menu and its entries, in menu order.
+    QMenu* fContextMenu;
+    QAction* fResetAction;
+    QAction* fDisableAction;
+    QAction* fEnableAction;
+    QAction* fCopyAction;
+    QAction* fPasteAction;
+    QAction* fDeleteAction;
+    QAction* fNestAction;
+    QAction* fUnnestAction;
+    QAction* fEditNestedAction;
+
 signals:
     void trayAdjusted();
     void selectionChanged();
@@ -129,6 +149,7 @@ public slots:
     void nodeWasReleased(TrayNode* tile);
     void scrollerScrolled(float value);
     void exitComboButtonPressed();
+    void menuItemChosen(QAction* action);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -137,9 +158,19 @@ protected:
 
 private:
     void selectTile(TrayNode* tile, bool selected);
+    // The shown compound's indices of the tiles marked selected, central ones in bypass
+    // mode included, ascending.
+    GrowArray<int> markedIndices() const;
+    void resetMarked();
+    void setMarkedEnabled(bool enabled);
     bool isShownTile(const TrayNode* tile) const;
     void raiseTilesLeftOverRight();
 };
+
+// The copies that "Copy" of any tray's menu made, shared by every tray; owned.
+GrowArray<ImageMod*>& trayClipboard();
+// Deletes them; the program does so before its application object goes.
+void clearTrayClipboard();
 
 // Records the whole filter set (root and tool compound) when made; undo puts the
 // recorded set back and keeps the current one for redo.

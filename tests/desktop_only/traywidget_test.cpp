@@ -1,12 +1,16 @@
 #include "traywidget.h"
 
+#include "dialogwindow.h"
 #include "trayfilters.h"
 #include "traynode.h"
 #include "tspushbutton.h"
 #include "tsscroller.h"
 #include "widgettesting.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -583,3 +587,169 @@ TEST(TrayLooks, TheBypassOverlayDarkensTheCentralTilesOnly)
 }
 
 } // namespace
+
+// ---- Commands -------------------------------------------------------------------------
+
+namespace {
+
+// Answers the next "Name Nested Tile" dialog with the text typed into its field.
+void nameNextNestedTile(const QString& typed, QString* shownTitle = nullptr)
+{
+    answerNextModal<DialogWindow>([typed, shownTitle](DialogWindow* dialog) {
+        if (shownTitle)
+            *shownTitle = dialog->windowTitle();
+        dialog->form.inputField->clear();
+        QTest::keyClicks(dialog->form.inputField, typed);
+        dialog->accept();
+    });
+}
+
+void choose(TrayFixture& f, QAction* action)
+{
+    f.tray->menuItemChosen(action);
+    f.tray->fContextMenu->hide();
+}
+
+} // namespace
+
+TEST(TrayCommands, ARightClickSelectsAnUnselectedTileOnlyAndKeepsASelectedOne)
+{
+    TrayFixture f;
+    for (const char* name : {"A", "B", "C"})
+        f.add(name);
+    f.tray->setSelection({0, 1});
+    f.tray->nodeWasRightClicked(f.tray->fTiles[1]);
+    EXPECT_EQ(ints(f.tray->selectedIndices()), (Ints {0, 1}));
+    EXPECT_EQ(f.selectionChanges, 0);
+    f.tray->fContextMenu->hide();
+
+    f.tray->nodeWasRightClicked(f.tray->fTiles[2]);
+    EXPECT_EQ(ints(f.tray->selectedIndices()), (Ints {2}));
+    EXPECT_EQ(f.selectionChanges, 1);
+    EXPECT_TRUE(f.tray->fDisableAction->isEnabled());
+    EXPECT_FALSE(f.tray->fEnableAction->isEnabled());
+    EXPECT_EQ(f.tray->fPasteAction->isEnabled(), trayClipboard().count > 0);
+    EXPECT_FALSE(f.tray->fEditNestedAction->isEnabled());
+    f.tray->fContextMenu->hide();
+}
+
+TEST(TrayCommands, NestingTakesCentralTilesOnlyUnderANameOfAtMost26Characters)
+{
+    {
+        SCOPED_TRACE("a border with an adjustment, and nothing selected");
+        TrayFixture f;
+        f.add("A");
+        f.add(borderFilter("Border"));
+        for (const Ints& selection : {Ints {0, 1}, Ints {}}) {
+            GrowArray<int> indices;
+            for (int index : selection)
+                indices.append(index);
+            f.tray->setSelection(indices);
+            ShownDialog shown;
+            acceptNextDialog(shown);
+            f.tray->nestSelected();
+            EXPECT_EQ(shown.title, "Can't Nest Tiles");
+            EXPECT_EQ(f.shown(), (Names {"A", "Border"}));
+        }
+    }
+    {
+        SCOPED_TRACE("indices 1 and 3 of five");
+        TrayFixture f;
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            f.add(name);
+        f.tray->setSelection({1, 3});
+        QString title;
+        nameNextNestedTile("", &title);
+        f.tray->nestSelected();
+        EXPECT_EQ(title, "Name Nested Tile");
+        EXPECT_EQ(f.shown(), (Names {"A", "Nested Tile", "C", "E"})) << "an empty name is the default";
+        EXPECT_EQ(names(static_cast<ImageModCompound*>(f.tray->fShownCompound->subFilters[1])->subFilters),
+                  (Names {"B", "D"}));
+        EXPECT_EQ(ints(f.tray->selectedIndices()), (Ints {1}));
+
+        f.tray->setSelection({0});
+        nameNextNestedTile("abcdefghijklmnopqrstuvwxyz0");
+        f.tray->nestSelected();
+        EXPECT_EQ(f.shown()[0], "abcdefghijklmnopqrstuvwxyz") << "the 27th character is not taken";
+    }
+}
+
+TEST(TrayCommands, UnnestingPutsTheChildrenInPlaceSelected)
+{
+    TrayFixture f;
+    f.add("A");
+    ImageModCompound group("Group");
+    for (const char* name : {"X", "Y", "Z"})
+        group.addCopyOf(TrayTestFilter(name));
+    f.add(group);
+    f.add("B");
+    f.tray->setSelection({1});
+    f.tray->unnestSelected();
+    EXPECT_EQ(f.shown(), (Names {"A", "X", "Y", "Z", "B"}));
+    EXPECT_EQ(ints(f.tray->selectedIndices()), (Ints {1, 2, 3}));
+
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    f.tray->unnestSelected();
+    EXPECT_EQ(shown.title, "Can't Unnest Tile");
+}
+
+TEST(TrayCommands, ResetDisableAndDeleteAreUndoneAsDesigned)
+{
+    TrayFixture f;
+    for (const char* name : {"A", "B", "C", "D"})
+        f.add(name);
+    for (int i = 0; i < 4; ++i)
+        f.filterAt(i)->setAmount(0.9f);
+
+    f.tray->setSelection({1, 2});
+    choose(f, f.tray->fResetAction);
+    EXPECT_EQ(f.shown(), (Names {"A", "B", "C", "D"}));
+    EXPECT_EQ(ints(f.tray->selectedIndices()), (Ints {1, 2}));
+    EXPECT_EQ(f.filterAt(1)->amount(), 0.5f);
+    EXPECT_EQ(f.filterAt(2)->amount(), 0.5f);
+    EXPECT_EQ(f.filterAt(3)->amount(), 0.9f);
+    EXPECT_EQ(f.undoEntries(), 2) << "one step per reset tile";
+    EXPECT_EQ(f.adjusted, 1);
+
+    choose(f, f.tray->fDisableAction);
+    EXPECT_FALSE(f.filterAt(1)->enabled);
+    EXPECT_FALSE(f.filterAt(2)->enabled);
+    f.tray->fUndoStack->undo();
+    EXPECT_TRUE(f.filterAt(1)->enabled) << "undo brings the flag back";
+    EXPECT_TRUE(f.filterAt(2)->enabled);
+
+    f.tray->setSelection({0, 1, 3});
+    const int before = f.undoEntries();
+    choose(f, f.tray->fDeleteAction);
+    EXPECT_EQ(f.shown(), (Names {"C"}));
+    EXPECT_EQ(f.undoEntries(), before + 1);
+    f.tray->fUndoStack->undo();
+    EXPECT_EQ(f.shown(), (Names {"A", "B", "C", "D"}));
+}
+
+TEST(TrayCommands, CopyInOneTrayPastesFreshCopiesIntoANestedTileOfAnother)
+{
+    TrayFixture from;
+    for (const char* name : {"A", "B", "C"})
+        from.add(name);
+    from.filterAt(0)->setAmount(0.25f);
+    from.tray->setSelection({0, 2});
+    choose(from, from.tray->fCopyAction);
+
+    TrayFixture to;
+    ImageModCompound group("Group");
+    group.addCopyOf(TrayTestFilter("X"));
+    to.add(group);
+    to.tray->setSelection({0});
+    choose(to, to.tray->fEditNestedAction);
+    ASSERT_NE(to.tray->fShownCompound, &to.tray->fRootCompound);
+    choose(to, to.tray->fPasteAction);
+    choose(to, to.tray->fPasteAction);
+    EXPECT_EQ(to.shown(), (Names {"X", "A", "C", "A", "C"}));
+    EXPECT_EQ(to.filterAt(1)->amount(), 0.25f);
+    EXPECT_NE(to.filterAt(1), to.filterAt(3)) << "each paste is a copy of its own";
+    EXPECT_EQ(trayClipboard().count, 2);
+    clearTrayClipboard();
+    EXPECT_EQ(trayClipboard().count, 0);
+}
