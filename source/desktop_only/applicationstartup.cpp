@@ -191,8 +191,9 @@ int runApplication(int& argc, char** argv, const std::function<void(MainWindow&)
     const QString file = startupFilePath(argc, argv);
     if (!file.isEmpty())
         window->openMediaFile(file);
-    // Plug-in requests arrive over standard input; their reader comes with the plug-in
-    // channel.
+    // Plug-in requests arrive over standard input.
+    if (pluginMode)
+        window->startPluginReader();
     QMetaObject::invokeMethod(window.get(), "startupWindowClosed", Qt::QueuedConnection, Q_ARG(int, 0));
     if (started)
         started(*window);

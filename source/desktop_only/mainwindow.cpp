@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "dialogwindow.h"
+#include "pluginrequestreader.h"
 #include "screendevicepixelratio.h"
 #include "traywidget.h"
 #include "tsmediawidget.h"
@@ -49,6 +50,8 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     fTrayShown = true;
     fPanelShown = true;
     fPluginMode = pluginMode;
+    if (fPluginMode)
+        makePluginChannel();
 
     fProcessingInfoTimer = new QTimer(this);
     connect(fProcessingInfoTimer, &QTimer::timeout, this, &MainWindow::processingInfoTimerFired);
@@ -140,6 +143,9 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
 
 MainWindow::~MainWindow()
 {
+    // From here on the plug-in reader hands nothing over and prints nothing.
+    if (fPluginChannel)
+        fPluginChannel->close();
     // The strip's worker reads the thumbnail cache and the chooser's jobs its pictures:
     // both end before the members go.
     delete fFileStrip;

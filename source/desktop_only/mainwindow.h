@@ -28,9 +28,12 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class ImageMod;
+class ImageModCompound;
+class PluginRequestChannel;
 class QAction;
 class QKeyEvent;
 class XmlPreferences;
@@ -136,11 +139,32 @@ public:
     void showPresetsQuicklook(bool append);
     void showFilesQuicklook(bool withCurrentAdjustments);
 
-    // Parts that later work builds (mainwindowseams.cpp). installDefaultFilters reports
-    // whether it installed the default filters and whether the stored ones were older.
+    // Presets (mainwindowpresets.cpp). installDefaultFilters reports whether it installed
+    // the default filters and whether the stored ones were older.
     void installDefaultFilters(bool& installed, bool& older);
-    void buildSidePanel();
     void rebuildPresetLists();
+    // Settings folder + "Presets/"; empty without a settings folder.
+    GrowString presetsFolder() const;
+
+    // Filter files and the plug-in host (mainwindowfilterfiles.cpp). The prototypes that
+    // filter documents name.
+    GrowArray<ImageMod*> prototypeFilters() const;
+    void showLoadFilterDialog();
+    void loadFilterFile(const GrowString& path, bool clearTray);
+    void showExportFilterDialog(bool asLut);
+    // Writes the tray's filters (a document, or a LUT); a failure is shown and gives
+    // false. readBack, when given, receives the document read back (the caller's), or
+    // null after a failure.
+    bool writeTrayToFile(const GrowString& path, bool asLut, ImageModCompound** readBack);
+    // "Filter Save Error" with the path and the failure reason.
+    void showFilterSaveError(const GrowString& path);
+    // In plug-in mode: the channel the request reader hands requests over, and the
+    // reader on standard input.
+    void makePluginChannel();
+    void startPluginReader();
+
+    // Parts that later work builds (mainwindowseams.cpp).
+    void buildSidePanel();
     void setBrowsingFolder(const TSString& folder);
     void refreshTileControls();
     void layoutTileControls(bool full);
@@ -264,6 +288,11 @@ public:
     FloatImage fGeometryPreview; // the current picture through its geometry, preview size
     int fCurrentPresetIndex = 0;
     int fSessionPresetCounter = 1;
+
+    // The plug-in host: the id of its last request that carried one, and the channel its
+    // reader hands requests over (plug-in mode only; closed by the destructor).
+    GrowString fPluginRequestId;
+    std::shared_ptr<PluginRequestChannel> fPluginChannel;
 
     // Timers.
     QTimer* fProcessingInfoTimer = nullptr;

@@ -136,15 +136,13 @@ void MainWindow::createChromeButtons()
     fCancelProcessingButton->setTooltipText("Cancel all items currently queued for processing.");
     fCancelProcessingButton->hide();
     connect(fCancelProcessingButton, &QPushButton::released, this, &MainWindow::cancelProcessingButtonPressed);
-    // Their commands come with the presets and the processing queue.
+    // Their commands come with the side panel's presets and the processing queue.
     for (TSPushButton* button : {fPreviousPresetButton, fNextPresetButton, fPreviewVideoButton, fCancelProcessingButton})
         button->setEnabled(false);
 
     if (fPluginMode) {
         fSendToHostButton = new TSPanelItemBigButton(0, "Send To Premiere", false, this, 0);
         connect(fSendToHostButton, &QPushButton::released, this, &MainWindow::sendToPluginHost);
-        // Answering the host comes with the plug-in channel.
-        fSendToHostButton->setEnabled(false);
     }
 
     fTrayNameLabel = new QLabel(this);

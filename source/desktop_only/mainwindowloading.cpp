@@ -14,6 +14,7 @@
 #include "media/fileformats.h"
 #include "media/floatimagefile.h"
 #include "media/videoloadermulti.h"
+#include "platform/filesystem.h"
 #include "utilities/floatimage.h"
 #include "utilities/xmlpreferences.h"
 
@@ -53,7 +54,9 @@ bool MainWindow::openMediaFile(QString pathText)
     TrayWidget& tray = *document.fTray;
 
     bool loaded = false;
-    if (isFileOfCategory(path, kFileCategoryOpenImage)) {
+    // A FIFO or a device named by the plug-in host would hold the loader for ever.
+    const bool regular = pathIsRegularFile(path.c_str());
+    if (regular && isFileOfCategory(path, kFileCategoryOpenImage)) {
         display.closeMedia();
         FloatImage* image = new FloatImage();
         MediaInfo info;
@@ -66,7 +69,7 @@ bool MainWindow::openMediaFile(QString pathText)
         } else {
             delete image;
         }
-    } else if (isFileOfCategory(path, kFileCategoryOpenVideo)) {
+    } else if (regular && isFileOfCategory(path, kFileCategoryOpenVideo)) {
         display.closeMedia();
         VideoLoaderMulti* loader = new VideoLoaderMulti();
         if (loader->open(path)) {

@@ -6,13 +6,6 @@
 
 #include "tstoolpanel.h"
 
-// The default filter archives are not installed yet.
-void MainWindow::installDefaultFilters(bool& installed, bool& older)
-{
-    installed = false;
-    older = false;
-}
-
 // The panel and its three tabs, still empty.
 void MainWindow::buildSidePanel()
 {
@@ -23,7 +16,6 @@ void MainWindow::buildSidePanel()
     fToolPanel->setCurrentTab(0);
 }
 
-void MainWindow::rebuildPresetLists() { }
 void MainWindow::setBrowsingFolder(const TSString&) { }
 void MainWindow::refreshTileControls() { }
 void MainWindow::layoutTileControls(bool) { }
@@ -35,12 +27,6 @@ bool MainWindow::hasTileControls() const
 }
 
 
-void MainWindow::sendToPluginHost() { }
-void MainWindow::loadFilterSlot(QString, bool) { }
-void MainWindow::loadFilterSlot(QString path)
-{
-    loadFilterSlot(path, true);
-}
 void MainWindow::cancelRenderQueueItem(int) { }
 void MainWindow::processingInfoTimerFired() { }
 void MainWindow::previewProcessorTimerFired() { }
@@ -50,12 +36,7 @@ void MainWindow::controlAdjusted(QWidget*) { }
 void MainWindow::controlRightClicked(QWidget*) { }
 void MainWindow::modButtonClicked(TSPanelItemListButton*, bool, bool) { }
 void MainWindow::comIDButtonClicked(TSPanelItemBigButton*, bool) { }
-void MainWindow::deleteFavoriteClicked(TSPanelItemListButton*) { }
-void MainWindow::updateFavoriteClicked(TSPanelItemListButton*) { }
 void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
-void MainWindow::saveFavoriteFilterPrompt() { }
-void MainWindow::addSessionPreset() { }
-void MainWindow::clearSessionPresets() { }
 void MainWindow::nextPresetButtonPressed() { }
 void MainWindow::previousPresetButtonPressed() { }
 void MainWindow::previewVideoButtonPressed() { }
