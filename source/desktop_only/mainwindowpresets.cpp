@@ -10,8 +10,8 @@
 #include "platform/filesystem.h"
 #include "presetlists.h"
 #include "traywidget.h"
-#include "tspanelitembigbutton.h"
 #include "tspanelitemlistbutton.h"
+#include "tspreviewchooser.h"
 #include "tstoolpanel.h"
 #include "utilities/filterarchive.h"
 #include "utilities/files.h"
@@ -33,6 +33,13 @@ TSPanelItemListButton* originalRow(TSToolPanel& panel, TSPanelItemListButton* ro
         if (panel.starredCopies[i] == row)
             return panel.starredRows[i];
     return row;
+}
+
+// The presets quicklook holds the presets' filters while it is open.
+void closePresetsQuicklook(TSPreviewChooser* quicklook)
+{
+    if (quicklook && quicklook->isVisible())
+        quicklook->closeButtonPressed();
 }
 
 QString titleOf(const ImageMod* filter)
@@ -67,11 +74,6 @@ void MainWindow::rebuildPresetLists()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     fillPresetsTab(*fToolPanel, presetsFolder(), appPreferences().getStringArray("StarredFilterList", {}),
         prototypeFilters());
-    // The presets quicklook comes with the previews.
-    for (const TabRecord& tab : fToolPanel->tabs)
-        for (TSPanelItem* item : tab.items)
-            if (auto* button = dynamic_cast<TSPanelItemBigButton*>(item); button && button->commandId == kQuicklookCommand)
-                button->setEnabled(false);
     QApplication::restoreOverrideCursor();
 }
 
@@ -140,8 +142,10 @@ void MainWindow::clearSessionPresets()
     const int choice = showDialog(this, "Clear Session Presets",
         "Are you sure you want to clear all session presets? This action cannot be undone.", "Continue", "Cancel", "");
     std::printf("clear presets choice %i\n", choice);
-    if (choice)
-        fToolPanel->removePresetSection("Session Presets");
+    if (!choice)
+        return;
+    closePresetsQuicklook(fPresetsQuicklook);
+    fToolPanel->removePresetSection("Session Presets");
 }
 
 void MainWindow::deleteFavoriteClicked(TSPanelItemListButton* button)
@@ -152,6 +156,7 @@ void MainWindow::deleteFavoriteClicked(TSPanelItemListButton* button)
                 + "? This action cannot be undone.",
             "Delete", "Cancel"))
         return;
+    closePresetsQuicklook(fPresetsQuicklook);
     if (row->starred)
         fToolPanel->removeStarred(row);
     const GrowString source = row->filter->sourcePath();

@@ -10,6 +10,7 @@
 #include "presetlists.h"
 #include "traywidget.h"
 #include "tspanelitemlistbutton.h"
+#include "tspreviewchooser.h"
 #include "tstoolpanel.h"
 #include "undostack.h"
 #include "utilities/xmlpreferences.h"
@@ -241,9 +242,12 @@ TEST_F(WindowWithPresets, SessionPresetsKeepCounting)
     window->addSessionPreset();
     EXPECT_EQ(shown.title, "Session Preset");
     window->addSessionPreset();
+    // An open quicklook, which holds the presets' filters, closes first.
+    window->fPresetsQuicklook->show();
     answerNextModal<DialogWindow>([](DialogWindow* dialog) { dialog->accept(); });
     testing::internal::CaptureStdout();
     window->clearSessionPresets();
+    EXPECT_FALSE(window->fPresetsQuicklook->isVisible());
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("clear presets choice 1\n", 0), 0u);
     window->addSessionPreset();
     EXPECT_EQ(titles(window->fToolPanel->presetImageMods()),
