@@ -92,18 +92,20 @@ const MenuRow kFileNormalRows[] = {
 };
 
 const MenuRow kFilePluginRows[] = {
-    {"Send To Premiere", {"s", "Ctrl+s"}, 0, nullptr},
+    {"Send To Premiere", {"s", "Ctrl+s"}, 0, [](MainWindow& w, QAction&) { w.sendToPluginHost(); }},
 };
 
 const MenuRow kFileCommonRows[] = {
     kSeparatorRow,
-    {"Add Session Preset", {"="}, kBlocked, nullptr},
-    {"Clear Session Presets", {}, 0, nullptr},
+    {"Add Session Preset", {"="}, kBlocked, [](MainWindow& w, QAction&) { w.addSessionPreset(); }},
+    {"Clear Session Presets", {}, 0, [](MainWindow& w, QAction&) { w.clearSessionPresets(); }},
     kSeparatorRow,
-    {"Load Filter...", {"Ctrl+l"}, kBlocked, nullptr},
-    {"Export Filter...", {"Ctrl+e"}, 0, nullptr, &MainWindow::fExportFilterAction},
-    {"Export Filter LUT...", {}, kBlocked, nullptr},
-    {"Save Filter to Presets...", {"+"}, kBlocked, nullptr, &MainWindow::fSaveFilterToPresetsAction},
+    {"Load Filter...", {"Ctrl+l"}, kBlocked, [](MainWindow& w, QAction&) { w.showLoadFilterDialog(); }},
+    {"Export Filter...", {"Ctrl+e"}, 0, [](MainWindow& w, QAction&) { w.showExportFilterDialog(false); },
+     &MainWindow::fExportFilterAction},
+    {"Export Filter LUT...", {}, kBlocked, [](MainWindow& w, QAction&) { w.showExportFilterDialog(true); }},
+    {"Save Filter to Presets...", {"+"}, kBlocked, [](MainWindow& w, QAction&) { w.saveFavoriteFilterPrompt(); },
+     &MainWindow::fSaveFilterToPresetsAction},
     {"Reveal Presets Folder", {}, 0, [](MainWindow& w, QAction&) { w.runCommand(10); }},
     kSeparatorRow,
     {"Preferences...", {}, kBlocked, nullptr},

@@ -253,3 +253,54 @@ TEST_F(WindowWithPresets, SessionPresetsKeepCounting)
     EXPECT_EQ(titles(window->fToolPanel->presetImageMods()),
         (std::vector<std::string>{"Session Preset 3", "P0", "P1", "P2", "P3", "P4"}));
 }
+
+namespace {
+
+QAction* entry(MainWindow& window, const char* text)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+TEST_F(WindowWithHome, MenuEntriesReachTheFilterFilesAndPresets)
+{
+    for (const char* text : {"Add Session Preset", "Clear Session Presets", "Load Filter...", "Export Filter...",
+             "Export Filter LUT...", "Save Filter to Presets..."}) {
+        QAction* action = entry(*window, text);
+        ASSERT_NE(action, nullptr) << text;
+        EXPECT_TRUE(action->isEnabled()) << text;
+    }
+    addExposure(1.4f);
+    answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(home.file("graded")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    entry(*window, "Export Filter LUT...")->trigger();
+    EXPECT_TRUE(fs::is_regular_file(home.file("graded.cube")));
+    EXPECT_STREQ(appPreferences().getString("LastLutExportDir", "").c_str(), home.file("graded.cube").c_str());
+
+    answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(home.file("graded.cube")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    entry(*window, "Load Filter...")->trigger();
+    ASSERT_EQ(trayFilters().count, 1);
+    EXPECT_NE(dynamic_cast<ImageModLUT3D*>(trayFilters()[0]), nullptr);
+    EXPECT_STREQ(tray().displayName().c_str(), "graded.cube");
+}
+
+TEST(MainWindowPluginMode, SendToPremiereAnswersTheHost)
+{
+    testsupport::TempFolder run;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.path.string());
+    MainWindow window(nullptr, QString(), true);
+    QAction* send = entry(window, "Send To Premiere");
+    ASSERT_NE(send, nullptr);
+    testing::internal::CaptureStdout();
+    send->trigger();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "pluginreturn -clearmods -id NULLID\n");
+}
+
+} // namespace
