@@ -9,6 +9,7 @@
 #include "tspixelinfowindow.h"
 #include "tspreviewchooser.h"
 #include "tspreviewchoosernew.h"
+#include "tsrenderqueuewindow.h"
 #include "tstabbar.h"
 #include "tstoolpanel.h"
 #include "tstoolwidgetcrop.h"
@@ -18,6 +19,8 @@
 #include "filters/engine/imagemod.h"
 #include "media/fileformats.h"
 #include "media/multiimageloadersaver.h"
+#include "media/videoloadermulti.h"
+#include "media/videosaverwindows.h"
 #include "platform/filesystem.h"
 #include "platform/random.h"
 #include "utilities/files.h"
@@ -59,6 +62,10 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     connect(fPreviewProcessorTimer, &QTimer::timeout, this, &MainWindow::previewProcessorTimerFired);
 
     installGlobalImageLoaderSaver();
+    for (ProcessingQueue* queue : {&fPreviewQueue, &fRenderQueue})
+        queue->setImageLoaderSaver(new MultiImageLoaderSaver());
+    for (ProcessingQueue* queue : {&fPreviewQueue, &fRenderQueue})
+        queue->setVideoLoaderSaver(new VideoLoaderMulti(), new VideoSaverWindows());
 
     fNextTabId = 0;
     fCurrentPresetIndex = 0;
@@ -106,6 +113,10 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     buildSidePanel();
     connect(fToolPanel, &TSToolPanel::imageModHovered, this, &MainWindow::imageModHovered, Qt::UniqueConnection);
     connect(fToolPanel, &TSToolPanel::fileHovered, this, &MainWindow::filePathHovered, Qt::UniqueConnection);
+    fRenderQueueWindow = new TSRenderQueueWindow(fDisplayArea);
+    connect(fRenderQueueWindow, &TSRenderQueueWindow::cancelItemRequested, this, &MainWindow::cancelRenderQueueItem);
+    fRenderQueueWindow->move(fRenderQueueWindow->x(), fRenderQueueWindow->y() + 30);
+    fRenderQueueWindow->hide();
     rebuildPresetLists();
     setBrowsingFolder(TSString());
 
@@ -118,6 +129,7 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     setFocusPolicy(Qt::StrongFocus);
 
     buildMenus();
+    buildCurveMenu();
     createChromeButtons();
     createStartupButtons();
 
@@ -160,6 +172,12 @@ MainWindow::~MainWindow()
     fDocuments.clear();
     delete fCropTool;
     delete fSpotHealTool;
+    delete fCopiedCurve;
+}
+
+void MainWindow::cancelRenderQueueItem(int index)
+{
+    fRenderQueue.cancelItem(index);
 }
 
 // The form's part of the window: the fixed palette, the hidden file actions and the

@@ -16,8 +16,10 @@
 // Everything here runs on the GUI thread. The displays' workers reach the window only
 // through queued signals.
 
+#include "filters/engine/processingqueue.h"
 #include "media/videoloadersavertime.h"
 #include "thumbnailcache.h"
+#include "utilities/curve.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 #include "utilities/growarray.h"
@@ -31,9 +33,11 @@
 #include <memory>
 #include <vector>
 
+class ColorChooserWidget;
 class ImageMod;
 class ImageModCompound;
 class PluginRequestChannel;
+class ImageModVariable;
 class QAction;
 class QKeyEvent;
 class XmlPreferences;
@@ -44,10 +48,18 @@ class QTimer;
 class TrayWidget;
 class TSMediaWidget;
 class TSPanelItemBigButton;
+class TSColorChoiceWidget;
+class TSInputBox;
+class TSListChooser;
 class TSPanelItemListButton;
 class TSPreviewChooser;
 class TSPreviewChooserNew;
 class TSPushButton;
+class TSRenderQueueWindow;
+class TSSlider;
+class TSStringInputBox;
+class TSTrayButton;
+class ToneCurveWidget;
 class TSShuttleControl;
 class TSTabBar;
 class TSToolPanel;
@@ -57,6 +69,7 @@ class TSToolWidgetCrop;
 class TSToolWidgetRetouch;
 class TSPixelInfoWindow;
 struct PixelSample;
+class TSFullScreenControl;
 class qtWidgetDivider;
 struct MultiData;
 
@@ -73,6 +86,15 @@ struct DocumentTab
     VideoLoaderSaverTime fEndTime;   // the out point
     int fTabId = 0;                  // never reused
     qtWidgetDivider* fDivider = nullptr; // before this document's pane in split view
+};
+
+// One control of the tile control panel and the setting it edits.
+struct TileControlEntry
+{
+    QWidget* control = nullptr;
+    ImageMod* filter = nullptr;             // null for the settings of an open tool
+    ImageModVariable* variable = nullptr;   // owned by the filter or the tool
+    int index = -1;                         // among all the list's settings
 };
 
 class MainWindow : public QMainWindow
@@ -163,13 +185,24 @@ public:
     void makePluginChannel();
     void startPluginReader();
 
-    // Parts that later work builds (mainwindowseams.cpp).
+    // Side panel (mainwindowsidepanel.cpp).
     void buildSidePanel();
     void setBrowsingFolder(const TSString& folder);
+    void chooseBrowsingFolder();
+    // A filter button's prototype into the tray; presets come with their own part.
+    void applyPreset(ImageMod* filter, bool append, bool select, bool keepWhole);
+    int setCurrentPreset(ImageMod* filter);
+
+    // Tile control panel (mainwindowtilecontrols.cpp).
     void refreshTileControls();
+    void buildTileControls(const GrowArray<ImageModVariable*>& variables, ImageMod* filter, TSToolWidget* tool);
     void layoutTileControls(bool full);
     void placeOnImageControls();
     bool hasTileControls() const;
+    void syncTileControls();
+    void buildCurveMenu();
+    // The curve menu's two commands; false for any other action.
+    bool curveMenuTriggered(QAction* action);
 
     // Menus and commands (mainwindowmenus.cpp).
     // Enables the tool-blocked actions whose commands exist, or disables them all.
@@ -280,7 +313,32 @@ public:
     TSPixelInfoWindow* fPixelInspectorWindow = nullptr;
     GrowArray<RecentPixelPoint> fRecentPixelPoints;
 
+    // Tile control panel.
+    GrowArray<TileControlEntry> fTileControls;
+    GrowArray<QLabel*> fControlLabels; // parallel to fTileControls
+    GrowArray<TileControlEntry> fOnImageControls;
+    GrowArray<TSToolTipBox*> fControlInfoBoxes;
+    GrowArray<TSTrayButton*> fButtonControls;
+    GrowArray<TSListChooser*> fListControls;
+    GrowArray<TSInputBox*> fInputBoxControls;
+    GrowArray<ColorChooserWidget*> fColorControls;
+    GrowArray<TSColorChoiceWidget*> fSwatchControls;
+    GrowArray<ToneCurveWidget*> fCurveControls;
+    GrowArray<TSStringInputBox*> fTextControls;
+    GrowArray<TSSlider*> fSliderControls;
+    TileControlEntry* fRightClickedControl = nullptr;
+    QMenu* fCurveMenu = nullptr;
+    QAction* fCopyCurveAction = nullptr;
+    QAction* fPasteCurveAction = nullptr;
+    Curve* fCopiedCurve = nullptr; // owned; null until "Copy Curve"
+
+    // Side panel.
+    GrowArray<ImageMod*> fPanelBorders; // the three border buttons' filters, in the registry
+
     // Work and caches.
+    ProcessingQueue fRenderQueue;
+    ProcessingQueue fPreviewQueue;
+    TSRenderQueueWindow* fRenderQueueWindow = nullptr;
     ThumbnailCache fThumbnailCache;
     bool fThumbnailWorkPending = false;
     FloatImage fHoverThumbnail;  // the hovered file's thumbnail, at the source's scale

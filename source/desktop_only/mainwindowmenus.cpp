@@ -311,7 +311,7 @@ void MainWindow::setToolBlockedActionsEnabled(bool enabled)
 
 void MainWindow::menuTriggered(QAction* action)
 {
-    if (!action)
+    if (!action || curveMenuTriggered(action))
         return;
     const QByteArray text = action->text().toUtf8();
     for (const RowList& list : kAllRows)

@@ -4,38 +4,8 @@
 
 #include "mainwindow.h"
 
-#include "tstoolpanel.h"
-
-// The panel and its three tabs, still empty.
-void MainWindow::buildSidePanel()
-{
-    fToolPanel = new TSToolPanel(this);
-    fToolPanel->addTab(0, "Adjustments");
-    fToolPanel->addTab(kPresetsTab, "Presets");
-    fToolPanel->addTab(kFileBrowserTab, "File Browser");
-    fToolPanel->setCurrentTab(0);
-}
-
-void MainWindow::setBrowsingFolder(const TSString&) { }
-void MainWindow::refreshTileControls() { }
-void MainWindow::layoutTileControls(bool) { }
-void MainWindow::placeOnImageControls() { }
-// There are no tile controls yet, so none slide away.
-bool MainWindow::hasTileControls() const
-{
-    return false;
-}
-
-
-void MainWindow::cancelRenderQueueItem(int) { }
 void MainWindow::processingInfoTimerFired() { }
 void MainWindow::previewProcessorTimerFired() { }
-void MainWindow::controlHeightChanged(QWidget*) { }
-void MainWindow::controlHovered(QWidget*) { }
-void MainWindow::controlAdjusted(QWidget*) { }
-void MainWindow::controlRightClicked(QWidget*) { }
-void MainWindow::modButtonClicked(TSPanelItemListButton*, bool, bool) { }
-void MainWindow::comIDButtonClicked(TSPanelItemBigButton*, bool) { }
 void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
 void MainWindow::nextPresetButtonPressed() { }
 void MainWindow::previousPresetButtonPressed() { }

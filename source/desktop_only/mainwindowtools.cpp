@@ -132,6 +132,7 @@ void MainWindow::openTool(TSToolWidget* tool)
     }
     tool->beginEditing(edited);
     updateLayout(); // sizes the tool to the display and hands it the image rectangle
+    buildTileControls(tool->variables, nullptr, tool);
     tool->show();
     tool->raise();
     updateDisplayFilters(false);
@@ -163,6 +164,7 @@ void MainWindow::toolRequestedExit(TSToolWidget* tool)
         currentDocument().fDisplay->setZoom(0.0f, 0.0f, 0.0f);
     }
     fCurrentTool = nullptr;
+    buildTileControls(GrowArray<ImageModVariable*>(), nullptr, nullptr);
     updateLayout();
     updateDisplayFilters(false);
     refreshWindowState();
