@@ -364,8 +364,11 @@ TEST(MainWindowTools, GraphViewsAndToggleOriginal)
 TEST(MainWindowTools, TileControlsSlideAPixelATickAtLeastAndStopAtTheirEnds)
 {
     auto window = openWindow();
-    window->fControlsHideLine = 500;
-    const float limit = static_cast<float>(window->fDisplayArea->geometry().bottom() - 500);
+    // Every tick lays the controls out, which recomputes the hide line: without controls
+    // it lies 50 pixels above the display area's bottom.
+    window->layoutTileControls(false);
+    ASSERT_EQ(window->fControlsHideLine, window->fDisplayArea->geometry().bottom() - 50);
+    const float limit = static_cast<float>(window->fDisplayArea->geometry().bottom() - window->fControlsHideLine);
     ASSERT_GT(limit, 20.0f);
     const int step = static_cast<int>(limit * 0.75f);
     struct Case
