@@ -148,8 +148,7 @@ TEST(MainWindowSidePanel, FilterButtonsAddToTheTrayStarsDoNot)
     ASSERT_EQ(mask->kind(), kKindSelector);
     TrayWidget& tray = *window->currentDocument().fTray;
 
-    // The star only stars (into the Presets tab's section, which the presets make).
-    window->fToolPanel->addHeader(kPresetsTab, "Starred", "");
+    // The star only stars.
     TSPanelItemListButton* row = rowOf(*window, exposure);
     ASSERT_NE(row, nullptr);
     emit window->fToolPanel->modButtonClicked(row, false, true);
