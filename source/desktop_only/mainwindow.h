@@ -36,8 +36,8 @@
 class ColorChooserWidget;
 class ImageMod;
 class ImageModCompound;
-class PluginRequestChannel;
 class ImageModVariable;
+class PluginRequestChannel;
 class QAction;
 class QKeyEvent;
 class XmlPreferences;
