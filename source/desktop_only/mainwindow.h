@@ -189,9 +189,14 @@ public:
     void buildSidePanel();
     void setBrowsingFolder(const TSString& folder);
     void chooseBrowsingFolder();
-    // A filter button's prototype into the tray; presets come with their own part.
+    // A filter button's prototype or a preset into the tray: plain filters and borders
+    // are added, anything else first empties the tray unless appended; a compound is
+    // expanded into its filters unless kept whole.
     void applyPreset(ImageMod* filter, bool append, bool select, bool keepWhole);
+    // Stores the filter's index among the presets tab's presets (when it is one there).
     int setCurrentPreset(ImageMod* filter);
+    // Applies the preset after (step 1) or before (step -1) the current one, wrapping.
+    void stepPreset(int step);
 
     // Tile control panel (mainwindowtilecontrols.cpp).
     void refreshTileControls();

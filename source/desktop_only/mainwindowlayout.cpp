@@ -136,8 +136,8 @@ void MainWindow::createChromeButtons()
     fCancelProcessingButton->setTooltipText("Cancel all items currently queued for processing.");
     fCancelProcessingButton->hide();
     connect(fCancelProcessingButton, &QPushButton::released, this, &MainWindow::cancelProcessingButtonPressed);
-    // Their commands come with the side panel's presets and the processing queue.
-    for (TSPushButton* button : {fPreviousPresetButton, fNextPresetButton, fPreviewVideoButton, fCancelProcessingButton})
+    // Their commands come with the processing queue.
+    for (TSPushButton* button : {fPreviewVideoButton, fCancelProcessingButton})
         button->setEnabled(false);
 
     if (fPluginMode) {

@@ -6,9 +6,6 @@
 
 void MainWindow::processingInfoTimerFired() { }
 void MainWindow::previewProcessorTimerFired() { }
-void MainWindow::filterPreviewChosen(ImageMod*, bool) { }
-void MainWindow::nextPresetButtonPressed() { }
-void MainWindow::previousPresetButtonPressed() { }
 void MainWindow::previewVideoButtonPressed() { }
 void MainWindow::cancelProcessingButtonPressed() { }
 void MainWindow::screenshotTimerFired() { }

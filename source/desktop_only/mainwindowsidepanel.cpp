@@ -13,6 +13,7 @@
 #include "filters/engine/filtercatalogue.h"
 #include "filters/engine/filterregistry.h"
 #include "filters/engine/imagemod.h"
+#include "filters/engine/imagemodcompound.h"
 #include "utilities/startupglobals.h"
 #include "utilities/xmlpreferences.h"
 
@@ -197,11 +198,19 @@ void MainWindow::applyPreset(ImageMod* filter, bool append, bool select, bool ke
     else if (!append)
         tray.clearFilters(true);
 
-    // Compounds are expanded with the presets; until then one is added whole.
-    (void)keepWhole;
-    const int index = tray.addFilter(tray.fShownCompound, filter, append, isPrototype(filter));
-    if (select && index >= 0)
-        tray.setSelection(GrowArray<int>{index});
+    const bool prototype = isPrototype(filter);
+    auto* compound = dynamic_cast<ImageModCompound*>(filter);
+    if (!compound || keepWhole) {
+        const int index = tray.addFilter(tray.fShownCompound, filter, append, prototype);
+        if (select && index >= 0)
+            tray.setSelection(GrowArray<int>{index});
+    } else {
+        // A preset's filters take the tray's place, the tray its name.
+        if (!append)
+            tray.setFilterName(compound->title());
+        for (const ImageMod* sub : compound->subFilters)
+            tray.addFilter(tray.fShownCompound, sub, false, prototype);
+    }
     tray.rebuildNodes();
 
     document.fDisplay->markCacheDirty();
@@ -211,7 +220,39 @@ void MainWindow::applyPreset(ImageMod* filter, bool append, bool select, bool ke
 }
 
 // The presets tab's current entry comes with the presets.
-int MainWindow::setCurrentPreset(ImageMod*)
+int MainWindow::setCurrentPreset(ImageMod* filter)
 {
+    const GrowArray<ImageMod*> presets = fToolPanel->presetImageMods();
+    for (int i = 0; i < presets.count; ++i)
+        if (presets[i] == filter) {
+            fCurrentPresetIndex = i;
+            break;
+        }
     return fCurrentPresetIndex;
+}
+
+void MainWindow::stepPreset(int step)
+{
+    const GrowArray<ImageMod*> presets = fToolPanel->presetImageMods();
+    const int n = presets.count;
+    if (n == 0)
+        return;
+    fCurrentPresetIndex = ((fCurrentPresetIndex + step) % n + n) % n;
+    applyPreset(presets[fCurrentPresetIndex], false, false, false);
+}
+
+void MainWindow::nextPresetButtonPressed()
+{
+    stepPreset(1);
+}
+
+void MainWindow::previousPresetButtonPressed()
+{
+    stepPreset(-1);
+}
+
+void MainWindow::filterPreviewChosen(ImageMod* filter, bool append)
+{
+    applyPreset(filter, append, true, false);
+    setCurrentPreset(filter);
 }

@@ -189,6 +189,34 @@ protected:
     }
 };
 
+TEST_F(WindowWithPresets, NextAndPreviousWrapAround)
+{
+    EXPECT_EQ(titles(window->fToolPanel->presetImageMods()),
+        (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4"}));
+    window->fCurrentPresetIndex = 4;
+    window->nextPresetButtonPressed();
+    EXPECT_EQ(window->fCurrentPresetIndex, 0);
+    EXPECT_STREQ(tray().displayName().c_str(), "P0");
+    window->previousPresetButtonPressed();
+    EXPECT_EQ(window->fCurrentPresetIndex, 4);
+    EXPECT_EQ(titles(trayFilters()), std::vector<std::string>{"Exposure"});
+}
+
+TEST_F(WindowWithPresets, ShiftClickNestsAPresetWhole)
+{
+    addExposure(0.8f);
+    ImageMod* preset = window->fToolPanel->presetImageMods()[2];
+    window->applyPreset(preset, true, true, true);
+    ASSERT_EQ(trayFilters().count, 2);
+    EXPECT_EQ(trayFilters()[1]->kind(), kKindCompound);
+    EXPECT_EQ(titles(trayFilters()), (std::vector<std::string>{"Exposure", "P2"}));
+    EXPECT_EQ(window->setCurrentPreset(preset), 2);
+
+    // Without Shift the preset's filters replace the tray's.
+    window->applyPreset(preset, false, true, false);
+    EXPECT_EQ(titles(trayFilters()), std::vector<std::string>{"Exposure"});
+}
+
 TEST_F(WindowWithPresets, SavingUpdatingAndDeletingPresetFiles)
 {
     addExposure(1.5f);
