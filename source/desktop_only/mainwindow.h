@@ -22,6 +22,7 @@
 #include "utilities/curve.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
+#include "utilities/fileformatoption.h"
 #include "utilities/growarray.h"
 #include "utilities/growstring.h"
 #include "utilities/tsstring.h"
@@ -218,6 +219,15 @@ public:
     void stepFrame(int step);
     // On the current tray, one undo entry, then nest or unnest its selection.
     void nestOrUnnest(bool nest);
+
+    // Saving (mainwindowsaving.cpp).
+    void saveMedia(bool frameOnly, bool saveAs);
+    // The options dialog; the numbers change only when the user accepts (the quality only
+    // for a format that has one). True on accept.
+    bool askSaveOptions(int& width, int& height, int& quality, int& formatIndex,
+                        const GrowArray<GrowString>& formatNames, const GrowArray<FileFormatOption>& formatOptions,
+                        bool lockFormat, bool unlinkSize);
+    void colorProfileVideoWarning(bool onlyForVideo);
 
     // Window state and undo (mainwindowstate.cpp).
     void undoRedo(bool undo);

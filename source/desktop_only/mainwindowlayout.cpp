@@ -136,8 +136,8 @@ void MainWindow::createChromeButtons()
     fCancelProcessingButton->setTooltipText("Cancel all items currently queued for processing.");
     fCancelProcessingButton->hide();
     connect(fCancelProcessingButton, &QPushButton::released, this, &MainWindow::cancelProcessingButtonPressed);
-    // Their commands come with the processing queue.
-    for (TSPushButton* button : {fPreviewVideoButton, fCancelProcessingButton})
+    // Its command comes with the preview video.
+    for (TSPushButton* button : {fPreviewVideoButton})
         button->setEnabled(false);
 
     if (fPluginMode) {

@@ -74,9 +74,10 @@ void openWebPage(const char* text)
 const MenuRow kFileNormalRows[] = {
     {"Load Photo/Video...", {"o", "Ctrl+o"}, kBlocked, [](MainWindow& w, QAction&) { w.showLoadMediaDialog(); },
      &MainWindow::fLoadMediaAction},
-    {"Save As...", {"s", "Ctrl+Shift+s"}, 0, nullptr, &MainWindow::fSaveAsAction},
-    {"Save Over Original", {"Ctrl+s"}, 0, nullptr},
-    {"Save Video Frame...", {"Ctrl+F"}, 0, nullptr},
+    {"Save As...", {"s", "Ctrl+Shift+s"}, 0, [](MainWindow& w, QAction&) { w.saveMedia(false, true); },
+     &MainWindow::fSaveAsAction},
+    {"Save Over Original", {"Ctrl+s"}, 0, [](MainWindow& w, QAction&) { w.saveMedia(false, false); }},
+    {"Save Video Frame...", {"Ctrl+F"}, 0, [](MainWindow& w, QAction&) { w.saveMedia(true, true); }},
     {"Preview Video", {"Space"}, kBlocked, nullptr},
     {"Close Media", {"Ctrl+W"}, kBlocked, [](MainWindow& w, QAction&) { w.closeMedia(); }},
     {"New Tab", {"Ctrl+t"}, kBlocked, [](MainWindow& w, QAction&) { w.newDocumentTab(); }, &MainWindow::fNewTabAction},

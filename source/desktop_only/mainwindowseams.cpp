@@ -4,8 +4,6 @@
 
 #include "mainwindow.h"
 
-void MainWindow::processingInfoTimerFired() { }
 void MainWindow::previewProcessorTimerFired() { }
 void MainWindow::previewVideoButtonPressed() { }
-void MainWindow::cancelProcessingButtonPressed() { }
 void MainWindow::screenshotTimerFired() { }
