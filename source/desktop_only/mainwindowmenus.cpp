@@ -9,6 +9,7 @@
 #include "tsmediawidget.h"
 #include "tstoolpanel.h"
 #include "tspixelinfowindow.h"
+#include "tsrenderqueuewindow.h"
 #include "tstoolwidget.h"
 #include "webaddresses.h"
 
@@ -62,6 +63,16 @@ void rotate(MainWindow& window, bool clockwise)
 {
     window.currentDocument().fDisplay->rotateImage90(clockwise);
     window.updateDisplayFilters(false);
+}
+
+// Shows a hidden window raised, hides a shown one.
+void toggleWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setVisible(!window->isVisible());
+    if (window->isVisible())
+        window->raise();
 }
 
 void openWebPage(const char* text)
@@ -144,10 +155,12 @@ const MenuRow kEditRows[] = {
 };
 
 const MenuRow kViewRows[] = {
-    {"Presets Quicklook", {"P"}, kBlocked, nullptr, &MainWindow::fPresetsQuicklookAction},
-    {"Presets Quicklook (Append)", {"Shift+P"}, kBlocked, nullptr},
-    {"Files Quicklook", {"F"}, kBlocked, nullptr},
-    {"Files Quicklook (Current Adjustments)", {"Shift+F"}, kBlocked, nullptr},
+    {"Presets Quicklook", {"P"}, kBlocked, [](MainWindow& w, QAction&) { w.showPresetsQuicklook(false); },
+     &MainWindow::fPresetsQuicklookAction},
+    {"Presets Quicklook (Append)", {"Shift+P"}, kBlocked, [](MainWindow& w, QAction&) { w.showPresetsQuicklook(true); }},
+    {"Files Quicklook", {"F"}, kBlocked, [](MainWindow& w, QAction&) { w.showFilesQuicklook(false); }},
+    {"Files Quicklook (Current Adjustments)", {"Shift+F"}, kBlocked,
+     [](MainWindow& w, QAction&) { w.showFilesQuicklook(true); }},
     kSeparatorRow,
     {"Zoom To 100%", {"8"}, 0, [](MainWindow& w, QAction&) { zoomTo(w, 1.0f); }},
     {"Zoom To Fit", {"9"}, 0, [](MainWindow& w, QAction&) { zoomTo(w, 0.0f); }},
@@ -161,14 +174,9 @@ const MenuRow kViewRows[] = {
      &MainWindow::fShowHideTrayAction},
     {"Show/Hide Tool Panel", {"Shift+T"}, kBlocked, [](MainWindow& w, QAction&) { w.toggleToolPanel(); },
      &MainWindow::fShowHideToolPanelAction},
-    {"Show/Hide Render Queue", {"Q"}, 0, nullptr},
+    {"Show/Hide Render Queue", {"Q"}, 0, [](MainWindow& w, QAction&) { toggleWindow(w.fRenderQueueWindow); }},
     {"Show/Hide Pixel Inspector", {"I"}, 0,
-     [](MainWindow& w, QAction&) {
-         QWidget* inspector = w.fPixelInspectorWindow;
-         inspector->setVisible(!inspector->isVisible());
-         if (inspector->isVisible())
-             inspector->raise();
-     }},
+     [](MainWindow& w, QAction&) { toggleWindow(w.fPixelInspectorWindow); }},
     kSeparatorRow,
     {"Luminance Histogram", {"1"}, 0, [](MainWindow& w, QAction&) { w.toggleHistogramView(0); }},
     {"RGB Histogram", {"2"}, 0, [](MainWindow& w, QAction&) { w.toggleHistogramView(1); }},
