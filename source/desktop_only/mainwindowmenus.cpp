@@ -14,6 +14,7 @@
 #include "webaddresses.h"
 
 #include "media/fileformats.h"
+#include "platform/random.h"
 #include "utilities/xmlpreferences.h"
 
 #include <QAction>
@@ -147,7 +148,12 @@ const MenuRow kEditRows[] = {
     {"Previous Preset", {}, kBlocked, [](MainWindow& w, QAction&) { w.previousPresetButtonPressed(); }},
     {"Remix Up", {"Ctrl+Up"}, kBlocked | kHidden, [](MainWindow& w, QAction&) { w.remixShownFilters(10); }},
     {"Remix Down", {"Ctrl+Down"}, kBlocked | kHidden, [](MainWindow& w, QAction&) { w.remixShownFilters(-10); }},
-    {"Random Preset", {"Ctrl+r"}, kBlocked, nullptr, &MainWindow::fRandomPresetAction},
+    {"Random Preset", {"Ctrl+r"}, kBlocked,
+     [](MainWindow& w, QAction&) {
+         w.fCurrentPresetIndex = nextRandom();
+         w.nextPresetButtonPressed();
+     },
+     &MainWindow::fRandomPresetAction},
     kSeparatorRow,
     {"Nest Selected Tiles", {"n", "Ctrl+n"}, kBlocked, [](MainWindow& w, QAction&) { w.nestOrUnnest(true); },
      &MainWindow::fNestAction},

@@ -181,3 +181,20 @@ TEST(MainWindowSaving, AVideoIsNeverSavedOverItsOwnSource)
     }
     EXPECT_EQ(testsupport::readFile(clip.path), before);
 }
+
+TEST(MainWindowSaving, SaveOverOriginalOfASixteenBitTiffKeepsSixteenBits)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("deep.tif");
+    QImage deep(40, 30, QImage::Format_RGBA64);
+    deep.fill(QColor(90, 120, 150));
+    ASSERT_TRUE(deep.save(QString::fromStdString(photo)));
+    auto window = windowWith(photo);
+    ASSERT_TRUE(window);
+    ASSERT_GT(window->currentDocument().fDisplay->bitDepth(), 8);
+
+    OfferedOptions offered;
+    acceptOptionsThen<DialogWindow>(offered, [](DialogWindow* dialog) { dialog->reject(); });
+    window->saveMedia(false, false);
+    EXPECT_EQ(offered.type, "Tiff-16 Image");
+}
