@@ -3,8 +3,10 @@
 #include "dialogwindow.h"
 #include "mainwindowtesting.h"
 #include "savesizewindow.h"
+#include "traywidget.h"
 #include "widgettesting.h"
 
+#include "filters/utility/imagemodcolorprofile.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/xmlpreferences.h"
@@ -153,11 +155,21 @@ TEST(MainWindowSaving, AVideoIsNeverSavedOverItsOwnSource)
     ASSERT_TRUE(window);
 
     {
-        SCOPED_TRACE("Save Over Original");
-        ShownDialog shown;
-        acceptNextDialog(shown);
+        SCOPED_TRACE("Save Over Original, with a colour-profile tile");
+        TrayWidget* tray = window->currentDocument().fTray;
+        const ImageModColorProfile profile;
+        ASSERT_GE(tray->addFilter(tray->fShownCompound, &profile, false, false), 0);
+        ShownDialog warning;
+        ShownDialog refusal;
+        answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
+            warning.title = dialog->windowTitle();
+            acceptNextDialog(refusal);
+            dialog->accept();
+        });
         window->saveMedia(false, false);
-        EXPECT_EQ(shown.title, "Can't Save Over Video");
+        EXPECT_EQ(warning.title, "Color Profile Warning") << "the warning comes first";
+        EXPECT_EQ(refusal.title, "Can't Save Over Video");
+        tray->clearFilters(false);
     }
     {
         SCOPED_TRACE("Save As onto the source");
