@@ -2,6 +2,7 @@
 
 #include "mainwindowtesting.h"
 #include "trayfilters.h"
+#include "tstoolpanel.h"
 
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/xmlpreferences.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <sstream>
@@ -92,4 +94,28 @@ TEST(MainWindowState, UndoAndRedoActOnTheCurrentTray)
     window->undoRedo(false);
     EXPECT_EQ(tray->fRootCompound.subFilters.count, 1);
     EXPECT_EQ(adjusted.count(), 2);
+}
+
+TEST(MainWindowState, StoredSectionsAreCollapsedAndWrittenBack)
+{
+    XmlPreferences& preferences = appPreferences();
+    const GrowArray<GrowString> defaults = {"0 Advanced Light", "0 Advanced Color", "0 Photographic",
+                                            "0 Borders",        "0 Utility",        "0 Masks"};
+    for (const GrowArray<GrowString>& stored : {defaults, GrowArray<GrowString> {"0 Masks"}, GrowArray<GrowString> {}}) {
+        SCOPED_TRACE(stored.count);
+        preferences.setStringArray("CollapsedToolSections", stored);
+        auto window = openWindow();
+        GrowArray<GrowString> written;
+        for (const GrowString& name : window->fToolPanel->collapsedHeaders(0))
+            written.append(GrowString("0 ") + name);
+        std::vector<std::string> expected;
+        for (const GrowString& entry : stored)
+            expected.push_back(entry.c_str());
+        std::vector<std::string> collapsed;
+        for (const GrowString& entry : written)
+            collapsed.push_back(entry.c_str());
+        std::sort(expected.begin(), expected.end());
+        std::sort(collapsed.begin(), collapsed.end());
+        EXPECT_EQ(collapsed, expected);
+    }
 }
