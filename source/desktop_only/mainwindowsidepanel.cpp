@@ -46,14 +46,6 @@ const SectionHeader kSectionHeaders[] = {
     {kSectionUtility, "Utility", ":/img/tools_icon_utility.png"},
 };
 
-bool isPrototype(const ImageMod* filter)
-{
-    for (const ImageMod* prototype : filterRegistry().prototypes())
-        if (prototype == filter)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void MainWindow::buildSidePanel()
@@ -198,7 +190,7 @@ void MainWindow::applyPreset(ImageMod* filter, bool append, bool select, bool ke
     else if (!append)
         tray.clearFilters(true);
 
-    const bool prototype = isPrototype(filter);
+    const bool prototype = prototypeFilters().indexOf(filter) >= 0;
     auto* compound = dynamic_cast<ImageModCompound*>(filter);
     if (!compound || keepWhole) {
         const int index = tray.addFilter(tray.fShownCompound, filter, append, prototype);
