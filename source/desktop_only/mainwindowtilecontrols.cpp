@@ -407,10 +407,9 @@ void MainWindow::controlAdjusted(QWidget* control)
     TrayWidget& tray = *document.fTray;
 
     if (const TileControlEntry* onImage = findEntry(fOnImageControls, control)) {
-        if (onImage->filter) {
+        if (onImage->filter)
             onImage->filter->variableChanged(onImage->index);
-            tray.fModified = true;
-        }
+        tray.fModified = true;
         updateDisplayFilters(true);
         syncTileControls();
         return;

@@ -5,6 +5,7 @@
 #include "mainwindowtesting.h"
 #include "tonecurvewidget.h"
 #include "traynode.h"
+#include "tsfullscreencontrol.h"
 #include "tslistchooser.h"
 #include "tspanelitemlistbutton.h"
 #include "tsslider.h"
@@ -387,4 +388,32 @@ TEST(MainWindowTileControls, DraggingExposuresSliderShowsTheNewValue)
     EXPECT_NEAR(qRed(after), saturateToByte(expected.buffer[0]), 1);
     EXPECT_NEAR(qGreen(after), saturateToByte(expected.buffer[1]), 1);
     EXPECT_NEAR(qBlue(after), saturateToByte(expected.buffer[2]), 1);
+}
+
+TEST(MainWindowTileControls, SettingsEditedOnTheImageGetControlsOverTheDisplay)
+{
+    PanelFixture f;
+    ASSERT_TRUE(f.window);
+    ImageModVariable point{GrowString("Point")};
+    point.setPixel(0.5f, 0.5f, true, false);
+    ImageModVariable box{GrowString("Box")};
+    box.setBoundary(0.1f, 0.1f, 0.9f, 0.9f);
+    f.show({point, box, slider("Amount")});
+
+    ASSERT_EQ(f.window->fOnImageControls.count, 2);
+    ASSERT_EQ(f.window->fTileControls.count, 1);
+    EXPECT_EQ(f.window->fOnImageControls[1].index, 1);
+    TSMediaWidget* display = f.window->currentDocument().fDisplay;
+    for (const TileControlEntry& entry : f.window->fOnImageControls) {
+        EXPECT_EQ(entry.control->parentWidget(), display);
+        EXPECT_EQ(entry.control->geometry(), display->rect());
+        EXPECT_TRUE(entry.control->isVisible());
+    }
+
+    // The control wrote the setting itself; the filter hears of it.
+    f.tray().fModified = false;
+    auto* picker = static_cast<TSFullScreenControl*>(f.window->fOnImageControls[0].control);
+    emit picker->didAdjust(picker);
+    EXPECT_EQ(f.notices, 1);
+    EXPECT_TRUE(f.tray().fModified);
 }
