@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -153,6 +154,46 @@ inline void acceptNextDialog(ShownDialog& shown)
         shown.format = dialog->form.dialogText->textFormat();
         dialog->accept();
     });
+}
+
+// Answers the modal windows of a wizard in turn: each step gets the next window that
+// comes up and closes it. The titles of the windows answered are kept in order.
+class ModalScript
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window || !window->isVisible() || window == last_.data() || next_ >= steps_.size())
+                return;
+            last_ = window;
+            titles.push_back(window->windowTitle().toStdString());
+            steps_[next_++](window);
+        });
+        poll_.start(1);
+    }
+    bool finished() const { return next_ == steps_.size(); }
+
+    std::vector<std::string> titles;
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+    QTimer poll_;
+};
+
+// Steps of a script: accepting (the default button of a message) or rejecting the window.
+inline void acceptWindow(QWidget* window)
+{
+    QMetaObject::invokeMethod(window, "accept");
+}
+inline void rejectWindow(QWidget* window)
+{
+    QMetaObject::invokeMethod(window, "reject");
 }
 
 // The program's own application style sheet, for as long as it lives.

@@ -1,0 +1,248 @@
+#include "batchprocessing.h"
+
+#include "savesizewindow.h"
+
+#include "filters/engine/processingqueue.h"
+#include "media/intimagefile.h"
+#include "media/videoloadermulti.h"
+#include "media/videosaverwindows.h"
+#include "utilities/intimage.h"
+#include "utilities/xmlpreferences.h"
+
+#include "widgettesting.h"
+
+#include "tessavoy_std_core/media/mediaprobe.h"
+#include "tessavoy_std_core/media/testclipwriter.h"
+#include "tessavoy_std_core/testsupport.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+
+bool writePhoto(const std::string& path, int width = 8, int height = 6)
+{
+    IntImage picture(width, height, IntImage::RGB);
+    std::memset(picture.data, 120, std::size_t(width) * height * 3);
+    return saveIntImageFile(path, picture, 90.0f, nullptr);
+}
+
+ModalScript::Step chooseFolderStep(const fs::path& folder)
+{
+    return [folder](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(folder.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+// The options window: the type chosen by name, the postfix typed, when given.
+ModalScript::Step optionsStep(const char* type, const char* postfix = nullptr, QString* shownPostfix = nullptr)
+{
+    return [=](QWidget* window) {
+        auto* options = qobject_cast<SaveSizeWindow*>(window);
+        ASSERT_NE(options, nullptr);
+        EXPECT_FALSE(options->form.widthField->isVisibleTo(options));
+        EXPECT_EQ(options->form.okButton->text(), "Next");
+        if (shownPostfix)
+            *shownPostfix = options->form.postfixField->text();
+        options->form.extensionBox->setCurrentText(type);
+        if (postfix)
+            options->form.postfixField->setText(postfix);
+        options->accept();
+    };
+}
+
+void runQueue(ProcessingQueue& queue)
+{
+    queue.start();
+    while (queue.isBusy())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+struct BatchFixture
+{
+    BatchFixture() : store(GrowString(folder.file("prefs.xml").c_str()))
+    {
+        fs::create_directory(input());
+        fs::create_directory(output());
+    }
+    fs::path input() const { return folder.path / "in"; }
+    fs::path output() const { return folder.path / "out"; }
+
+    TempFolder folder;
+    XmlPreferences store;
+    QWidget parent;
+};
+
+TEST(BatchProcessing, TheWizardQueuesThePhotosOfTheFolderOnly)
+{
+    BatchFixture f;
+    ASSERT_TRUE(writePhoto((f.input() / "holiday.jpg").string()));
+    testsupport::writeFile(f.input() / "notes.txt", "not media");
+    fs::create_directory(f.input() / "sub.jpg");
+    ASSERT_TRUE(writePhoto((f.input() / "sub.jpg" / "inner.jpg").string()));
+
+    ModalScript script({acceptWindow, chooseFolderStep(f.input()), acceptWindow, optionsStep("PNG Image"),
+                        acceptWindow, chooseFolderStep(f.output())});
+    BatchPlan plan;
+    ASSERT_TRUE(runBatchWizard(&f.parent, f.store, plan));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(script.titles, (std::vector<std::string>{"Choose Input Folder", "Choose Folder To Process",
+                                                       "Image Saving Options", "Choose Save Options",
+                                                       "Choose Output Folder", "Choose Output Folder"}));
+    ASSERT_EQ(plan.images.count, 1);
+    EXPECT_EQ(plan.videos.count, 0);
+    EXPECT_EQ(plan.imageOptions.postfix, GrowString("_batch"));
+    EXPECT_EQ(plan.imageOptions.extension, GrowString("png"));
+
+    // The folders reach the file at once; the options wait for the next save.
+    XmlPreferences reread(GrowString(f.folder.file("prefs.xml").c_str()));
+    EXPECT_EQ(reread.getString("LastMediaLoadPath", ""), GrowString(f.input().c_str()));
+    EXPECT_EQ(reread.getString("LastBatchSaveDir", ""), GrowString(f.output().c_str()));
+    EXPECT_EQ(f.store.getString("LastImgSaveExtensionStr", ""), GrowString("PNG Image"));
+
+    ProcessingQueue queue;
+    queueBatchJobs(queue, plan, {}, 1);
+    runQueue(queue);
+    IntImage written;
+    ASSERT_TRUE(loadIntImageFile((f.output() / "holiday_batch.png").string(), written, false, nullptr));
+    EXPECT_EQ(written.width, 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.output()), fs::directory_iterator()), 1);
+}
+
+TEST(BatchProcessing, ACancelledStepOrAFolderWithoutMediaQueuesNothing)
+{
+    BatchFixture f;
+    BatchPlan plan;
+    {
+        ModalScript script({acceptWindow, chooseFolderStep(f.input()), acceptWindow});
+        EXPECT_FALSE(runBatchWizard(&f.parent, f.store, plan));
+        EXPECT_EQ(script.titles.back(), "No media found");
+    }
+    ASSERT_TRUE(writePhoto((f.input() / "a.jpg").string()));
+    {
+        ModalScript script({acceptWindow, chooseFolderStep(f.input()), acceptWindow, rejectWindow});
+        EXPECT_FALSE(runBatchWizard(&f.parent, f.store, plan));
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        ModalScript script({acceptWindow, rejectWindow});
+        EXPECT_FALSE(runBatchWizard(&f.parent, f.store, plan));
+    }
+    EXPECT_EQ(plan.images.count, 0);
+}
+
+TEST(BatchProcessing, NoJobWritesOverASourceAnExistingFileOrAnotherJob)
+{
+    BatchFixture f;
+    for (const char* name : {"a.jpg", "a.png", "IMG.JPG"})
+        ASSERT_TRUE(writePhoto((f.input() / name).string()));
+    const std::string pngBefore = testsupport::readFile(f.input() / "a.png");
+
+    BatchPlan plan;
+    listBatchFolder(GrowString(f.input().c_str()), plan.images, plan.videos);
+    plan.imageOptions.extension = "png";
+    plan.imageOptions.postfix = batchPostfix("");
+    plan.outputFolder = GrowString(f.input().c_str());
+    const GrowArray<GrowString> destinations = batchDestinationPaths(plan);
+    ASSERT_EQ(destinations.count, 3);
+    const std::string in = f.input().string() + "/";
+    EXPECT_EQ(std::string(destinations[0].c_str()), in + "a (2).png");
+    EXPECT_EQ(std::string(destinations[1].c_str()), in + "a (3).png");
+    EXPECT_EQ(std::string(destinations[2].c_str()), in + "IMG.png");
+
+    ProcessingQueue queue;
+    queueBatchJobs(queue, plan, {}, 1);
+    runQueue(queue);
+    EXPECT_EQ(testsupport::readFile(f.input() / "a.png"), pngBefore);
+    for (const char* name : {"a (2).png", "a (3).png", "IMG.png", "a.jpg", "IMG.JPG"})
+        EXPECT_TRUE(fs::exists(f.input() / name)) << name;
+
+    // A postfix cannot lead out of the folder.
+    EXPECT_EQ(batchPostfix("_x/../y\\\t"), GrowString("_x_.._y__"));
+}
+
+ProcessingQueue* cancellingQueue = nullptr;
+
+// Writes the first still and presses cancel while doing so.
+bool saveThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+{
+    cancellingQueue->cancelAll(false);
+    return saveIntImageFile(path, image, quality, info);
+}
+
+TEST(BatchProcessing, ACancelLeavesTheLaterFilesUnwritten)
+{
+    BatchFixture f;
+    BatchPlan plan;
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
+        ASSERT_TRUE(writePhoto((f.input() / name).string()));
+        plan.images.append(GrowString((f.input() / name).c_str()));
+    }
+    plan.imageOptions.extension = "png";
+    plan.outputFolder = GrowString(f.output().c_str());
+
+    ProcessingQueue queue;
+    cancellingQueue = &queue;
+    queue.saver = saveThenCancel;
+    queueBatchJobs(queue, plan, {}, 1);
+    runQueue(queue);
+    cancellingQueue = nullptr;
+    EXPECT_TRUE(fs::exists(f.output() / "1.png"));
+    EXPECT_FALSE(fs::exists(f.output() / "2.png"));
+    EXPECT_FALSE(fs::exists(f.output() / "3.png"));
+}
+
+TEST(BatchProcessing, VideosFollowThePhotosWithThePostfixTypedForThePhotos)
+{
+    BatchFixture f;
+    ASSERT_TRUE(writePhoto((f.input() / "b.jpg").string()));
+    TestClipSettings clip;
+    clip.path = (f.input() / "a.mov").string();
+    clip.frames = 5;
+    clip.audioCodec = "pcm_s16le";
+    ASSERT_TRUE(writeTestClip(clip));
+
+    QString videoPostfix;
+    ModalScript script({acceptWindow, chooseFolderStep(f.input()), acceptWindow,
+                        optionsStep("Jpeg Image", "_a\\b"), acceptWindow,
+                        optionsStep("h.264 (mp4)", nullptr, &videoPostfix), acceptWindow,
+                        chooseFolderStep(f.output())});
+    BatchPlan plan;
+    ASSERT_TRUE(runBatchWizard(&f.parent, f.store, plan));
+    EXPECT_EQ(script.titles[2], "Image Saving Options");
+    EXPECT_EQ(script.titles[4], "Video Saving Options");
+    EXPECT_EQ(videoPostfix, "_a_b");
+    EXPECT_EQ(plan.videoOptions.extension, GrowString("mp4"));
+    EXPECT_EQ(plan.videoOptions.codec, 1);
+    EXPECT_EQ(plan.imageOptions.quality, 85);
+
+    ProcessingQueue queue;
+    queue.setVideoLoaderSaver(new VideoLoaderMulti(), new VideoSaverWindows());
+    queueBatchJobs(queue, plan, {}, 1);
+    ASSERT_EQ(queue.jobs.count, 2);
+    EXPECT_EQ(queue.jobs[0].type, kProcessingJobStill);
+    EXPECT_EQ(queue.jobs[1].type, kProcessingJobVideo);
+    EXPECT_TRUE(queue.jobs[1].withAudio);
+    runQueue(queue);
+    EXPECT_EQ(queue.errorFlag, 0);
+    EXPECT_TRUE(fs::exists(f.output() / "b_a_b.jpg"));
+    const MediaProbe probe = probeMedia((f.output() / "a_a_b.mp4").string());
+    EXPECT_TRUE(probe.video.present);
+    EXPECT_TRUE(probe.audio.present);
+    EXPECT_EQ(probe.video.width, 64);
+}
+
+} // namespace
