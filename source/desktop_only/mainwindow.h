@@ -42,6 +42,7 @@ class PluginRequestChannel;
 class QAction;
 class QKeyEvent;
 class XmlPreferences;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -71,6 +72,7 @@ class TSToolWidgetRetouch;
 class TSPixelInfoWindow;
 struct PixelSample;
 class TSFullScreenControl;
+class XmlPreferencesWindow;
 class qtWidgetDivider;
 struct MultiData;
 
@@ -237,6 +239,11 @@ public:
     void writeWindowState(XmlPreferences& preferences);
     bool restoreWindowState();
 
+    // Workflows on the current document (mainwindowworkflows.cpp).
+    void showPreferences();
+    void showMediaInfo();
+    void bakeAdjustments();
+
     // Documents and view.
     GrowArray<DocumentTab> fDocuments; // never empty once built
     int fCurrentDocument = 0;
@@ -366,6 +373,10 @@ public:
     // reader hands requests over (plug-in mode only; closed by the destructor).
     GrowString fPluginRequestId;
     std::shared_ptr<PluginRequestChannel> fPluginChannel;
+
+    // Windows of the workflows.
+    XmlPreferencesWindow* fPreferencesWindow = nullptr; // kept hidden after "Close"
+    QDialog* fMediaInfoDialog = nullptr;                // only while it is shown
 
     // Timers.
     QTimer* fProcessingInfoTimer = nullptr;

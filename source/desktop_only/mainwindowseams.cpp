@@ -6,4 +6,3 @@
 
 void MainWindow::previewProcessorTimerFired() { }
 void MainWindow::previewVideoButtonPressed() { }
-void MainWindow::screenshotTimerFired() { }

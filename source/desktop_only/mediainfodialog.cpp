@@ -2,6 +2,7 @@
 
 #include "qtmultidatawidget.h"
 #include "stylesheets.h"
+#include "webaddresses.h"
 
 #include "utilities/tsstring.h"
 
@@ -17,8 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-
-const char* const kMapSearchBaseAddress = "https://www.google.com/maps/search/";
 
 namespace {
 
@@ -83,7 +82,7 @@ std::vector<MediaInfoLine> mediaInfoLines(const MediaInfoFacts& facts)
 QString mapSearchAddress(const std::string& location)
 {
     QByteArray query = QByteArray::fromStdString(location).replace(' ', '+');
-    return QString::fromLatin1(kMapSearchBaseAddress) + QString::fromLatin1(QUrl::toPercentEncoding(query, "+"));
+    return QString::fromLatin1(kMapSearchWebAddress) + QString::fromLatin1(QUrl::toPercentEncoding(query, "+"));
 }
 
 void openLocationSearch(MediaInfo info)

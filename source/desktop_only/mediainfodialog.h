@@ -44,9 +44,8 @@ struct MediaInfoLine
 // number leave their lines out.
 std::vector<MediaInfoLine> mediaInfoLines(const MediaInfoFacts& facts);
 
-// The web map search's base address; the location follows it.
-extern const char* const kMapSearchBaseAddress;
-// The base followed by the location with every blank made "+", the rest percent-encoded.
+// The map search's base (kMapSearchWebAddress) followed by the location with every
+// blank made "+", the rest percent-encoded.
 QString mapSearchAddress(const std::string& location);
 
 // After 0.5 s, on the GUI thread, opens the map search for the location with the

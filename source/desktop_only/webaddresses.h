@@ -19,3 +19,6 @@ constexpr HelpPage kHelpPages[] = {
     {"Tessavoy Blog", "https://www.tindralux.example/blog"},
     {"Follow Us On Social Media", "https://www.tindralux.example/social"},
 };
+
+// The web map search that "Show Location" opens; the location follows it.
+constexpr const char* kMapSearchWebAddress = "https://maps.tindralux.example/maps/search/";

@@ -1,6 +1,7 @@
 #include "mediainfodialog.h"
 
 #include "qtmultidatawidget.h"
+#include "webaddresses.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -112,8 +113,8 @@ TEST(MediaInfoDialog, ShowLocationOpensTheMapSearchHalfASecondLater)
     QDesktopServices::setUrlHandler("https", &catcher, "open");
 
     EXPECT_EQ(mapSearchAddress("48.8 N  2.29 E&x=<1>"),
-              QString(kMapSearchBaseAddress) + "48.8+N++2.29+E%26x%3D%3C1%3E");
-    EXPECT_TRUE(QString(kMapSearchBaseAddress).endsWith("/maps/search/"));
+              QString(kMapSearchWebAddress) + "48.8+N++2.29+E%26x%3D%3C1%3E");
+    EXPECT_TRUE(QString(kMapSearchWebAddress).endsWith("/maps/search/"));
 
     MediaInfoFacts facts = photo();
     facts.path = "<b>bold</b>.jpg";
@@ -146,7 +147,7 @@ TEST(MediaInfoDialog, ShowLocationOpensTheMapSearchHalfASecondLater)
         QTest::qWait(20);
     ASSERT_EQ(catcher.opened.size(), 1u);
     EXPECT_EQ(catcher.opened[0].toString(QUrl::FullyEncoded),
-              QString(kMapSearchBaseAddress) + "48.85825+N+2.2945+E");
+              QString(kMapSearchWebAddress) + "48.85825+N+2.2945+E");
 
     auto* done = dialog->findChild<QPushButton*>("doneButton");
     ASSERT_NE(done, nullptr);

@@ -1,0 +1,142 @@
+#include "mainwindow.h"
+
+#include "dialogwindow.h"
+#include "mainwindowtesting.h"
+#include "trayfilters.h"
+#include "undostack.h"
+#include "widgettesting.h"
+#include "xmlpreferenceswindow.h"
+
+#include "filters/utility/imagemodcrop.h"
+#include "utilities/floatimage.h"
+
+#include "tessavoy_std_core/testsupport.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+int sourceWidth(TSMediaWidget* display)
+{
+    FloatImage* source = display->lockImage();
+    const int width = source ? source->width : -1;
+    display->unlockImage();
+    return width;
+}
+
+TEST(MainWindowWorkflows, PreferencesReplaceTheWindowOfAnEarlierOpening)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    window->showPreferences();
+    QPointer<XmlPreferencesWindow> first = window->fPreferencesWindow;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Tindralux Preferences");
+    EXPECT_EQ(first->rowControls.count, 4);
+    window->showPreferences();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(window->fPreferencesWindow->isVisible());
+}
+
+TEST(MainWindowWorkflows, MediaInfoOfNoMediaAndOfAPhoto)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    window->showMediaInfo();
+    EXPECT_EQ(shown.title, "No Media Loaded");
+    EXPECT_EQ(shown.text, "No media is currently loaded.");
+
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 60, 40));
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    settleCurrent(*window);
+
+    QStringList texts;
+    bool heldWhileShown = false;
+    answerNextModal<QDialog>([&](QDialog* dialog) {
+        heldWhileShown = window->fMediaInfoDialog == dialog;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            texts << label->text();
+        dialog->accept();
+    });
+    window->showMediaInfo();
+    EXPECT_TRUE(heldWhileShown);
+    EXPECT_EQ(window->fMediaInfoDialog, nullptr);
+    EXPECT_TRUE(texts.contains(QString::fromStdString(photo))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("60x40"));
+}
+
+TEST(MainWindowWorkflows, BakeNeedsAPhotoAndOneUndoRestoresIt)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    window->bakeAdjustments();
+    EXPECT_EQ(shown.title, "Bake Adjustments");
+
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 80, 40));
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    settleCurrent(*window);
+    DocumentTab& document = window->currentDocument();
+    ImageModCrop crop;
+    crop.variableAt(3)->ensureFloat()->value = 0.5f; // the top half cut away
+    document.fTray->addFilter(&document.fTray->fRootCompound, &crop, false, false);
+    window->updateDisplayFilters(false);
+
+    window->bakeAdjustments();
+    EXPECT_EQ(sourceWidth(document.fDisplay), 80);
+    FloatImage* source = document.fDisplay->lockImage();
+    const int bakedHeight = source ? source->height : -1;
+    document.fDisplay->unlockImage();
+    EXPECT_EQ(bakedHeight, 20);
+    EXPECT_EQ(document.fTray->fRootCompound.subFilters.count, 0);
+
+    document.fTray->fUndoStack->undo();
+    source = document.fDisplay->lockImage();
+    EXPECT_EQ(source ? source->height : -1, 40);
+    document.fDisplay->unlockImage();
+    EXPECT_EQ(document.fTray->fRootCompound.subFilters.count, 1);
+}
+
+TEST(MainWindowWorkflows, AScreenshotIsAnUnsavedStillAndTheTilesStay)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    DocumentTab& document = window->currentDocument();
+    document.fPath = "/somewhere/photo.png";
+    TrayTestFilter tile("Kept");
+    document.fTray->addFilter(&document.fTray->fRootCompound, &tile, false, false);
+    window->hide();
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const bool grabs = !screen->grabWindow(0).isNull();
+    ShownDialog shown;
+    if (!grabs)
+        acceptNextDialog(shown);
+    window->screenshotTimerFired();
+    EXPECT_TRUE(window->isVisible());
+    if (grabs) {
+        EXPECT_EQ(sourceWidth(document.fDisplay), screen->grabWindow(0).width());
+        EXPECT_TRUE(document.fPath.length() == 0);
+    } else {
+        EXPECT_EQ(shown.title, "Capture Desktop Screenshot");
+        EXPECT_EQ(shown.text, "The desktop could not be captured.");
+        EXPECT_EQ(std::string(document.fPath.c_str()), "/somewhere/photo.png");
+    }
+    EXPECT_EQ(document.fTray->fRootCompound.subFilters.count, 1);
+}
+
+} // namespace
