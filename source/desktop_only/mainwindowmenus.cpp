@@ -23,6 +23,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstring>
@@ -98,7 +99,12 @@ const MenuRow kFileNormalRows[] = {
     {"Next Frame", {"Shift+Right"}, kBlocked, [](MainWindow& w, QAction&) { w.stepFrame(1); }},
     {"Previous Frame", {"Shift+Left"}, kBlocked, [](MainWindow& w, QAction&) { w.stepFrame(-1); }},
     kSeparatorRow,
-    {"Capture Desktop Screenshot...", {}, kBlocked, nullptr},
+    {"Capture Desktop Screenshot...", {}, kBlocked,
+     [](MainWindow& w, QAction&) {
+         // The window leaves the desktop before the grab.
+         w.hide();
+         QTimer::singleShot(2000, &w, &MainWindow::screenshotTimerFired);
+     }},
     {"Create Slideshow...", {}, kBlocked, nullptr},
     {"Create Video Using Audio File...", {}, kBlocked, nullptr},
     {"Batch Process Folder...", {"Ctrl+B"}, kBlocked, nullptr},
@@ -121,7 +127,7 @@ const MenuRow kFileCommonRows[] = {
      &MainWindow::fSaveFilterToPresetsAction},
     {"Reveal Presets Folder", {}, 0, [](MainWindow& w, QAction&) { w.runCommand(10); }},
     kSeparatorRow,
-    {"Preferences...", {}, kBlocked, nullptr},
+    {"Preferences...", {}, kBlocked, [](MainWindow& w, QAction&) { w.showPreferences(); }},
 };
 
 const MenuRow kWindowRows[] = {
@@ -140,7 +146,7 @@ const MenuRow kEditRows[] = {
     {"Set Video Start Point", {"Alt+["}, 0, [](MainWindow& w, QAction&) { w.setVideoStartPoint(); }},
     {"Set Video End Point", {"Alt+]"}, 0, [](MainWindow& w, QAction&) { w.setVideoEndPoint(); }},
     kSeparatorRow,
-    {"Bake Adjustments", {}, kBlocked, nullptr},
+    {"Bake Adjustments", {}, kBlocked, [](MainWindow& w, QAction&) { w.bakeAdjustments(); }},
     kSeparatorRow,
     {"Toggle Original", {"/"}, kBlocked, [](MainWindow& w, QAction&) { w.previewButtonPressed(); },
      &MainWindow::fToggleOriginalAction},
@@ -213,7 +219,7 @@ const MenuRow kViewRows[] = {
      },
      &MainWindow::fHoverPreviewsAction},
     kSeparatorRow,
-    {"Media Info", {"Ctrl+i"}, 0, nullptr},
+    {"Media Info", {"Ctrl+i"}, 0, [](MainWindow& w, QAction&) { w.showMediaInfo(); }},
 };
 
 void openPage(MainWindow&, QAction& action)

@@ -140,3 +140,44 @@ TEST(MainWindowWorkflows, AScreenshotIsAnUnsavedStillAndTheTilesStay)
 }
 
 } // namespace
+
+namespace {
+
+QAction* actionTexted(MainWindow& window, const char* text)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+TEST(MainWindowWorkflows, TheMenusStartTheCommands)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    for (const char* text : {"Preferences...", "Bake Adjustments", "Media Info", "Capture Desktop Screenshot..."}) {
+        QAction* action = actionTexted(*window, text);
+        ASSERT_TRUE(action) << text;
+        EXPECT_TRUE(action->isEnabled()) << text;
+    }
+    actionTexted(*window, "Preferences...")->trigger();
+    ASSERT_TRUE(window->fPreferencesWindow);
+    EXPECT_TRUE(window->fPreferencesWindow->isVisible());
+
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    actionTexted(*window, "Media Info")->trigger();
+    EXPECT_EQ(shown.title, "No Media Loaded");
+
+    // The screenshot hides the window and comes back with it two seconds later.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool grabs = screen && !screen->grabWindow(0).isNull();
+    ShownDialog failed;
+    if (!grabs)
+        acceptNextDialog(failed);
+    actionTexted(*window, "Capture Desktop Screenshot...")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+}
+
+} // namespace
