@@ -243,6 +243,7 @@ public:
     void showPreferences();
     void showMediaInfo();
     void bakeAdjustments();
+    void batchProcessFolder();
 
     // Documents and view.
     GrowArray<DocumentTab> fDocuments; // never empty once built

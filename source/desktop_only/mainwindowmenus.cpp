@@ -107,7 +107,7 @@ const MenuRow kFileNormalRows[] = {
      }},
     {"Create Slideshow...", {}, kBlocked, nullptr},
     {"Create Video Using Audio File...", {}, kBlocked, nullptr},
-    {"Batch Process Folder...", {"Ctrl+B"}, kBlocked, nullptr},
+    {"Batch Process Folder...", {"Ctrl+B"}, kBlocked, [](MainWindow& w, QAction&) { w.batchProcessFolder(); }},
 };
 
 const MenuRow kFilePluginRows[] = {

@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 
+#include "batchprocessing.h"
 #include "documentrenders.h"
 #include "mediainfodialog.h"
 #include "traywidget.h"
@@ -111,4 +112,18 @@ void MainWindow::screenshotTimerFired()
     refreshWindowState();
     updateLayout();
     refreshTileControls();
+}
+
+void MainWindow::batchProcessFolder()
+{
+    colorProfileVideoWarning(false);
+    BatchPlan plan;
+    if (!runBatchWizard(this, appPreferences(), plan))
+        return;
+    DocumentTab& document = currentDocument();
+    const int orientation =
+        document.fDisplay && displayHoldsVideo(document.fDisplay) ? document.fDisplay->videoLoaderMode() : 1;
+    queueBatchJobs(fRenderQueue, plan, document.fTray->filtersForRendering(false, false), orientation);
+    fRenderQueue.start();
+    fProcessingInfoTimer->start(500);
 }

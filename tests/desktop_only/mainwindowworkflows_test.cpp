@@ -5,6 +5,7 @@
 #include "trayfilters.h"
 #include "undostack.h"
 #include "widgettesting.h"
+#include "savesizewindow.h"
 #include "xmlpreferenceswindow.h"
 
 #include "filters/utility/imagemodcrop.h"
@@ -12,12 +13,17 @@
 
 #include "tessavoy_std_core/testsupport.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -178,6 +184,46 @@ TEST(MainWindowWorkflows, TheMenusStartTheCommands)
     actionTexted(*window, "Capture Desktop Screenshot...")->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowWorkflows, BatchFromTheMenuWritesThroughTheRenderQueue)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    testsupport::TempFolder folder;
+    const std::filesystem::path in = folder.path / "in";
+    const std::filesystem::path out = folder.path / "out";
+    std::filesystem::create_directory(in);
+    std::filesystem::create_directory(out);
+    ASSERT_TRUE(writePicture((in / "holiday.jpg").string(), 30, 20));
+
+    auto chooseFolder = [](std::filesystem::path path) {
+        return [path](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(path.string()));
+            QMetaObject::invokeMethod(dialog, "accept");
+        };
+    };
+    ModalScript script({acceptWindow, chooseFolder(in), acceptWindow,
+                        [](QWidget* window) {
+                            auto* options = qobject_cast<SaveSizeWindow*>(window);
+                            ASSERT_NE(options, nullptr);
+                            options->form.extensionBox->setCurrentText("PNG Image");
+                            options->form.postfixField->setText("_batch");
+                            options->accept();
+                        },
+                        acceptWindow, chooseFolder(out)});
+    QAction* batch = actionTexted(*window, "Batch Process Folder...");
+    ASSERT_TRUE(batch);
+    batch->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 20000));
+    EXPECT_TRUE(std::filesystem::exists(out / "holiday_batch.png"));
 }
 
 } // namespace
