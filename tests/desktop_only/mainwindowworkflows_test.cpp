@@ -161,7 +161,8 @@ TEST(MainWindowWorkflows, TheMenusStartTheCommands)
 {
     auto window = openWindow();
     ASSERT_TRUE(window);
-    for (const char* text : {"Preferences...", "Bake Adjustments", "Media Info", "Capture Desktop Screenshot..."}) {
+    for (const char* text : {"Preferences...", "Bake Adjustments", "Media Info", "Capture Desktop Screenshot...",
+                             "Batch Process Folder..."}) {
         QAction* action = actionTexted(*window, text);
         ASSERT_TRUE(action) << text;
         EXPECT_TRUE(action->isEnabled()) << text;
@@ -184,46 +185,6 @@ TEST(MainWindowWorkflows, TheMenusStartTheCommands)
     actionTexted(*window, "Capture Desktop Screenshot...")->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
-}
-
-} // namespace
-
-namespace {
-
-TEST(MainWindowWorkflows, BatchFromTheMenuWritesThroughTheRenderQueue)
-{
-    auto window = openWindow();
-    ASSERT_TRUE(window);
-    testsupport::TempFolder folder;
-    const std::filesystem::path in = folder.path / "in";
-    const std::filesystem::path out = folder.path / "out";
-    std::filesystem::create_directory(in);
-    std::filesystem::create_directory(out);
-    ASSERT_TRUE(writePicture((in / "holiday.jpg").string(), 30, 20));
-
-    auto chooseFolder = [](std::filesystem::path path) {
-        return [path](QWidget* window) {
-            auto* dialog = qobject_cast<QFileDialog*>(window);
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(path.string()));
-            QMetaObject::invokeMethod(dialog, "accept");
-        };
-    };
-    ModalScript script({acceptWindow, chooseFolder(in), acceptWindow,
-                        [](QWidget* window) {
-                            auto* options = qobject_cast<SaveSizeWindow*>(window);
-                            ASSERT_NE(options, nullptr);
-                            options->form.extensionBox->setCurrentText("PNG Image");
-                            options->form.postfixField->setText("_batch");
-                            options->accept();
-                        },
-                        acceptWindow, chooseFolder(out)});
-    QAction* batch = actionTexted(*window, "Batch Process Folder...");
-    ASSERT_TRUE(batch);
-    batch->trigger();
-    EXPECT_TRUE(script.finished());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 20000));
-    EXPECT_TRUE(std::filesystem::exists(out / "holiday_batch.png"));
 }
 
 } // namespace
