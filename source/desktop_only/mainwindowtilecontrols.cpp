@@ -111,16 +111,22 @@ void MainWindow::buildTileControls(const GrowArray<ImageModVariable*>& variables
     fRightClickedControl = nullptr;
     fControlsSlideOffset = 0.0f;
     fNodeControlAnimationTimer->stop();
+    // The old settings may be gone already (a preset replaced the tray's filters): their
+    // controls are hidden before the events run, so none of them paints a deleted setting.
+    const auto retire = [](QWidget* widget) {
+        widget->hide();
+        widget->deleteLater();
+    };
+    for (QLabel* label : fControlLabels)
+        retire(label);
+    for (const TileControlEntry& entry : fTileControls)
+        retire(entry.control);
+    for (const TileControlEntry& entry : fOnImageControls)
+        retire(entry.control);
+    for (TSToolTipBox* box : fControlInfoBoxes)
+        retire(box);
     QApplication::processEvents();
 
-    for (QLabel* label : fControlLabels)
-        label->deleteLater();
-    for (const TileControlEntry& entry : fTileControls)
-        entry.control->deleteLater();
-    for (const TileControlEntry& entry : fOnImageControls)
-        entry.control->deleteLater();
-    for (TSToolTipBox* box : fControlInfoBoxes)
-        box->deleteLater();
     fControlLabels.clear();
     fTileControls.clear();
     fOnImageControls.clear();
