@@ -38,6 +38,7 @@
 #include "filters/engine/imagemodimageselector.h"
 #include "filters/engine/imagemodluminanceselector.h"
 #include "filters/engine/imagemodspotselector.h"
+#include "filters/looks/borderlist.h"
 #include "filters/tone/imagemodautoenhance.h"
 #include "filters/tone/imagemodbrightness.h"
 #include "filters/tone/imagemodcomponentcurve.h"
@@ -164,7 +165,7 @@ const CatalogueRow kCatalogue[] = {
 // The list behind each registry section; a section without one stays empty.
 using ListBuilder = GrowArray<ImageMod*> (*)();
 const ListBuilder kSectionLists[kRegistrySectionCount] = {
-    nullptr, // kSectionBorders
+    buildBorderFilterList,
     buildBasicsFilterList,
     buildLightFilterList,
     buildColorFilterList,

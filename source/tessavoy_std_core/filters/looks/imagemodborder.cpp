@@ -1,14 +1,21 @@
 #include "filters/looks/imagemodborder.h"
 
-#include "utilities/imagetransforms.h"
+#include "filters/engine/renderregion.h"
+#include "platform/parallel.h"
 #include "utilities/sampleconvert.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+
 namespace {
+
+constexpr float kLargestPixels = 1073741824.0f; // 2^30: beyond any image, safe as an int
 
 // Whole pixels for transformImage, never below one (0 would mean "the crop's size").
 int wholePixels(float v)
 {
-    return static_cast<int>(clampFloat(v, 1.0f, 1.0e9f));
+    return std::max(1, borderPixels(v));
 }
 
 template <typename Image, typename Transform>
@@ -18,15 +25,9 @@ Image* fitImage(const Image& source, Image* destination, float W, float H, const
     float w;
     float h;
     borderVisibleSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, false, w, h);
-    float width = W;
-    float height = H;
-    if (!stretch) {
-        const float s = w / h;
-        if (s > W / H)
-            height = static_cast<float>(static_cast<int>(clampFloat(W / s + 0.5f, 0.0f, 1.0e9f)));
-        else
-            width = static_cast<float>(static_cast<int>(clampFloat(s * H + 0.5f, 0.0f, 1.0e9f)));
-    }
+    float width;
+    float height;
+    borderFittedSize(w / h, W, H, stretch, width, height);
     Image* fitted = transform(source, wholePixels(width), wholePixels(height), crop, degrees, nullptr, destination, false);
     // The base leaves no frame; neither a reused destination's frame nor the source's
     // own margins (which the unscaled copy takes over) may pass for one.
@@ -35,7 +36,105 @@ Image* fitImage(const Image& source, Image* destination, float W, float H, const
     return fitted;
 }
 
+template <typename Image, typename Transform>
+Image* place(const Image& source, Image* destination, float width, float height, const float* crop, float degrees,
+             const ImageInsets& frame, Transform transform)
+{
+    Image* placed = transform(source, wholePixels(width), wholePixels(height), crop, degrees, &frame, destination, false);
+    if (placed) {
+        placed->marginLeft = frame.left;
+        placed->marginRight = frame.right;
+        placed->marginTop = frame.top;
+        placed->marginBottom = frame.bottom;
+    }
+    return placed;
+}
+
+template <typename Image>
+void paintFrame(Image& image, const ImageInsets& frame, const ColorRGBA& color, const RenderRegion* region)
+{
+    using Sample = std::remove_pointer_t<decltype(image.buffer)>;
+    if (!image.buffer)
+        return;
+    const BorderOutputPlace place(image.width, image.height, region);
+    const int channels = image.channels;
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    Sample pixel[kMaxSampleChannels];
+    for (int k = 0; k < channels && k < kMaxSampleChannels; ++k)
+        pixel[k] = convertSample<Sample>(rgba[k < 4 ? k : 0]);
+    // The frame's columns of a row that also holds picture, in image columns.
+    const int leftEnd = std::clamp(frame.left - place.offsetX, place.firstColumn, place.endColumn);
+    const int rightStart = std::clamp(place.width - frame.right - place.offsetX, leftEnd, place.endColumn);
+    const auto paint = [&](Sample* row, int first, int end) {
+        Sample* p = row + static_cast<std::size_t>(first) * channels;
+        for (int x = first; x < end; ++x, p += channels)
+            for (int k = 0; k < channels; ++k)
+                p[k] = pixel[k];
+    };
+    parallelFor(0, image.height, [&](int y) {
+        if (!place.rowInside(y))
+            return;
+        const int fy = place.offsetY + y;
+        Sample* row = image.row(y);
+        if (fy < frame.top || fy >= place.height - frame.bottom) {
+            paint(row, place.firstColumn, place.endColumn);
+            return;
+        }
+        paint(row, place.firstColumn, leftEnd);
+        paint(row, rightStart, place.endColumn);
+    });
+}
+
 } // namespace
+
+BorderOutputPlace::BorderOutputPlace(int imageWidth, int imageHeight, const RenderRegion* region)
+{
+    width = region ? region->fullWidth : imageWidth;
+    height = region ? region->fullHeight : imageHeight;
+    offsetX = region ? region->offsetX : 0;
+    offsetY = region ? region->offsetY : 0;
+    firstColumn = std::clamp(-offsetX, 0, std::max(imageWidth, 0));
+    endColumn = std::clamp(width - offsetX, firstColumn, std::max(imageWidth, 0));
+}
+
+void paintBorderFrame(FloatImage& image, const ImageInsets& frame, const ColorRGBA& color, const RenderRegion* region)
+{
+    paintFrame(image, frame, color, region);
+}
+
+void paintBorderFrame(ByteImage& image, const ImageInsets& frame, const ColorRGBA& color, const RenderRegion* region)
+{
+    paintFrame(image, frame, color, region);
+}
+
+int borderPixels(float v)
+{
+    return static_cast<int>(clampFloat(v, 0.0f, kLargestPixels));
+}
+
+void borderFittedSize(float aspect, float W, float H, bool stretch, float& width, float& height)
+{
+    width = W;
+    height = H;
+    if (stretch)
+        return;
+    if (aspect > W / H)
+        height = static_cast<float>(borderPixels(W / aspect + 0.5f));
+    else
+        width = static_cast<float>(borderPixels(aspect * H + 0.5f));
+}
+
+FloatImage* placeInFrame(const FloatImage& source, FloatImage* destination, float width, float height,
+                         const float* crop, float degrees, const ImageInsets& frame)
+{
+    return place(source, destination, width, height, crop, degrees, frame, transformImage);
+}
+
+ByteImage* placeInFrame(const ByteImage& source, ByteImage* destination, float width, float height,
+                        const float* crop, float degrees, const ImageInsets& frame)
+{
+    return place(source, destination, width, height, crop, degrees, frame, transformByteImage);
+}
 
 void borderVisibleSize(float sw, float sh, const float* crop, float degrees, bool withZeroAngle, float& w, float& h)
 {

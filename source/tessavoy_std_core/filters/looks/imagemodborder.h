@@ -10,9 +10,10 @@
 // crop); angles are the crop filter's straightening in degrees.
 
 #include "filters/engine/imagemod.h"
+#include "utilities/colormath.h"
+#include "utilities/imagetransforms.h"
 
-class ByteImage;
-class FloatImage;
+struct RenderRegion;
 
 class ImageModBorder : public ImageMod
 {
@@ -45,3 +46,42 @@ public:
 // fill zoom and the crop. withZeroAngle applies the zoom also at angle 0 (where it is 1).
 void borderVisibleSize(float sourceWidth, float sourceHeight, const float* cropFractions, float degrees,
                        bool withZeroAngle, float& width, float& height);
+
+// The size an output of the aspect takes inside W x H: W x H with stretch, else the
+// relatively longer side fills and the other is rounded to whole pixels.
+void borderFittedSize(float aspect, float W, float H, bool stretch, float& width, float& height);
+
+// A computed size or frame width as whole pixels: truncated, and saturating, so that a
+// setting a document stored as NaN or infinity gives 0 or a bounded count.
+int borderPixels(float v);
+
+// The visible source rendered into the destination (null: a new image the caller frees)
+// at width x height with the frame widths as insets, which become its margins.
+FloatImage* placeInFrame(const FloatImage& source, FloatImage* destination, float width, float height,
+                         const float* cropFractions, float degrees, const ImageInsets& frame);
+ByteImage* placeInFrame(const ByteImage& source, ByteImage* destination, float width, float height,
+                        const float* cropFractions, float degrees, const ImageInsets& frame);
+
+// Paints the frame area of the full output in the colour (red, green, blue, alpha; any
+// further channel red; 8-bit samples truncated): every pixel with x < left, x >= W -
+// right, y < top or y >= H - bottom. Coordinates are the full output's: with a region
+// its full size and the part's offsets, else the image's own size; only pixels inside
+// the full output are painted. Rows in parallel.
+void paintBorderFrame(FloatImage& image, const ImageInsets& frame, const ColorRGBA& color, const RenderRegion* region);
+void paintBorderFrame(ByteImage& image, const ImageInsets& frame, const ColorRGBA& color, const RenderRegion* region);
+
+// Where an image being rendered lies in the full output: the region's full size and
+// offsets, or the image itself.
+struct BorderOutputPlace
+{
+    int width = 0;
+    int height = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    // The image's columns [first, end) that fall inside the full output.
+    int firstColumn = 0;
+    int endColumn = 0;
+
+    BorderOutputPlace(int imageWidth, int imageHeight, const RenderRegion* region);
+    bool rowInside(int y) const { return offsetY + y >= 0 && offsetY + y < height; }
+};
