@@ -1,5 +1,6 @@
 #include "skinpictures.h"
 
+#include "borderartwork.h"
 #include "skinpainter.h"
 
 #include <QLinearGradient>
@@ -988,16 +989,24 @@ const std::vector<SkinPicture> kPictures = {
     opaqueWhole("lens_aperture", 1000, 1000, drawLensAperture),
 };
 
+// The skin pictures, then the border pictures.
+const std::vector<SkinPicture> kAllPictures = [] {
+    std::vector<SkinPicture> all = kPictures;
+    const std::vector<SkinPicture> borders = borderPictureRows();
+    all.insert(all.end(), borders.begin(), borders.end());
+    return all;
+}();
+
 } // namespace
 
 const std::vector<SkinPicture>& skinPictures()
 {
-    return kPictures;
+    return kAllPictures;
 }
 
 const SkinPicture* findSkinPicture(const char* name)
 {
-    for (const SkinPicture& picture : kPictures)
+    for (const SkinPicture& picture : kAllPictures)
         if (std::strcmp(picture.name, name) == 0)
             return &picture;
     return nullptr;

@@ -40,6 +40,7 @@ float ImageModBorderFileCustom::outputAspect(float inputAspect) const
     if (const ImageModBorderFile* p = picture())
         return p->outputAspect(inputAspect);
     std::printf("and aspect %f\n", inputAspect);
+    std::fflush(stdout);
     return inputAspect;
 }
 
@@ -59,6 +60,7 @@ void ImageModBorderFileCustom::outputSize(float sw, float sh, const float* crop,
     }
     // Without a crop record there is nothing to cut: 0 and 0.
     std::printf("it's wanting these dims %f %f\n", crop ? crop[0] : 0.0f, crop ? crop[1] : 0.0f);
+    std::fflush(stdout);
     ImageModBorder::outputSize(sw, sh, crop, degrees, width, height);
 }
 

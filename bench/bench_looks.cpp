@@ -1,0 +1,122 @@
+// Film looks and a picture border on a 24-megapixel picture and its 8-bit twin, each
+// beside plain memory copies of the same image measured in the same run (on one thread
+// and on every core), so the figures read as ratios.
+
+#include "filters/looks/borderlist.h"
+#include "filters/looks/imagemod1958.h"
+#include "filters/looks/imagemodcolorcross.h"
+#include "filters/looks/imagemodlolo.h"
+#include "filters/looks/imagemodwedding.h"
+#include "media/multiimageloadersaver.h"
+#include "utilities/byteimage.h"
+#include "utilities/floatimage.h"
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+template <typename Image>
+const Image& picture()
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        return benchPicture();
+    else
+        return benchBytePicture();
+}
+
+template <typename Image>
+void process(ImageMod& filter, Image& image)
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        filter.processFloat(image, nullptr);
+    else
+        filter.processByte(image, nullptr);
+}
+
+template <typename Image>
+void BM_Copy(benchmark::State& state)
+{
+    runMemoryCopy(state, picture<Image>());
+}
+
+template <typename Image>
+void BM_CopyAllCores(benchmark::State& state)
+{
+    runMemoryCopyOnAllCores(state, picture<Image>());
+}
+
+// A look at Amount 0.8 and Variation 37.
+template <typename Image>
+void runLook(benchmark::State& state, ImageMod& look)
+{
+    look.variables[0]->floatData()->value = 0.8f;
+    look.variables[1]->floatData()->value = 37.0f;
+    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(look, image); });
+}
+
+template <typename Image>
+void BM_Wedding(benchmark::State& state)
+{
+    ImageModWedding look;
+    runLook<Image>(state, look);
+}
+
+template <typename Image>
+void BM_Lolo(benchmark::State& state)
+{
+    ImageModLolo look;
+    runLook<Image>(state, look);
+}
+
+template <typename Image>
+void BM_Colorcross(benchmark::State& state)
+{
+    ImageModColorcross look(1.0f, 0.0f);
+    runLook<Image>(state, look);
+}
+
+template <typename Image>
+void BM_1958(benchmark::State& state)
+{
+    ImageMod1958 look(2);
+    runLook<Image>(state, look);
+}
+
+// The "Cut" film border laid over the output, its picture decoded and scaled to the
+// output by a first render outside the timing.
+template <typename Image>
+void BM_PictureBorderCached(benchmark::State& state)
+{
+    installGlobalImageLoaderSaver();
+    GrowArray<ImageMod*> borders = buildBorderFilterList();
+    ImageMod* cut = nullptr;
+    for (ImageMod* border : borders)
+        if (border->name == GrowString("Cut"))
+            cut = border;
+    Image warm = picture<Image>();
+    process(*cut, warm);
+    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(*cut, image); });
+    for (ImageMod* border : borders)
+        delete border;
+}
+
+} // namespace
+
+#define TL_BENCH_BOTH(name, timing)                                                                                    \
+    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->timing();                                   \
+    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->timing()
+
+TL_BENCH_BOTH(BM_Copy, UseRealTime);
+TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
+TL_BENCH_BOTH(BM_Wedding, UseManualTime);
+TL_BENCH_BOTH(BM_Lolo, UseManualTime);
+TL_BENCH_BOTH(BM_Colorcross, UseManualTime);
+TL_BENCH_BOTH(BM_1958, UseManualTime);
+TL_BENCH_BOTH(BM_PictureBorderCached, UseManualTime);
+
+BENCHMARK_MAIN();
