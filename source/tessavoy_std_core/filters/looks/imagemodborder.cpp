@@ -18,36 +18,16 @@ int wholePixels(float v)
     return std::max(1, borderPixels(v));
 }
 
-template <typename Image, typename Transform>
-Image* fitImage(const Image& source, Image* destination, float W, float H, const float* crop, float degrees,
-                bool stretch, Transform transform)
+ByteImage* transformed(const ByteImage& source, int width, int height, const float* crop, float degrees,
+                       const ImageInsets& frame, ByteImage* destination)
 {
-    float w;
-    float h;
-    borderVisibleSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, false, w, h);
-    float width;
-    float height;
-    borderFittedSize(w / h, W, H, stretch, width, height);
-    Image* fitted = transform(source, wholePixels(width), wholePixels(height), crop, degrees, nullptr, destination, false);
-    // The base leaves no frame; neither a reused destination's frame nor the source's
-    // own margins (which the unscaled copy takes over) may pass for one.
-    if (fitted)
-        fitted->marginLeft = fitted->marginRight = fitted->marginTop = fitted->marginBottom = 0;
-    return fitted;
+    return transformByteImage(source, width, height, crop, degrees, &frame, destination);
 }
 
-template <typename Image, typename Transform>
-Image* place(const Image& source, Image* destination, float width, float height, const float* crop, float degrees,
-             const ImageInsets& frame, Transform transform)
+FloatImage* transformed(const FloatImage& source, int width, int height, const float* crop, float degrees,
+                        const ImageInsets& frame, FloatImage* destination)
 {
-    Image* placed = transform(source, wholePixels(width), wholePixels(height), crop, degrees, &frame, destination, false);
-    if (placed) {
-        placed->marginLeft = frame.left;
-        placed->marginRight = frame.right;
-        placed->marginTop = frame.top;
-        placed->marginBottom = frame.bottom;
-    }
-    return placed;
+    return transformImage(source, width, height, crop, degrees, &frame, destination);
 }
 
 template <typename Image>
@@ -124,18 +104,6 @@ void borderFittedSize(float aspect, float W, float H, bool stretch, float& width
         width = static_cast<float>(borderPixels(aspect * H + 0.5f));
 }
 
-FloatImage* placeInFrame(const FloatImage& source, FloatImage* destination, float width, float height,
-                         const float* crop, float degrees, const ImageInsets& frame)
-{
-    return place(source, destination, width, height, crop, degrees, frame, transformImage);
-}
-
-ByteImage* placeInFrame(const ByteImage& source, ByteImage* destination, float width, float height,
-                        const float* crop, float degrees, const ImageInsets& frame)
-{
-    return place(source, destination, width, height, crop, degrees, frame, transformByteImage);
-}
-
 void borderVisibleSize(float sw, float sh, const float* crop, float degrees, bool withZeroAngle, float& w, float& h)
 {
     w = sw;
@@ -172,14 +140,60 @@ void ImageModBorder::outputSize(float sw, float sh, const float* crop, float deg
     borderVisibleSize(sw, sh, crop, degrees, false, width, height);
 }
 
+ImageInsets ImageModBorder::frameWidths(float, float, float) const
+{
+    return ImageInsets{};
+}
+
+template <typename Image>
+Image* ImageModBorder::fit(const Image& source, Image* destination, float W, float H, const float* crop,
+                           float degrees, bool stretch, bool framed)
+{
+    const float sw = static_cast<float>(source.width);
+    const float sh = static_cast<float>(source.height);
+    float vw;
+    float vh;
+    borderVisibleSize(sw, sh, crop, degrees, true, vw, vh);
+    float ow = vw;
+    float oh = vh;
+    if (framed)
+        outputSize(sw, sh, crop, degrees, ow, oh);
+    float w;
+    float h;
+    borderFittedSize(ow / oh, W, H, stretch, w, h);
+    const ImageInsets frame = framed ? frameWidths(w, h, vw / vh) : ImageInsets{};
+    Image* placed = transformed(source, wholePixels(w), wholePixels(h), crop, degrees, frame, destination);
+    // The frame becomes the margins; a reused destination's or the source's own (which
+    // an unscaled copy takes over) never pass for one.
+    if (placed) {
+        placed->marginLeft = frame.left;
+        placed->marginRight = frame.right;
+        placed->marginTop = frame.top;
+        placed->marginBottom = frame.bottom;
+    }
+    return placed;
+}
+
 ByteImage* ImageModBorder::fitImageByte(const ByteImage& source, ByteImage* destination, float width, float height,
                                         const float* crop, float degrees, bool stretch)
 {
-    return fitImage(source, destination, width, height, crop, degrees, stretch, transformByteImage);
+    return fit(source, destination, width, height, crop, degrees, stretch, true);
 }
 
 FloatImage* ImageModBorder::fitImageFloat(const FloatImage& source, FloatImage* destination, float width,
                                           float height, const float* crop, float degrees, bool stretch)
 {
-    return fitImage(source, destination, width, height, crop, degrees, stretch, transformImage);
+    return fit(source, destination, width, height, crop, degrees, stretch, true);
+}
+
+ByteImage* ImageModBorder::fitUnframed(const ByteImage& source, ByteImage* destination, float width, float height,
+                                       const float* crop, float degrees, bool stretch)
+{
+    return fit(source, destination, width, height, crop, degrees, stretch, false);
+}
+
+FloatImage* ImageModBorder::fitUnframed(const FloatImage& source, FloatImage* destination, float width,
+                                        float height, const float* crop, float degrees, bool stretch)
+{
+    return fit(source, destination, width, height, crop, degrees, stretch, false);
 }

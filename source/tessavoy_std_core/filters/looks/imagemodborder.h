@@ -34,12 +34,30 @@ public:
     virtual void outputSize(float sourceWidth, float sourceHeight, const float* cropFractions, float degrees,
                             float& width, float& height) const;
     // Renders the visible source into the destination (null: a new image the caller
-    // frees) at W x H with stretch, else at the largest size of its own aspect inside
-    // W x H. Returns the destination.
+    // frees) at W x H with stretch, else at the largest size of outputSize's aspect
+    // inside W x H, leaving the frame of frameWidths around it, which become the
+    // destination's margins. Returns the destination.
     virtual ByteImage* fitImageByte(const ByteImage& source, ByteImage* destination, float width, float height,
                                     const float* cropFractions, float degrees, bool stretch);
     virtual FloatImage* fitImageFloat(const FloatImage& source, FloatImage* destination, float width, float height,
                                       const float* cropFractions, float degrees, bool stretch);
+
+protected:
+    // The frame around the picture in a fitted output of width x height, for a source
+    // whose visible part has the aspect; the base leaves none.
+    virtual ImageInsets frameWidths(float width, float height, float visibleAspect) const;
+
+    // The base's fit, at the visible source's aspect with no frame, whatever a subclass
+    // overrides.
+    ByteImage* fitUnframed(const ByteImage& source, ByteImage* destination, float width, float height,
+                           const float* cropFractions, float degrees, bool stretch);
+    FloatImage* fitUnframed(const FloatImage& source, FloatImage* destination, float width, float height,
+                            const float* cropFractions, float degrees, bool stretch);
+
+private:
+    template <typename Image>
+    Image* fit(const Image& source, Image* destination, float width, float height, const float* crop, float degrees,
+               bool stretch, bool framed);
 };
 
 // The part of a sourceWidth x sourceHeight source that shows after the straightening's
@@ -54,13 +72,6 @@ void borderFittedSize(float aspect, float W, float H, bool stretch, float& width
 // A computed size or frame width as whole pixels: truncated, and saturating, so that a
 // setting a document stored as NaN or infinity gives 0 or a bounded count.
 int borderPixels(float v);
-
-// The visible source rendered into the destination (null: a new image the caller frees)
-// at width x height with the frame widths as insets, which become its margins.
-FloatImage* placeInFrame(const FloatImage& source, FloatImage* destination, float width, float height,
-                         const float* cropFractions, float degrees, const ImageInsets& frame);
-ByteImage* placeInFrame(const ByteImage& source, ByteImage* destination, float width, float height,
-                        const float* cropFractions, float degrees, const ImageInsets& frame);
 
 // Paints the frame area of the full output in the colour (red, green, blue, alpha; any
 // further channel red; 8-bit samples truncated): every pixel with x < left, x >= W -

@@ -209,41 +209,12 @@ void ImageModBorderFile::outputSize(float sw, float sh, const float* crop, float
     }
 }
 
-template <typename Image>
-Image* ImageModBorderFile::fit(const Image& source, Image* destination, float W, float H, const float* crop,
-                               float degrees, bool stretch)
+ImageInsets ImageModBorderFile::frameWidths(float w, float h, float) const
 {
-    float ow;
-    float oh;
-    outputSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, ow, oh);
-    float w;
-    float h;
-    borderFittedSize(ow / oh, W, H, stretch, w, h);
-    ImageInsets frame;
-    if (turnsFor(w / h)) {
-        frame.left = borderPixels(bottom * w);
-        frame.right = borderPixels(top * w);
-        frame.top = borderPixels(h * left);
-        frame.bottom = borderPixels(h * right);
-    } else {
-        frame.left = borderPixels(w * left);
-        frame.right = borderPixels(w * right);
-        frame.top = borderPixels(top * h);
-        frame.bottom = borderPixels(h * bottom);
-    }
-    return placeInFrame(source, destination, w, h, crop, degrees, frame);
-}
-
-ByteImage* ImageModBorderFile::fitImageByte(const ByteImage& source, ByteImage* destination, float width,
-                                            float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
-}
-
-FloatImage* ImageModBorderFile::fitImageFloat(const FloatImage& source, FloatImage* destination, float width,
-                                              float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
+    if (turnsFor(w / h))
+        return ImageInsets{borderPixels(bottom * w), borderPixels(top * w), borderPixels(h * left),
+                           borderPixels(h * right)};
+    return ImageInsets{borderPixels(w * left), borderPixels(w * right), borderPixels(top * h), borderPixels(h * bottom)};
 }
 
 template <typename Image>

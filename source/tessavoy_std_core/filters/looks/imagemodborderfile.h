@@ -66,21 +66,17 @@ public:
     float openingAspect(float inputAspect) const override;
     void outputSize(float sourceWidth, float sourceHeight, const float* cropFractions, float degrees, float& width,
                     float& height) const override;
-    ByteImage* fitImageByte(const ByteImage& source, ByteImage* destination, float width, float height,
-                            const float* cropFractions, float degrees, bool stretch) override;
-    FloatImage* fitImageFloat(const FloatImage& source, FloatImage* destination, float width, float height,
-                              const float* cropFractions, float degrees, bool stretch) override;
     // Also takes the other picture border's pictures, insets and cache.
     void copySettingsFrom(const ImageMod& source) override;
     ImageMod* clone() const override;
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 
+protected:
+    ImageInsets frameWidths(float width, float height, float visibleAspect) const override;
+
 private:
     void takePictures(const ImageModBorderFile& other);
-    template <typename Image>
-    Image* fit(const Image& source, Image* destination, float width, float height, const float* crop, float degrees,
-               bool stretch);
     template <typename Image>
     void layPicture(Image& image, const FilterRenderContext* ctx);
 };

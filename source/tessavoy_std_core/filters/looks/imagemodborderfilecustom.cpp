@@ -69,7 +69,7 @@ ByteImage* ImageModBorderFileCustom::fitImageByte(const ByteImage& source, ByteI
 {
     if (ImageModBorderFile* p = picture())
         return p->fitImageByte(source, destination, width, height, crop, degrees, stretch);
-    return ImageModBorder::fitImageByte(source, destination, width, height, crop, degrees, stretch);
+    return fitUnframed(source, destination, width, height, crop, degrees, stretch);
 }
 
 FloatImage* ImageModBorderFileCustom::fitImageFloat(const FloatImage& source, FloatImage* destination, float width,
@@ -77,7 +77,7 @@ FloatImage* ImageModBorderFileCustom::fitImageFloat(const FloatImage& source, Fl
 {
     if (ImageModBorderFile* p = picture())
         return p->fitImageFloat(source, destination, width, height, crop, degrees, stretch);
-    return ImageModBorder::fitImageFloat(source, destination, width, height, crop, degrees, stretch);
+    return fitUnframed(source, destination, width, height, crop, degrees, stretch);
 }
 
 void ImageModBorderFileCustom::copySettingsFrom(const ImageMod& source)

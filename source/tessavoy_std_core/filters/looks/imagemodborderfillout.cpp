@@ -38,21 +38,8 @@ void ImageModBorderFillout::outputSize(float sw, float sh, const float* crop, fl
         height = w / a;
 }
 
-template <typename Image>
-Image* ImageModBorderFillout::fit(const Image& source, Image* destination, float W, float H, const float* crop,
-                                  float degrees, bool stretch)
+ImageInsets ImageModBorderFillout::frameWidths(float w, float h, float r) const
 {
-    float ow;
-    float oh;
-    outputSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, ow, oh);
-    float w;
-    float h;
-    borderFittedSize(ow / oh, W, H, stretch, w, h);
-    float vw;
-    float vh;
-    borderVisibleSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, true, vw,
-                      vh);
-    const float r = vw / vh;
     ImageInsets bars;
     if (r > w / h) {
         const float picture = static_cast<float>(borderPixels(w / r + 0.5f));
@@ -61,19 +48,7 @@ Image* ImageModBorderFillout::fit(const Image& source, Image* destination, float
         const float picture = static_cast<float>(borderPixels(h * r + 0.5f));
         bars.left = bars.right = borderPixels((w - picture) * 0.5f);
     }
-    return placeInFrame(source, destination, w, h, crop, degrees, bars);
-}
-
-ByteImage* ImageModBorderFillout::fitImageByte(const ByteImage& source, ByteImage* destination, float width,
-                                               float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
-}
-
-FloatImage* ImageModBorderFillout::fitImageFloat(const FloatImage& source, FloatImage* destination, float width,
-                                                 float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
+    return bars;
 }
 
 ImageMod* ImageModBorderFillout::clone() const

@@ -14,20 +14,16 @@ public:
     float outputAspect(float inputAspect) const override;
     void outputSize(float sourceWidth, float sourceHeight, const float* cropFractions, float degrees, float& width,
                     float& height) const override;
-    ByteImage* fitImageByte(const ByteImage& source, ByteImage* destination, float width, float height,
-                            const float* cropFractions, float degrees, bool stretch) override;
-    FloatImage* fitImageFloat(const FloatImage& source, FloatImage* destination, float width, float height,
-                              const float* cropFractions, float degrees, bool stretch) override;
     ImageMod* clone() const override;
     // Paints the bars the geometry stage left: the image's margins, or the region's copy.
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 
+protected:
+    ImageInsets frameWidths(float width, float height, float visibleAspect) const override;
+
 private:
     float aspectRatio() const;
-    template <typename Image>
-    Image* fit(const Image& source, Image* destination, float width, float height, const float* crop, float degrees,
-               bool stretch);
     template <typename Image>
     void paint(Image& image, const FilterRenderContext* ctx);
 };

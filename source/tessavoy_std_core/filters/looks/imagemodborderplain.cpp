@@ -62,30 +62,10 @@ void ImageModBorderPlain::outputSize(float sw, float sh, const float* crop, floa
     height = h + 2.0f * t;
 }
 
-template <typename Image, typename Fitted>
-Fitted* ImageModBorderPlain::fit(const Image& source, Fitted* destination, float W, float H, const float* crop,
-                                 float degrees, bool stretch)
+ImageInsets ImageModBorderPlain::frameWidths(float w, float h, float) const
 {
-    float ow;
-    float oh;
-    outputSize(static_cast<float>(source.width), static_cast<float>(source.height), crop, degrees, ow, oh);
-    float w;
-    float h;
-    borderFittedSize(ow / oh, W, H, stretch, w, h);
     const int t = thickness(static_cast<float>(borderPixels(w)), static_cast<float>(borderPixels(h)), true);
-    return placeInFrame(source, destination, w, h, crop, degrees, ImageInsets{t, t, t, t});
-}
-
-ByteImage* ImageModBorderPlain::fitImageByte(const ByteImage& source, ByteImage* destination, float width,
-                                             float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
-}
-
-FloatImage* ImageModBorderPlain::fitImageFloat(const FloatImage& source, FloatImage* destination, float width,
-                                               float height, const float* crop, float degrees, bool stretch)
-{
-    return fit(source, destination, width, height, crop, degrees, stretch);
+    return ImageInsets{t, t, t, t};
 }
 
 ImageMod* ImageModBorderPlain::clone() const

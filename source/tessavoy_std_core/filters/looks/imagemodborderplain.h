@@ -23,18 +23,14 @@ public:
     float outputAspect(float inputAspect) const override;
     void outputSize(float sourceWidth, float sourceHeight, const float* cropFractions, float degrees, float& width,
                     float& height) const override;
-    ByteImage* fitImageByte(const ByteImage& source, ByteImage* destination, float width, float height,
-                            const float* cropFractions, float degrees, bool stretch) override;
-    FloatImage* fitImageFloat(const FloatImage& source, FloatImage* destination, float width, float height,
-                              const float* cropFractions, float degrees, bool stretch) override;
     ImageMod* clone() const override;
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 
+protected:
+    ImageInsets frameWidths(float width, float height, float visibleAspect) const override;
+
 private:
-    template <typename Image, typename Fitted>
-    Fitted* fit(const Image& source, Fitted* destination, float width, float height, const float* crop, float degrees,
-                bool stretch);
     template <typename Image>
     void paint(Image& image, const FilterRenderContext* ctx);
 };

@@ -339,6 +339,16 @@ TEST(ImageModBorderFileCustomTest, WithoutAFileThePhotoStaysUnframed)
     EXPECT_EQ(h, 200.0f);
     EXPECT_FLOAT_EQ(cw, 300.0f * 0.7f);
     EXPECT_EQ(border.openingAspect(0.5f), 0.5f);
+    // Fitted as the base fits: the photo's own aspect, no frame, nothing printed.
+    const FloatImage source = filtertest::picture<FloatImage>(3, 300, 200);
+    FloatImage fitted;
+    fitted.marginTop = 9;
+    testing::internal::CaptureStdout();
+    border.fitImageFloat(source, &fitted, 100, 100, nullptr, 0.0f, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(fitted.width, 100);
+    EXPECT_EQ(fitted.height, 67);
+    EXPECT_EQ(fitted.marginTop, 0);
     const FloatImage photo = filtertest::picture<FloatImage>(3, 30, 20);
     FloatImage image = photo;
     border.processFloat(image, nullptr);
