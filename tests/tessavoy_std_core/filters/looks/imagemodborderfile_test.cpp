@@ -44,6 +44,25 @@ std::unique_ptr<ImageModBorderFile> borderOver(const char* path, int width, int 
     return border;
 }
 
+// The built-in border of that id, from the builder's list (which it keeps).
+struct BuiltIn
+{
+    explicit BuiltIn(const char* id)
+        : borders(buildBorderFilterList())
+    {
+        for (ImageMod* b : borders)
+            if (b->name == GrowString(id))
+                border = dynamic_cast<ImageModBorderFile*>(b);
+    }
+    ~BuiltIn()
+    {
+        for (ImageMod* b : borders)
+            delete b;
+    }
+    GrowArray<ImageMod*> borders;
+    ImageModBorderFile* border = nullptr;
+};
+
 std::unique_ptr<ImageMod> copyOf(const ImageMod& filter)
 {
     std::unique_ptr<ImageMod> copy(filter.clone());
@@ -149,11 +168,8 @@ TEST(ImageModBorderFileTest, AnOutputOfTheOtherOrientationTurnsThePicture)
 
 TEST(ImageModBorderFileTest, PhotosLargerThanThePictureTakeItsNominalSize)
 {
-    const GrowArray<ImageMod*> borders = buildBorderFilterList();
-    ImageModBorderFile* print = nullptr;
-    for (ImageMod* b : borders)
-        if (b->name == GrowString("Print-W"))
-            print = dynamic_cast<ImageModBorderFile*>(b);
+    const BuiltIn builtIn("Print-W");
+    ImageModBorderFile* print = builtIn.border;
     ASSERT_NE(print, nullptr);
     float w = 0;
     float h = 0;
@@ -165,8 +181,6 @@ TEST(ImageModBorderFileTest, PhotosLargerThanThePictureTakeItsNominalSize)
     const float nh = 1.0f / (1.0f - (0.062f + 0.0725f)) * 800.0f;
     EXPECT_EQ(h, nh);
     EXPECT_EQ(w, static_cast<float>(static_cast<int>(nh + 0.5f)));
-    for (ImageMod* b : borders)
-        delete b;
 }
 
 TEST(ImageModBorderFileTest, ThumbnailServesOutputsUpToItsWidth)
@@ -176,11 +190,8 @@ TEST(ImageModBorderFileTest, ThumbnailServesOutputsUpToItsWidth)
     loader.pictures[":/img/tl_print_w_small.png"] = &picture;
     loader.pictures[":/img/tl_print_w_large.png"] = &picture;
     ScopedLoader use(&loader);
-    const GrowArray<ImageMod*> borders = buildBorderFilterList();
-    ImageMod* print = nullptr;
-    for (ImageMod* b : borders)
-        if (b->name == GrowString("Print-W"))
-            print = b;
+    const BuiltIn builtIn("Print-W");
+    ImageModBorderFile* print = builtIn.border;
     ASSERT_NE(print, nullptr);
     ByteImage at640(640, 640, 3);
     print->processByte(at640, nullptr);
@@ -190,8 +201,6 @@ TEST(ImageModBorderFileTest, ThumbnailServesOutputsUpToItsWidth)
     print->processByte(at641, nullptr);
     ASSERT_EQ(loader.loads.size(), 2u);
     EXPECT_EQ(loader.loads[1], ":/img/tl_print_w_large.png");
-    for (ImageMod* b : borders)
-        delete b;
 }
 
 TEST(ImageModBorderFileTest, ClonesShareTheScaledPicture)
