@@ -5,7 +5,11 @@
 #include "filters/looks/borderlist.h"
 #include "filters/looks/imagemod1958.h"
 #include "filters/looks/imagemodcolorcross.h"
+#include "filters/looks/imagemodhipster.h"
+#include "filters/looks/imagemodinstant.h"
 #include "filters/looks/imagemodlolo.h"
+#include "filters/looks/imagemodmattelegacy.h"
+#include "filters/looks/imagemodplastic.h"
 #include "filters/looks/imagemodwedding.h"
 #include "media/multiimageloadersaver.h"
 #include "utilities/byteimage.h"
@@ -59,17 +63,11 @@ void runLook(benchmark::State& state, ImageMod& look)
     runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(look, image); });
 }
 
-template <typename Image>
-void BM_Wedding(benchmark::State& state)
+// Each look as new tiles get it.
+template <typename Image, typename Look, int... version>
+void BM_Look(benchmark::State& state)
 {
-    ImageModWedding look;
-    runLook<Image>(state, look);
-}
-
-template <typename Image>
-void BM_Lolo(benchmark::State& state)
-{
-    ImageModLolo look;
+    Look look(version...);
     runLook<Image>(state, look);
 }
 
@@ -77,13 +75,6 @@ template <typename Image>
 void BM_Colorcross(benchmark::State& state)
 {
     ImageModColorcross look(1.0f, 0.0f);
-    runLook<Image>(state, look);
-}
-
-template <typename Image>
-void BM_1958(benchmark::State& state)
-{
-    ImageMod1958 look(2);
     runLook<Image>(state, look);
 }
 
@@ -113,10 +104,18 @@ void BM_PictureBorderCached(benchmark::State& state)
 
 TL_BENCH_BOTH(BM_Copy, UseRealTime);
 TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
-TL_BENCH_BOTH(BM_Wedding, UseManualTime);
-TL_BENCH_BOTH(BM_Lolo, UseManualTime);
+#define TL_BENCH_LOOK(...)                                                                                             \
+    BENCHMARK_TEMPLATE(BM_Look, FloatImage, __VA_ARGS__)->Unit(benchmark::kMillisecond)->UseManualTime();            \
+    BENCHMARK_TEMPLATE(BM_Look, ByteImage, __VA_ARGS__)->Unit(benchmark::kMillisecond)->UseManualTime()
+
+TL_BENCH_LOOK(ImageModMatteLegacy, 4);
+TL_BENCH_LOOK(ImageModWedding);
+TL_BENCH_LOOK(ImageModPlastic);
+TL_BENCH_LOOK(ImageMod1958, 2);
+TL_BENCH_LOOK(ImageModLolo);
+TL_BENCH_LOOK(ImageModInstant, 2);
+TL_BENCH_LOOK(ImageModHipster);
 TL_BENCH_BOTH(BM_Colorcross, UseManualTime);
-TL_BENCH_BOTH(BM_1958, UseManualTime);
 TL_BENCH_BOTH(BM_PictureBorderCached, UseManualTime);
 
 BENCHMARK_MAIN();

@@ -178,16 +178,6 @@ void drawElement(Image& target, ByteImage& element, const LightElement& e, const
 
 } // namespace
 
-ImageModVariable* addVariationVariable(ImageMod& filter)
-{
-    ImageModVariable* v = filter.addVariable(ImageModVariable(variationName()).setFloat(0.0f, 0.0f, 0.0f, false, false));
-    ImageModVariableDataFloat* value = v->floatData();
-    value->sliderMinimum = 0.0f;
-    value->sliderMaximum = 100.0f;
-    v->setLabel(remixLabel());
-    return v;
-}
-
 double usableVariation(float value)
 {
     return value == value ? std::clamp(static_cast<double>(value), -2147483647.0, 2147483647.0) : 0.0;

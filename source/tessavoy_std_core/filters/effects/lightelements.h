@@ -52,10 +52,6 @@ inline int seedOf(double v)
     return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::int64_t>(v)));
 }
 
-// The "Variation" setting of the light filters (and the light leak): any value, its
-// slider spanning 0 .. 100, labelled "Remix"; remix draws a new one.
-ImageModVariable* addVariationVariable(ImageMod& filter);
-
 // A "Variation" value as the lights take it: limited to +-(2^31 - 1), no number as 0,
 // so that its whole part fits an int. Ordinary values stay as they are.
 double usableVariation(float value);

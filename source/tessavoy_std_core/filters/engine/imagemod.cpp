@@ -229,3 +229,13 @@ void ImageMod::animateToFrame(int frame)
     for (int i = 0; i < variables.count; ++i)
         variableChanged(i);
 }
+
+ImageModVariable* addVariationVariable(ImageMod& filter)
+{
+    ImageModVariable* v = filter.addVariable(ImageModVariable(variationName()).setFloat(0.0f, 0.0f, 0.0f, false, false));
+    ImageModVariableDataFloat* value = v->floatData();
+    value->sliderMinimum = 0.0f;
+    value->sliderMaximum = 100.0f;
+    v->setLabel(remixLabel());
+    return v;
+}

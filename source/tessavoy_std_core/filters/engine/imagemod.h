@@ -160,3 +160,7 @@ public:
     // Returns and clears the flag that asks for the control panel to be rebuilt.
     virtual bool takeLayoutChanged() { return false; }
 };
+
+// Adds the "Variation" setting that remix draws: any value (no clamps), its slider
+// spanning 0 .. 100, labelled "Remix". Returns the stored variable.
+ImageModVariable* addVariationVariable(ImageMod& filter);

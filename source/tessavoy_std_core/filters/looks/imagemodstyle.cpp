@@ -1,7 +1,6 @@
 #include "filters/looks/imagemodstyle.h"
 
 #include "utilities/sampleconvert.h"
-#include "utilities/startupglobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +9,7 @@ ImageModStyle::ImageModStyle(const char* id, const char* description, int lookVe
     : ImageMod(GrowString(id), GrowString(id) + GrowString(" Camera"))
 {
     addVariable(ImageModVariable(GrowString("Amount")).setFloat(1.0f, 0.0f, 1.0f, true, true).setDisplayRange(0, 100));
-    ImageModVariable* v = addVariable(ImageModVariable(variationName()).setFloat(0.0f, 0.0f, 0.0f, false, false));
-    v->floatData()->sliderMinimum = 0.0f;
-    v->floatData()->sliderMaximum = 100.0f;
-    v->setLabel(remixLabel());
+    addVariationVariable(*this);
     setDescription(GrowString(description));
     version = lookVersion;
 }

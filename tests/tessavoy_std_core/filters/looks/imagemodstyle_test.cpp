@@ -1,5 +1,8 @@
 #include "filters/looks/imagemodstyle.h"
 
+#include "filters/effects/imagemodnoise.h"
+#include "filters/tone/imagemodcomponentcurve.h"
+#include "filters/tone/imagemodrgbcurves.h"
 #include "lookcases.h"
 #include "platform/random.h"
 #include "tessavoy_std_core/filters/filtertestsupport.h"
@@ -105,12 +108,12 @@ TEST(ImageModStyleTest, RemixGivesAVariationUsedUnclamped)
     const FloatImage picture = filtertest::picture<FloatImage>(3, 24, 16);
     for (const LookCase& c : kLookCases) {
         SCOPED_TRACE(c.id);
-        const auto look = makeLook(c, c.defaultVersion);
+        const auto look = makeLook(c, c.registryVersion);
         seedRandom(17);
         look->remix();
         EXPECT_EQ(look->floatAt(1), static_cast<float>(5000.0 - 94 * 0.01));
         EXPECT_FLOAT_EQ(look->floatAt(1), 4999.06f);
-        const auto same = makeLook(c, c.defaultVersion);
+        const auto same = makeLook(c, c.registryVersion);
         same->variables[1]->floatData()->value = 4999.06f;
         EXPECT_TRUE(identical(rendered(*look, picture), rendered(*same, picture)));
         same->variables[1]->floatData()->value = 100.0f;
@@ -151,10 +154,75 @@ TEST(ImageModStyleTest, OnlyTheBlurringVersionReadsAMargin)
     odd.variables[1]->floatData()->value = std::nanf("");
     EXPECT_EQ(odd.pixelMargin(4000, 3000, 1.0f), 0);
     for (const LookCase& c : kLookCases) {
-        if (std::string(c.id) != "1958") {
+        if (std::string(c.id) != "1958" && std::string(c.id) != "Instant") {
             EXPECT_EQ(makeLook(c, 2)->pixelMargin(4000, 3000, 1.0f), 0) << c.id;
         }
     }
+}
+
+TEST(ImageModStyleTest, InstantsMarginGrowsWithAmount)
+{
+    struct Case
+    {
+        int version;
+        float amount;
+        int margin;
+    };
+    // 4000 x 1 x 0.001875 = 7.5, rounded up; 4000 x 0.25 x 0.001875 = 1.875.
+    for (const Case c : {Case{2, 1.0f, 8}, Case{2, 0.5f, 2}, Case{2, 0.0f, 0}, Case{2, std::nanf(""), 0},
+                         Case{1, 1.0f, 0}, Case{3, 1.0f, 0}}) {
+        ImageModInstant look(c.version);
+        look.variables[0]->floatData()->value = c.amount;
+        EXPECT_EQ(look.pixelMargin(4000, 3000, 1.0f), c.margin) << c.version << ", " << c.amount;
+    }
+}
+
+TEST(ImageModStyleTest, MatteVersionsAndItsGrainAtVariationZero)
+{
+    // Version 4 at Variation 0: d = 600, the grain's offset fmodf(60000, 10000) = 0 and
+    // its amount max(cos(600 x 0.081...) x 30, 0) = 0, so only the two curves act.
+    const float d = 0.0f + 0.0f + 600.0f;
+    EXPECT_EQ(std::fmod(d * 100.0f, 10000.0f), 0.0f);
+    EXPECT_LT(std::cos(d * 0.08105308810215502), 0.0);
+    const FloatImage floats = filtertest::picture<FloatImage>(3, 24, 16);
+    ImageModMatteLegacy current(4);
+    current.variables[0]->floatData()->value = 0.8f;
+    FloatImage curvesOnly = floats;
+    ImageModLuminanceCurve(float(std::cos(d * 0.033740705144660564) * 0.25 + 0.75) * 0.8f,
+                           Curve(GrowString("0.000000 0.000000 0.241304 0.000000 0.491304 0.439130 1.000000 1.000000")))
+        .processFloat(curvesOnly, nullptr);
+    ImageModRGBCombinedCurve(float(std::cos(d * 0.06000441866188032) * 0.25 + 0.75) * 0.8f,
+                             Curve(GrowString("0.000000 0.286956 0.600000 0.597826 1.000000 1.000000")))
+        .processFloat(curvesOnly, nullptr);
+    EXPECT_TRUE(identical(rendered(current, floats), curvesOnly));
+
+    // The older recipe serves versions 1, 2, 3 and all others, with grain 1, 3, 4 and 1.
+    const auto at = [&](int version) {
+        ImageModMatteLegacy look(version);
+        look.variables[0]->floatData()->value = 0.8f;
+        look.variables[1]->floatData()->value = 37.0f;
+        return rendered(look, floats);
+    };
+    EXPECT_TRUE(identical(at(1), at(99)));
+    EXPECT_TRUE(identical(at(1), at(0)));
+    EXPECT_FALSE(identical(at(2), at(1)));
+    EXPECT_FALSE(identical(at(3), at(1))); // grain 3 and 4 are the same grain
+}
+
+TEST(ImageModStyleTest, HipstersGrainIsTheSameInEveryFrame)
+{
+    const FloatImage floats = filtertest::picture<FloatImage>(3, 24, 16);
+    FilterRenderContext first;
+    FilterRenderContext tenth;
+    tenth.frame = 9;
+    ImageModHipster look;
+    look.variables[0]->floatData()->value = 0.8f;
+    EXPECT_TRUE(identical(rendered(look, floats, &first), rendered(look, floats, &tenth)));
+    EXPECT_TRUE(identical(rendered(look, floats, &first), rendered(look, floats)));
+    // Grain of its own moves with the frame.
+    ImageModNoise grain(20.0f, 50.0f, 0.0f);
+    grain.setVersion(1);
+    EXPECT_FALSE(identical(rendered(grain, floats, &first), rendered(grain, floats, &tenth)));
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 
 #include "filters/looks/imagemod1958.h"
 #include "filters/looks/imagemodcolorcross.h"
+#include "filters/looks/imagemodhipster.h"
+#include "filters/looks/imagemodinstant.h"
 #include "filters/looks/imagemodlolo.h"
+#include "filters/looks/imagemodmattelegacy.h"
+#include "filters/looks/imagemodplastic.h"
 #include "filters/looks/imagemodwedding.h"
 
 #include <memory>
@@ -15,7 +19,7 @@ struct LookCase
 {
     const char* id;
     const char* description;
-    int defaultVersion;
+    int registryVersion; // the version new tiles get
     ImageModStyle* (*make)(int version); // a look of that version, settings at their defaults
     bool clonesKeepVersion;              // built with a version (or given it); else version 1
 };
@@ -43,10 +47,14 @@ inline ImageModStyle* colorcrossLook(int version)
 }
 
 inline const LookCase kLookCases[] = {
-    {"1958", "Those nostalgic maroon hues from Christmases decked with cowboy hats and BB guns.", 1,
+    {"1958", "Those nostalgic maroon hues from Christmases decked with cowboy hats and BB guns.", 2,
      versionedLook<ImageMod1958>, true},
     {"Colorcross", "Chemical color-swapping straight from the darkroom. ", 2, colorcrossLook, true},
+    {"Hipster", "From Brooklyn, with love.", 1, plainLook<ImageModHipster>, false},
+    {"Instant", "No need to shake this instant-developing film.", 2, versionedLook<ImageModInstant>, true},
     {"Lolo", "Colorful, vibrant photos shot from the hip.", 1, plainLook<ImageModLolo>, false},
+    {"Matte", "Not so glossy.", 4, versionedLook<ImageModMatteLegacy>, true},
+    {"Plastic", "The cheapest color camera we could find.", 1, plainLook<ImageModPlastic>, false},
     {"Wedding", "The perfect SLR look for the perfect day.", 1, plainLook<ImageModWedding>, false},
 };
 

@@ -3,8 +3,12 @@
 // with f in single precision, all others in double), the building blocks made and run
 // one after another on the same picture with the same context.
 
+#include "filters/colour/imagemodcolorfilter.h"
 #include "filters/colour/imagemodcolorizecurve.h"
+#include "filters/colour/imagemodsplittone.h"
 #include "filters/effects/imagemodblur.h"
+#include "filters/effects/imagemoddiscolor.h"
+#include "filters/effects/imagemodnoise.h"
 #include "filters/effects/imagemodvignette.h"
 #include "filters/tone/imagemodcomponentcurve.h"
 #include "filters/tone/imagemodcontrast.h"
@@ -21,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -112,6 +117,133 @@ void steps1958(Image& image, const FilterRenderContext* ctx, float a, float v, i
             image, ctx);
 }
 
+template <typename Image>
+void matteSteps(Image& image, const FilterRenderContext* ctx, float a, float v, int version)
+{
+    if (version == 4) {
+        const float d = float(v + v + 600.0f);
+        run(ImageModLuminanceCurve(float(cos(d * 0.033740705144660564) * 0.25 + 0.75) * a,
+                                   curveOf("0.000000 0.000000 0.241304 0.000000 0.491304 0.439130 1.000000 1.000000")),
+            image, ctx);
+        run(ImageModRGBCombinedCurve(float(cos(d * 0.06000441866188032) * 0.25 + 0.75) * a,
+                                     curveOf("0.000000 0.286956 0.600000 0.597826 1.000000 1.000000")),
+            image, ctx);
+        float grain = float(cos(d * 0.08105308810215502) * 30.0);
+        grain = grain > 0.0f ? grain : 0.0f;
+        run(ImageModNoise(grain * a, 5.0f, fmodf(d * 100.0f, 10000.0f)), image, ctx);
+        return;
+    }
+    const float d = float(3.0f * v + 48.0f);
+    run(ImageModLuminanceContrast(
+            (float(cos(d * 0.044673449142009804) * 0.15000000223517418 + 0.05000000074505806) + 0.32555604f) * a + 1.0,
+            float(cos(d * 0.029405306921233814) * 40.0 - 10.0) + 116.48148f),
+        image, ctx);
+    Curve c = curveOf("0.000000 0.186957 0.247826 0.204348 1.000000 1.000000");
+    c.points[1].x = float(cos(d * 0.033740705144660564) * 0.20000001043081284 + 0.4000000134110451);
+    c.points[2].y = float(cos(d * 0.06000441866188032) * 0.050000011920928955 + 0.949999988079071);
+    c.smooth();
+    run(ImageModRGBCombinedCurve(a, c), image, ctx);
+    ImageModNoise noise((float(cos(d * 0.08105308810215502) * 5.0) + 18.0f) * a, 5.0f, 0.0f);
+    noise.setVersion(version == 3 ? 4 : (version == 2 ? 3 : 1));
+    run(std::move(noise), image, ctx);
+}
+
+template <typename Image>
+void plasticSteps(Image& image, const FilterRenderContext* ctx, float a, float v)
+{
+    const float d = v - 1.0f;
+    const ColorRGBA c = fromHsv(ColorRGBA(201, 180, 103, 255),
+                                float((cos(d * 0.04680973085910563 + 2.430000066757202) + 1.0) * 180.0), 0.48756218f,
+                                0.7882353f);
+    run(ImageModDiscolor(a * 0.5f, d - 445.0f, c, 1.0f, 1.0f), image, ctx);
+    run(ImageModGammaLegacy(a * 0.36f + 1.0), image, ctx);
+    run(ImageModVignette((float(cos(d * 0.12754865999536627 + 2.0299999713897705) * 0.15000000596046448 -
+                                0.15000000596046448) +
+                          1.0) *
+                             a,
+                         1.024f, 0.783f),
+        image, ctx);
+    run(ImageModRGBCurves(curveOf("0.000000 0.000000 0.200276 0.178177 0.665746 0.897790 1.000000 1.000000"),
+                          curveOf("0.000000 0.000000 0.825967 0.820442 1.000000 1.000000"),
+                          curveOf("0.000000 0.000000 0.616022 0.732044 1.000000 1.000000"),
+                          curveOf("0.000000 0.000000 0.241758 0.000000 0.394231 0.379121 0.766484 0.824176 1.000000 "
+                                  "1.000000"),
+                          a),
+        image, ctx);
+    run(ImageModSplitTone(a * 0.389f, ColorRGBA(130.8261f, 2.180433f, 32.38427f, 255),
+                          ColorRGBA(4.249996f, 255, 130.71521f, 255)),
+        image, ctx);
+    run(ImageModContrast(a * 0.44200003f + 1.0, 78.461f, 2), image, ctx);
+    ImageModNoise noise((float(cos(d * 0.11693007496391142 + 1.8609999418258667) * 4.0 + 1.0) + 17.433f) * a, 33.333f,
+                        0.0f);
+    noise.setVersion(1);
+    run(std::move(noise), image, ctx);
+}
+
+template <typename Image>
+void instantSteps(Image& image, const FilterRenderContext* ctx, float a, float v, int version)
+{
+    const float d = float(v + 46.69);
+    run(ImageModGammaLegacy(
+            (float(cos(d * 0.09738936930894378 + 0.1340000033378601) * 0.15000003576278687 + 1.199999988079071) - 1.0) *
+                a +
+            1.0),
+        image, ctx);
+    run(ImageModLuminanceCurve(
+            float(cos(d * 0.16336281206788755 + 1.590000033378601) * 0.15000000596046448 + 0.8499999940395355) * a,
+            curveOf("0.000000 0.000000 0.313043 0.152174 0.404348 0.597826 1.000000 1.000000")),
+        image, ctx);
+    run(ImageModVignette(a * 0.287888f, 22.568f, 0.885096f), image, ctx);
+    const ColorRGBA c1 = fromHsv(ColorRGBA(0, 0, 0, 255),
+                                 float((cos(d * 0.039207077143335184 + 0.3930000066757202) + 1.0) * 180.0), 1, 1);
+    run(ImageModColorFilter(a * 0.128686f, c1), image, ctx);
+    const ColorRGBA c2 = fromHsv(ColorRGBA(0, 0, 0, 255),
+                                 float((cos(d * 0.04969999634139012 + 2.0999999046325684) + 1.0) * 180.0), 0.40789476f,
+                                 0.9276018f);
+    run(ImageModDiscolor(a * 0.386935f, d + 3000.0f, c2, 1, 1), image, ctx);
+    run(ImageModLuminanceCurve(a, curveOf("0.000000 0.141304 0.278261 0.157826 0.528261 0.652174 1.000000 1.000000")),
+        image, ctx);
+    if (version == 2)
+        run(ImageModBlur(a * 25.0f, 58.0f, 0), image, ctx);
+}
+
+template <typename Image>
+void hipsterSteps(Image& image, const FilterRenderContext* ctx, float a, float v)
+{
+    const float d = float(v * 1.7 + 1266.7);
+    run(ImageModGammaLegacy(float(cos(d * 0.029405306921233814) * 0.15000000223517418 + 0.05000000074505806) * a + 1.0),
+        image, ctx);
+    Curve k1 = curveOf("0.000000 0.000000 0.117391 0.000000 0.239130 0.291304 0.452174 0.539130 0.695652 0.736956 "
+                       "1.000000 0.843478 1.000000 1.000000");
+    k1.points[2].x = k1.points[2].x + float(cos(d * 0.044673449142009804) * 0.07000000029802322);
+    k1.points[2].y = k1.points[2].y + float(cos(d * 0.033740705144660564) * 0.07000000029802322);
+    k1.smooth();
+    run(ImageModRGBCombinedCurve(a, k1), image, ctx);
+    run(ImageModVignette(a, float(cos(d * 0.06000441866188032) * 7.5 + 2.5) + 50.0f,
+                         float(cos(d * 0.08105308810215502) * 0.1250000037252903 + 0.02500000223517418) + 0.92f),
+        image, ctx);
+    run(ImageModRGBCurves(curveOf("0.000000 0.000000 0.259434 0.018868 0.877358 1.000000 1.000000 1.000000"),
+                          curveOf("0.000000 0.000000 0.188679 0.070755 0.686321 0.964623 1.000000 1.000000"),
+                          curveOf("0.000000 0.000000 0.108491 0.165094 0.851415 1.000000 1.000000 1.000000"),
+                          curveOf("0 0 1 1"), a),
+        image, ctx);
+    run(ImageModSaturation(1.0 - a * 0.43660003f, 1), image, ctx);
+    ImageModNoise noise((float(cos(d * 0.07037167577160562) * 6.0 + 4.0) + 17.1863f) * a,
+                        float(cos(d * 0.09525309133691824) * 7.5 - 2.5) + 50.51f, 0.0f);
+    noise.setVersion(1);
+    FilterRenderContext frameZero;
+    if (ctx) {
+        frameZero = *ctx;
+        frameZero.frame = 0;
+    }
+    run(std::move(noise), image, ctx ? &frameZero : nullptr);
+    const ColorRGBA c = fromHsv(ColorRGBA(0, 0, 0, 255), float((cos(d * 0.088027427631207) + 1.0) * 180.0),
+                                0.65789473f, 0.87762237f);
+    run(ImageModColorizeCurve(a, curveOf("0.000000 0.578261 0.302174 0.543478 0.517391 0.491304 1.000000 0.500000"), c,
+                              0),
+        image, ctx);
+}
+
 // Colorcross's three curves: five diagonal points whose inner three move with the seed.
 void colorcrossCurves(float v, Curve curves[3])
 {
@@ -195,6 +327,14 @@ TEST(LookRecipesTest, EachLookIsItsRecipe)
         recipe("Colorcross", 2, [](auto& i, const FilterRenderContext* c) { colorcrossSteps(i, c, kA, kV); }),
         recipe("1958", 2, [](auto& i, const FilterRenderContext* c) { steps1958(i, c, kA, kV, 2); }),
         recipe("1958", 1, [](auto& i, const FilterRenderContext* c) { steps1958(i, c, kA, kV, 1); }),
+        recipe("Matte", 4, [](auto& i, const FilterRenderContext* c) { matteSteps(i, c, kA, kV, 4); }),
+        recipe("Matte", 1, [](auto& i, const FilterRenderContext* c) { matteSteps(i, c, kA, kV, 1); }),
+        recipe("Matte", 2, [](auto& i, const FilterRenderContext* c) { matteSteps(i, c, kA, kV, 2); }),
+        recipe("Matte", 3, [](auto& i, const FilterRenderContext* c) { matteSteps(i, c, kA, kV, 3); }),
+        recipe("Plastic", 1, [](auto& i, const FilterRenderContext* c) { plasticSteps(i, c, kA, kV); }),
+        recipe("Instant", 2, [](auto& i, const FilterRenderContext* c) { instantSteps(i, c, kA, kV, 2); }),
+        recipe("Instant", 1, [](auto& i, const FilterRenderContext* c) { instantSteps(i, c, kA, kV, 1); }),
+        recipe("Hipster", 1, [](auto& i, const FilterRenderContext* c) { hipsterSteps(i, c, kA, kV); }),
     };
     const FloatImage floats = filtertest::picture<FloatImage>(3, 40, 30);
     const ByteImage bytes = filtertest::picture<ByteImage>(3, 40, 30);
