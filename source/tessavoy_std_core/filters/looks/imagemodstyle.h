@@ -34,32 +34,41 @@
 //         const float a = amount();
 //         if (lookrecipe::leavesImage(a))
 //             return;
+//         // d = float(v x 3.3 + 14): product and sum in double, then single.
 //         const float d = static_cast<float>(static_cast<double>(variation()) * 3.3 + 14);
-//         const float gamma = static_cast<float>(lookrecipe::cosAt(d, 0.029405306921233818) * 0.15 + 0.05);
+//         // GammaLegacy(float(cos(d x k) x 0.15000000223517418 + 0.05000000074505806) x a + 1)
+//         const float gamma = static_cast<float>(
+//             lookrecipe::cosAt(d, 0.029405306921233818) * 0.15000000223517418 + 0.05000000074505806);
 //         lookrecipe::apply(ImageModGammaLegacy(lookrecipe::plusOne(gamma * a)), image, ctx);
 //         ...
 //     }
 //
-// The recipes are written in the notation of the looks' descriptions, literally:
+// The recipes are written in the notation of the looks' descriptions, literally, their
+// constants and curve texts copied digit for digit:
 // - A constant with a trailing f is single precision and is written so (0.576f); every
-//   other constant is double (0.25, 1, 255) and makes its operation double: write
-//   `static_cast<double>(x) + 1.0` where the description adds 1 to a float x. float(...)
-//   is static_cast<float>(...). A setting is rounded to single precision where it is
-//   passed: the building blocks' constructors take floats.
-// - cos is std::cos of a double argument: cosAt(d, k, phase) is cos(d × k + phase) with
+//   other constant is double (0.25, 1, 255) and makes its operation double: float x + 1
+//   is plusOne(x), 1 - x is `1 - static_cast<double>(x)`; float(...) is
+//   static_cast<float>(...). A setting is rounded to single precision where it is passed:
+//   the building blocks' constructors take floats.
+// - cos is std::cos of a double argument: cosAt(d, k, phase) is cos(d x k + phase) with
 //   the float seed d widened, as the descriptions write it.
 // - Each step makes its building block as a temporary through its settings constructor
 //   and applies it in place with apply(block, image, ctx): processFloat on a FloatImage,
 //   processByte on a ByteImage, always with the look's own context, so a mask given to
 //   the look limits the blocks that honour masks. Blocks keep their own early exits.
-//   A block whose version the description sets is made first, given setVersion, then
-//   applied.
+//   A block whose version the description sets is made as a local, given setVersion,
+//   then applied with apply(std::move(block), image, ctx). Another look used as a step
+//   (ImageModColorcross(amount, variation)) is applied the same way.
 // - Curves come from their texts through curve() (parsed, hue offset 180, smoothed);
-//   after moving control points call Curve::smooth before passing the curve on.
+//   after moving control points (curve.points[i]) call Curve::smooth before passing the
+//   curve on.
 // - Colours from HSV through hsvColor(start, hue, saturation, value): the start colour's
-//   alpha stays, its red, green and blue are replaced.
+//   alpha stays, its red, green and blue are replaced (start with (0, 0, 0, 255) where
+//   the description gives none).
 // - A look whose recipe blurs answers pixelMargin through blurMargin for the version
 //   that blurs, and 0 for every other version.
+// - The tests list every look in tests/.../filters/looks/lookcases.h (made at any
+//   version) and check each recipe step by step in lookrecipes_test.cpp.
 
 #include "filters/engine/imagemod.h"
 #include "utilities/byteimage.h"
