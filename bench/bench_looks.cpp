@@ -4,12 +4,24 @@
 
 #include "filters/looks/borderlist.h"
 #include "filters/looks/imagemod1958.h"
+#include "filters/looks/imagemod1962.h"
+#include "filters/looks/imagemod1974.h"
+#include "filters/looks/imagemod1983.h"
+#include "filters/looks/imagemodautochrome.h"
 #include "filters/looks/imagemodcolorcross.h"
+#include "filters/looks/imagemodhelga.h"
 #include "filters/looks/imagemodhipster.h"
 #include "filters/looks/imagemodinstant.h"
+#include "filters/looks/imagemoditaliano.h"
 #include "filters/looks/imagemodlolo.h"
+#include "filters/looks/imagemodmagazine.h"
 #include "filters/looks/imagemodmattelegacy.h"
+#include "filters/looks/imagemodmono.h"
 #include "filters/looks/imagemodplastic.h"
+#include "filters/looks/imagemodpoolside.h"
+#include "filters/looks/imagemodsaloon.h"
+#include "filters/looks/imagemodsilver.h"
+#include "filters/looks/imagemodskater.h"
 #include "filters/looks/imagemodwedding.h"
 #include "media/multiimageloadersaver.h"
 #include "utilities/byteimage.h"
@@ -115,6 +127,18 @@ TL_BENCH_LOOK(ImageMod1958, 2);
 TL_BENCH_LOOK(ImageModLolo);
 TL_BENCH_LOOK(ImageModInstant, 2);
 TL_BENCH_LOOK(ImageModHipster);
+TL_BENCH_LOOK(ImageMod1974, 3);
+TL_BENCH_LOOK(ImageModMono);
+TL_BENCH_LOOK(ImageModMagazine, 3);
+TL_BENCH_LOOK(ImageModItaliano, 2);
+TL_BENCH_LOOK(ImageModSkater, 3);
+TL_BENCH_LOOK(ImageModHelga, 2);
+TL_BENCH_LOOK(ImageModAutochrome, 3);
+TL_BENCH_LOOK(ImageModSaloon);
+TL_BENCH_LOOK(ImageModPoolside, 2);
+TL_BENCH_LOOK(ImageMod1962, 4);
+TL_BENCH_LOOK(ImageModSilver, 2);
+TL_BENCH_LOOK(ImageMod1983, 3);
 TL_BENCH_BOTH(BM_Colorcross, UseManualTime);
 TL_BENCH_BOTH(BM_PictureBorderCached, UseManualTime);
 

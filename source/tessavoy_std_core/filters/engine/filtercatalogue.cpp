@@ -39,6 +39,7 @@
 #include "filters/engine/imagemodluminanceselector.h"
 #include "filters/engine/imagemodspotselector.h"
 #include "filters/looks/borderlist.h"
+#include "filters/looks/stylelist.h"
 #include "filters/tone/imagemodautoenhance.h"
 #include "filters/tone/imagemodbrightness.h"
 #include "filters/tone/imagemodcomponentcurve.h"
@@ -173,8 +174,8 @@ const ListBuilder kSectionLists[kRegistrySectionCount] = {
     buildSelectorsFilterList,
     buildUtilityFilterList,
     buildHiddenFilterList,
-    nullptr, // kSectionFilmLooks
-    nullptr, // kSectionLegacyLooks
+    buildFilmLookList,
+    buildLegacyLookList,
 };
 
 bool isSidePanelSection(int section)

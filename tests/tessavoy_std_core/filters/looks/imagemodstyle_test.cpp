@@ -127,7 +127,8 @@ TEST(ImageModStyleTest, LooksWithOneRecipeIgnoreTheVersion)
     const ByteImage bytes = filtertest::picture<ByteImage>(3, 24, 16);
     for (const LookCase& c : kLookCases) {
         const std::string id = c.id;
-        if (id != "Lolo" && id != "Colorcross" && id != "Wedding" && id != "Plastic" && id != "Hipster")
+        if (id != "Lolo" && id != "Colorcross" && id != "Wedding" && id != "Plastic" && id != "Hipster" &&
+            id != "Saloon")
             continue;
         SCOPED_TRACE(id);
         const auto first = makeLook(c, 1);
@@ -153,10 +154,11 @@ TEST(ImageModStyleTest, OnlyTheBlurringVersionReadsAMargin)
     ImageMod1958 odd(2);
     odd.variables[1]->floatData()->value = std::nanf("");
     EXPECT_EQ(odd.pixelMargin(4000, 3000, 1.0f), 0);
+    // The looks whose version 2 blurs are 1958, Instant, Italiano and Helga.
     for (const LookCase& c : kLookCases) {
-        if (std::string(c.id) != "1958" && std::string(c.id) != "Instant") {
+        const std::string id = c.id;
+        if (id != "1958" && id != "Instant" && id != "Italiano" && id != "Helga")
             EXPECT_EQ(makeLook(c, 2)->pixelMargin(4000, 3000, 1.0f), 0) << c.id;
-        }
     }
 }
 
