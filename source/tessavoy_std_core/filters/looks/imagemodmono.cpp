@@ -5,6 +5,7 @@
 #include "filters/tone/imagemodsaturation.h"
 #include "platform/parallel.h"
 
+#include <cmath>
 #include <type_traits>
 
 using namespace lookrecipe;
@@ -48,11 +49,13 @@ struct GreyWeights
                                       static_cast<double>(p[1] * green) * 0.587 +
                                       static_cast<double>(p[2] * blue) * 0.114);
         } else {
-            const int r = static_cast<int>(p[0] * red);
+            // Truncated as floats: a weight that is not a number (a stored Variation)
+            // never reaches an integer conversion.
+            const float r = std::trunc(p[0] * red);
             if (channels < 3)
-                return static_cast<float>(r);
-            const int g = static_cast<int>(p[1] * green);
-            const int b = static_cast<int>(p[2] * blue);
+                return r;
+            const float g = std::trunc(p[1] * green);
+            const float b = std::trunc(p[2] * blue);
             return static_cast<float>(r * 0.299 + g * 0.587 + b * 0.114);
         }
     }
