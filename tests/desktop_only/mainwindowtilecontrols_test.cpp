@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -346,7 +347,13 @@ TEST(MainWindowTileControls, DraggingExposuresSliderShowsTheNewValue)
     TSMediaWidget& display = *window->currentDocument().fDisplay;
     ASSERT_TRUE(settleCurrent(*window));
     const QPoint centre = display.rect().center();
-    const QRgb before = grabImage(display).pixel(centre);
+    // The loader hands the photo over through the event loop: on a busy machine the
+    // display may not show it yet when no render is running.
+    QRgb before = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        before = grabImage(display).pixel(centre);
+        return std::abs(qRed(before) - 100) <= 2 && std::abs(qBlue(before) - 100) <= 2;
+    }, 30000));
 
     // Exposure's button in the Basics section, then its first slider.
     const ImageMod* exposure = nullptr;

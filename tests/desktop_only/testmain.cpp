@@ -8,12 +8,16 @@
 #include <QFont>
 #include <gtest/gtest.h>
 
+#include "tessavoy_std_core/testsupport.h"
+
 #include <clocale>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Each test runs in a process of its own; the processes share no settings.
+    const testsupport::PrivateHome home;
     // Never a real screen, also when the build lists the tests.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

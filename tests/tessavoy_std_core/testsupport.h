@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,6 +143,33 @@ public:
 private:
     struct sigaction previousHandler = {};
     rlimit previousLimit = {};
+};
+
+// A home folder of the test process's own, with its XDG folders, for as long as it
+// lives. The window tests save the program's preferences, presets and caches there;
+// test processes running side by side must not share them.
+class PrivateHome
+{
+public:
+    PrivateHome()
+    {
+        if (home_.path.empty())
+            return;
+        std::error_code ignored;
+        for (const char* folder : {".config", ".cache", ".local/share", "runtime"})
+            std::filesystem::create_directories(home_.path / folder, ignored);
+        std::filesystem::permissions(home_.path / "runtime", std::filesystem::perms::owner_all, ignored);
+        const std::string home = home_.path.string();
+        variables_.emplace_back(std::make_unique<ScopedEnv>("HOME", home));
+        variables_.emplace_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", home + "/.config"));
+        variables_.emplace_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", home + "/.cache"));
+        variables_.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", home + "/.local/share"));
+        variables_.emplace_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", home + "/runtime"));
+    }
+
+private:
+    TempFolder home_;
+    std::vector<std::unique_ptr<ScopedEnv>> variables_; // restored before the folder goes
 };
 
 } // namespace testsupport
