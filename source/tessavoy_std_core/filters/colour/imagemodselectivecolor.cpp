@@ -49,7 +49,7 @@ void selectiveColor(const ImageMod& filter, Image& image)
     const float m = static_cast<float>(1.8 * static_cast<double>(filter.floatAt(1)));
     const double edge = 1.5 * static_cast<double>(m);
     const float t = bandFactor(saturation);
-    filterrows::forEachPixelSerially(image, [&](auto* p) {
+    filterrows::forEachPixel(image, [&](auto* p) {
         float d = std::fabs(hueOf(p) - hc);
         if (d > 180.0f)
             d = 360.0f - d;

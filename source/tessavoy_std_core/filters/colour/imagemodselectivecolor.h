@@ -2,8 +2,8 @@
 
 // Selective Saturation, kept for older documents: changes the saturation of the pixels
 // whose hue lies near the hue of the chosen colour, fully within "Tolerance" x 1.8
-// degrees and fading out over half as far again. Ignores masks; runs serially;
-// pictures of fewer than three channels stay.
+// degrees and fading out over half as far again. Ignores masks; rows in parallel (each
+// pixel depends on itself alone); pictures of fewer than three channels stay.
 
 #include "filters/engine/imagemod.h"
 

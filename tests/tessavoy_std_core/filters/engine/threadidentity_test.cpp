@@ -16,6 +16,7 @@
 #include "filters/colour/imagemodcolorize.h"
 #include "filters/colour/imagemoddye.h"
 #include "filters/colour/imagemodrgbswap.h"
+#include "filters/colour/imagemodselectivecolor.h"
 #include "filters/colour/imagemodtint.h"
 #include "filters/colour/imagemodwhitebalance.h"
 #include "filters/tone/imagemodcomponentcurve.h"
@@ -313,6 +314,15 @@ ImageMod* labCurves(const char* a, const char* b)
 
 constexpr ColorRGBA kOrange(255.0f, 140.0f, 20.0f, 255.0f);
 
+// Selective Saturation about orange: Tolerance 40 (a band of 72 degrees, fading to 108).
+ImageMod* selectiveSaturation(float saturation)
+{
+    auto* filter = new ImageModSelectiveColor(kOrange);
+    filter->variableAt(1)->ensureFloat()->value = 40.0f;
+    filter->variableAt(2)->ensureFloat()->value = saturation;
+    return filter;
+}
+
 // A kernel that once ran serially: a fresh photo of the sample type and channel count
 // through the filter, with the wave mask or without a context.
 struct SerialCase
@@ -398,6 +408,9 @@ std::vector<SerialCase> serialKernelCases()
         {"white balance byte rgba", [] { return withAmount(new ImageModWhiteBalance(kOrange), 0.6f); },
          B, 4, false, 0x90f9e1bd5923cb46ull},
         {"dye v1 byte", [] { return new ImageModDye(1, 0.5f, kOrange); }, B, 3, false, 0xa92aefe535d7def2ull},
+        {"selective saturation float", [] { return selectiveSaturation(0.2f); }, F, 3, false, 0xda60db85a39b84f5ull},
+        {"selective saturation byte rgba", [] { return selectiveSaturation(1.6f); }, B, 4, false,
+         0x1aadc1468cc9a9f4ull},
     };
 }
 
