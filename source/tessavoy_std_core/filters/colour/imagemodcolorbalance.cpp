@@ -42,16 +42,15 @@ void colorBalance(const ImageMod& filter, Image& image, const FilterRenderContex
 
 ImageModColorBalance::ImageModColorBalance() : ImageMod(GrowString("Color Balance"), GrowString(""))
 {
-    const auto framesOf = [this](double seconds) { return static_cast<int>(seconds / static_cast<double>(frameDuration())); };
     ImageModVariable* amount = colour::addPercentAmount(*this, 1.0f, false);
     ImageModVariable* red = addVariable(ImageModVariable(GrowString("Red")).setFloat(0.0f, -255.0f, 255.0f, true, true));
     ImageModVariable* green
         = addVariable(ImageModVariable(GrowString("Green")).setFloat(0.0f, -255.0f, 255.0f, true, true));
     ImageModVariable* blue = addVariable(ImageModVariable(GrowString("Blue")).setFloat(0.0f, -255.0f, 255.0f, true, true));
-    addFloatAnimatorFrames(amount, GrowString(".5 1 .5"), framesOf(2.554));
-    addFloatAnimatorFrames(red, GrowString("-50 50 -50"), framesOf(2.376));
-    addFloatAnimatorFrames(green, GrowString("50 -50 50"), framesOf(2.786));
-    addFloatAnimatorFrames(blue, GrowString("-50 50 -50"), framesOf(3.05));
+    addFloatAnimatorFrames(amount, GrowString(".5 1 .5"), framesInSeconds(2.554));
+    addFloatAnimatorFrames(red, GrowString("-50 50 -50"), framesInSeconds(2.376));
+    addFloatAnimatorFrames(green, GrowString("50 -50 50"), framesInSeconds(2.786));
+    addFloatAnimatorFrames(blue, GrowString("-50 50 -50"), framesInSeconds(3.05));
     setDescription(GrowString("Balance overall color by dragging individual Red, Green, and Blue sliders."));
 }
 

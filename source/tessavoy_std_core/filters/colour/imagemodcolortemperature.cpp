@@ -55,8 +55,7 @@ ImageModColorTemperature::ImageModColorTemperature()
 {
     ImageModVariable* amount = addVariable(
         ImageModVariable(GrowString("Amount")).setFloat(0.0f, -1.0f, 1.0f, true, true).setDisplayRange(-100, 100));
-    addFloatAnimatorFrames(amount, GrowString("-.5 -.5 .5 .5 -.5"),
-                           static_cast<int>(3.0 / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(amount, GrowString("-.5 -.5 .5 .5 -.5"), framesInSeconds(3.0));
     setDescription(GrowString("Adjust tones to be warmer or cooler."));
     version = 4;
 }

@@ -61,7 +61,7 @@ ImageModSplitTone::ImageModSplitTone(float amount, const ColorRGBA& dark, const 
     ImageModVariable* darkVariable = colour::addColor(*this, "Dark Color", dark);
     ImageModVariable* lightVariable = colour::addColor(*this, "Light Color", light);
     // The one keyframe holds the amount at 1 while the colours turn.
-    addFloatAnimatorFrames(amountVariable, GrowString("1"), static_cast<int>(1.0 / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(amountVariable, GrowString("1"), framesInSeconds(1.0));
     addColorAnimator(darkVariable, GrowString("0 1 .25 1 360 1 .25 1"), 2.787f);
     addColorAnimator(lightVariable, GrowString("360 .2 1 1 0 .2 1 1"), 3.155f);
     setDescription(GrowString("Create a two-toned image by selecting the lightest and darkest colors."));

@@ -13,7 +13,7 @@
 //     {
 //         ImageModVariable* a = addVariable(
 //             ImageModVariable("Amount").setFloat(amount, 0, 2, true, true).setDisplayRange(0, 100));
-//         addFloatAnimatorFrames(a, "1.8 .2 1.8", int(3.0 / frameDuration()));
+//         addFloatAnimatorFrames(a, "1.8 .2 1.8", framesInSeconds(3.0));
 //     }
 //     void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext* ctx)
 //     {
@@ -105,7 +105,7 @@ public:
     ColorRGBA colorAt(int i) const; // opaque black when missing or no Color
 
     // Animator builders; the filter owns what they make. Cycle times in seconds become
-    // frames through frameDuration() in single precision.
+    // frames through frameDuration() in single precision (3 s at .05 s: 60 frames).
     ImageModVarAnimator* addFloatAnimator(ImageModVariable* variable, const GrowString& keyframes, float seconds);
     // Cycles a Choice through the indexes of a list of that length.
     ImageModVarAnimator* addFloatAnimatorValues(
@@ -117,7 +117,8 @@ public:
     ImageModVarAnimator* addFloatAnimatorFrames(
         ImageModVariable* variable, const GrowString& keyframes, int cycleFrames);
     // A cycle time in seconds as whole frames, divided in double precision by the
-    // frame duration widened from single: the count those filters pass above.
+    // frame duration widened from single (3 s at .05 s: 59 frames): the count those
+    // filters pass above, and the one place it is worked out.
     int framesInSeconds(double seconds) const;
 
     // Virtual operations, in the order the tray, renderer and documents know them.

@@ -103,8 +103,7 @@ void exposureKernel(Image& image, const FilterRenderContext* ctx, float amount)
 ImageModExposure::ImageModExposure(float amount) : ImageMod(GrowString("Exposure"), GrowString("Exposure"))
 {
     addAmountVariable(*this, amount);
-    addFloatAnimatorFrames(variableAt(0), GrowString("1.8 .2 1.8"),
-                           static_cast<int>(3.0 / static_cast<double>(frameDuration())));
+    addFloatAnimatorFrames(variableAt(0), GrowString("1.8 .2 1.8"), framesInSeconds(3.0));
     setDescription(GrowString(kExposureDescription));
 }
 

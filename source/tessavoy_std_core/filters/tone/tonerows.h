@@ -29,8 +29,7 @@ inline ImageModVariable* addAmount(ImageMod& filter, float amount, float maximum
 inline void addFloatAnimatorSeconds(ImageMod& filter, ImageModVariable* variable, const char* keyframes,
                                     double seconds)
 {
-    filter.addFloatAnimatorFrames(variable, GrowString(keyframes),
-                                  static_cast<int>(seconds / static_cast<double>(filter.frameDuration())));
+    filter.addFloatAnimatorFrames(variable, GrowString(keyframes), filter.framesInSeconds(seconds));
 }
 
 // The first setting's value when it holds a Float; false when it holds none.

@@ -280,6 +280,29 @@ TEST(FilterBase, AnimatorBuildersCountFramesInSinglePrecision)
     EXPECT_EQ(f.animators.count, 2);
 }
 
+// The count the filters that build their own Float animators pass: the same seconds in
+// double precision fall short of the builders' single-precision quotient at whole
+// multiples of the frame duration (3 s: 59 here, 60 there; 3.2 s: 63 and 64).
+TEST(FilterBase, ConstructorFrameCountsDivideInDoublePrecision)
+{
+    struct Case
+    {
+        float secondsPerFrame;
+        double seconds;
+        int frames;
+    };
+    const Case cases[] = { { 0.05f, 3.0, 59 }, { 0.05f, 3.2, 63 }, { 0.05f, 4.431, 88 }, { 0.05f, 100.0, 1999 },
+        { 0.4f, 2.348, 5 }, { 0.05f, 0.0, 0 }, { 0.05f, -2.0, 0 }, { 0.05f, 1.0e12, 2147483647 } };
+    for (const Case& c : cases) {
+        OffsetFilter f;
+        f.secondsPerFrame = c.secondsPerFrame;
+        EXPECT_EQ(f.framesInSeconds(c.seconds), c.frames) << c.seconds << " s at " << c.secondsPerFrame;
+    }
+    OffsetFilter f;
+    auto* built = static_cast<ImageModVarAnimatorFloat*>(f.addFloatAnimator(f.variableAt(0), "1 2", 3.2f));
+    EXPECT_EQ(built->cycleFrames, 64);
+}
+
 TEST(FilterBase, BorrowedVariablesStayWithTheirOwner)
 {
     auto* host = new HostFilter();
