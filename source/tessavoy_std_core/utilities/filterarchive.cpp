@@ -35,20 +35,34 @@ bool skipBytes(std::ifstream& in, std::uint32_t n)
     return in.gcount() == static_cast<std::streamsize>(n);
 }
 
-// Copies up to n bytes of the archive to out, writing only while out is good, so the
-// content is consumed even when the file could not be made.
-void copyBytes(std::ifstream& in, std::ofstream& out, std::uint32_t n)
+// Copies up to n bytes of the archive to out; with no out (the file could not be made)
+// the content is consumed all the same. False when the archive ended first.
+bool copyBytes(std::ifstream& in, std::FILE* out, std::uint32_t n)
 {
     char block[65536];
     for (std::uint32_t left = n; left > 0;) {
         in.read(block, static_cast<std::streamsize>(std::min<std::uint32_t>(left, sizeof block)));
         const std::streamsize got = in.gcount();
         if (got <= 0)
-            return;
-        if (out.good())
-            out.write(block, got);
+            return false;
+        if (out)
+            std::fwrite(block, 1, static_cast<std::size_t>(got), out); // a failed write fails the commit
         left -= static_cast<std::uint32_t>(got);
     }
+    return true;
+}
+
+// Writes one record's content to the path through a file beside it, put in place only
+// when it was written whole: a failed write never damages the file already there, and
+// a record cut short by the end of the archive replaces nothing (it still makes a file
+// where there was none, holding the bytes there are). False when nothing was put there.
+bool writeRecord(std::ifstream& in, const GrowString& path, std::uint32_t length, bool lengthRead)
+{
+    ReplacementFile out(path.c_str());
+    const bool whole = copyBytes(in, out.file(), length) && lengthRead;
+    if (!out.file() || (!whole && pathIsFile(path.c_str())))
+        return false; // the file beside it is removed with out
+    return out.commit();
 }
 
 // The folder that holds the file at the path, with its final slash.
@@ -110,7 +124,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
                 break;
         }
         std::uint32_t contentLength = 0;
-        readLength(in, contentLength); // when it is missing the file is still made, empty
+        const bool lengthRead = readLength(in, contentLength); // missing: a new file is still made, empty
 
         const GrowString path = folder + name.c_str();
         if (tooLong || !isPlainRelativeName(name) || !pathResolvesInside(path.c_str(), folder.c_str())) {
@@ -118,11 +132,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
             continue;
         }
         ensureDirectory(parentFolder(path));
-        std::ofstream out;
-        openOutputStream(out, path);
-        copyBytes(in, out, contentLength);
-        out.close();
-        if (path.fileExtension() == GrowString("tsb"))
+        if (writeRecord(in, path, contentLength, lengthRead) && path.fileExtension() == GrowString("tsb"))
             nested.push_back(path);
     }
     in.close();

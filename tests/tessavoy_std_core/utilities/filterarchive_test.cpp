@@ -89,6 +89,43 @@ TEST_F(FilterArchiveTest, RecordsAsDesigned)
     }
 }
 
+// A file already there is replaced by a whole record only: an archive cut short in a
+// record leaves the old file as it was and nothing beside it.
+TEST_F(FilterArchiveTest, OnlyAWholeRecordReplacesAFile)
+{
+    const std::string record = fileRecord("keep.tlf", "the new content");
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string kept;
+    } cases[] = {
+        {"whole", record, "the new content"},
+        {"cut in the content", record.substr(0, record.size() - 3), "good"},
+        {"cut before the length", record.substr(0, 16), "good"},
+        {"cut in the length", record.substr(0, 18), "good"},
+        {"whole, then the next record cut", record + fileRecord("b.tlf", "b").substr(0, 12), "the new content"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(temp.path / "dest");
+        fs::create_directories(temp.path / "dest");
+        writeFile(temp.path / "dest" / "keep.tlf", "good");
+        EXPECT_EQ(extractBytes(c.bytes), (Tree{{"keep.tlf", c.kept}})) << c.what;
+    }
+
+    // A write that fails (here at a file size limit, as on a full disk) keeps the old
+    // file too; the records after it are still read.
+    fs::remove_all(temp.path / "dest");
+    fs::create_directories(temp.path / "dest");
+    writeFile(temp.path / "dest" / "keep.tlf", "good");
+    writeFile(temp.file("in.tsb"), fileRecord("keep.tlf", std::string(5000, 'x')) + fileRecord("next.tlf", "n"));
+    {
+        testsupport::ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.active);
+        extractArchive(temp.file("in.tsb").c_str(), temp.file("dest").c_str());
+    }
+    EXPECT_EQ(folderTree(temp.path / "dest"), (Tree{{"keep.tlf", "good"}, {"next.tlf", "n"}}));
+}
+
 TEST_F(FilterArchiveTest, NestedArchivesUnpackIntoTheirFolder)
 {
     const std::string inner = fileRecord("in.tlf", "i") + "EMTY";
