@@ -41,7 +41,7 @@ bool failLoad(std::string* errorMessage, const char* text)
     const std::string message = messageWithReason(text);
     if (loadNotice == LoadFailureNotice::Shown) {
         showImageLoaderMessage(message.c_str());
-    } else {
+    } else if (loadNotice == LoadFailureNotice::Printed) {
         std::printf("%s\n", message.c_str());
         std::fflush(stdout);
     }

@@ -22,11 +22,13 @@ class MediaInfo;
 
 // How a load failure reaches the user: through the message handler, or, for loads in
 // the background (thumbnails of a scanned folder), only as a line on standard output,
-// so that a damaged file opens no message box.
+// so that a damaged file opens no message box; or not at all, for a retry of a load
+// whose failure was already shown.
 enum class LoadFailureNotice
 {
     Shown,
     Printed,
+    Quiet,
 };
 
 // convertToDisplay: convert the pixels from the file's profile to the display's.

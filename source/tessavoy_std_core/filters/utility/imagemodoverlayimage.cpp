@@ -71,7 +71,7 @@ void ImageModOverlayImage::render(Image& image, const FilterRenderContext* ctx)
     SharedImageInfo& record = *shared;
     if (!(record.path == path)) {
         IntImage read;
-        if (loadIntImageFile(path.c_str(), read, false, nullptr)) {
+        if (loadPictureFile(path, read, record.failedPath)) {
             record.unscaled.swap(read);
             record.path = path;
             record.scaledIsCurrent = false;

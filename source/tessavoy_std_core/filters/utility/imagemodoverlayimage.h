@@ -24,6 +24,7 @@ public:
         IntImage scaled{0, 0, IntImage::RGBA, IntImage::Depth16};   // to the current rectangle
         GrowString path; // the file unscaled came from; empty forces a fresh read
         bool scaledIsCurrent = false; // scaled was made from the current unscaled picture
+        GrowString failedPath; // the file whose failed read was shown; its retries stay quiet
     };
 
     ImageModVariable* boundsVariable = nullptr; // "Bounds"

@@ -115,7 +115,7 @@ void ImageModWatermark::render(Image& image, const FilterRenderContext* ctx)
     bool readFailed = false;
     if (!(record.nativeWidth > 0 && record.nativeHeight > 0 && record.path == path)) {
         IntImage read;
-        readFailed = !loadIntImageFile(path.c_str(), read, false, nullptr);
+        readFailed = !loadPictureFile(path, read, record.failedPath);
         if (!readFailed) {
             record.picture.swap(read);
             record.nativeWidth = record.picture.width;
@@ -156,7 +156,7 @@ void ImageModWatermark::render(Image& image, const FilterRenderContext* ctx)
         const IntImage* native = nullptr;
         if (record.pictureIsNative && record.path == path)
             native = &record.picture;
-        else if (loadIntImageFile(path.c_str(), read, false, nullptr))
+        else if (loadPictureFile(path, read, record.failedPath))
             native = &read;
         if (native && asRead) {
             if (native == &read)

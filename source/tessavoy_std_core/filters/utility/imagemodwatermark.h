@@ -37,6 +37,7 @@ public:
         int nativeHeight = 0;
         GrowString path; // the file the picture came from; empty forces a fresh read
         bool pictureIsNative = false; // the picture is still the file's, unscaled
+        GrowString failedPath; // the file whose failed read was shown; its retries stay quiet
     };
 
     ImageModWatermark();

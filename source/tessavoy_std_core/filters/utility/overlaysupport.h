@@ -9,7 +9,9 @@
 // scale, or the image's own size without a region), so that a proxy or a part lands
 // where it falls on the whole.
 
+#include "media/intimagefile.h"
 #include "utilities/growstring.h"
+#include "utilities/intimage.h"
 #include "utilities/sampleconvert.h"
 
 #include <cstdint>
@@ -90,8 +92,24 @@ void pictureSettingChanged(std::mutex& familyLock, std::shared_ptr<Record>& reco
     std::lock_guard<std::mutex> lock(familyLock);
     if (!record && path.length() > 0)
         record = std::make_shared<Record>();
-    if (fileChanged && record)
+    if (fileChanged && record) {
         record->path = GrowString("");
+        record->failedPath = GrowString("");
+    }
+}
+
+// Reads the record's picture file. The file is tried again on every render that needs
+// it, but its failure is shown only once: its retries stay quiet until a read succeeds or
+// the file setting changes (failedPath, the record's, names the file last shown failing).
+inline bool loadPictureFile(const GrowString& path, IntImage& picture, GrowString& failedPath)
+{
+    const LoadFailureNotice notice = failedPath == path ? LoadFailureNotice::Quiet : LoadFailureNotice::Shown;
+    if (loadIntImageFile(path.c_str(), picture, false, nullptr, nullptr, notice)) {
+        failedPath = GrowString("");
+        return true;
+    }
+    failedPath = path;
+    return false;
 }
 
 // Shares the source's record, under the family's lock.

@@ -5,6 +5,7 @@
 #include "filters/engine/renderregion.h"
 #include "overlaytestsupport.h"
 #include "tessavoy_std_core/filters/filtertestsupport.h"
+#include "tessavoy_std_core/media/capturedmessages.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,25 @@ TEST_F(CompositeTest, ClonesShareThePictureAndANewFileIsReadAgain)
     const FloatImage green = filtertest::rendered(*copy, input);
     EXPECT_NEAR(green.buffer[1], 255.0f, 1e-3f);
     EXPECT_EQ(green.buffer[0], 0.0f);
+}
+
+// A file that cannot be read is shown once, tried again on every render, and drawn once
+// it is there.
+TEST_F(CompositeTest, AMissingFileIsShownOnceAndTriedAgain)
+{
+    const CapturedMessages messages;
+    mode(kBlendStandard);
+    const FloatImage input = flatImage<FloatImage>(120, 80, 3, 0.0f);
+    const std::string later = folder.file("later.png");
+    overlay.variableAt(0)->setFile(GrowString(later.c_str()));
+    overlay.variableChanged(0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(filtertest::identical(filtertest::rendered(overlay, input), input));
+    EXPECT_EQ(messages.shown().size(), 1u);
+
+    overlaytest::savePicture(folder, "later.png", overlaytest::solidPicture(10, 10, 0, 255, 0));
+    EXPECT_NEAR(filtertest::rendered(overlay, input).buffer[1], 255.0f, 1e-3f);
+    EXPECT_EQ(messages.shown().size(), 1u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "filters/engine/renderregion.h"
 #include "overlaytestsupport.h"
 #include "tessavoy_std_core/filters/filtertestsupport.h"
+#include "tessavoy_std_core/media/capturedmessages.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,36 @@ TEST_F(WatermarkTest, NothingIsDrawnWithoutAMarkToDraw)
     const FloatImage before = filtertest::rendered(mark, grey);
     useFile(folder.file("gone.png"));
     EXPECT_TRUE(filtertest::identical(filtertest::rendered(mark, grey), before));
+}
+
+// A file that cannot be read is tried on every render, its failure shown once for the
+// filter and its clones: again only after the file setting changes.
+TEST_F(WatermarkTest, AMissingFileIsShownOnceAndTriedAgain)
+{
+    const CapturedMessages messages;
+    const FloatImage grey = flatImage<FloatImage>(400, 300, 3, 100.3f);
+    const std::string later = folder.file("later.png");
+    useFile(later);
+    std::unique_ptr<ImageMod> copy(mark.clone());
+    copy->copySettingsFrom(mark);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(filtertest::identical(filtertest::rendered(mark, grey), grey));
+        EXPECT_TRUE(filtertest::identical(filtertest::rendered(*copy, grey), grey));
+    }
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_NE(messages.shown()[0].find("Cannot decode file 002."), std::string::npos) << messages.shown()[0];
+
+    useFile(folder.file("other.png"));
+    filtertest::rendered(mark, grey);
+    filtertest::rendered(mark, grey);
+    useFile(later);
+    filtertest::rendered(*copy, grey);
+    EXPECT_EQ(messages.shown().size(), 3u);
+
+    // Once the file is there the next render draws it, quietly.
+    overlaytest::savePicture(folder, "later.png", overlaytest::solidPicture(200, 100, 255, 255, 255));
+    EXPECT_FALSE(filtertest::identical(filtertest::rendered(*copy, grey), grey));
+    EXPECT_EQ(messages.shown().size(), 3u);
 }
 
 TEST_F(WatermarkTest, CompositingRaisesTheAlphaOfTransparentPixels)
