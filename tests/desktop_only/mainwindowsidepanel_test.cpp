@@ -91,13 +91,19 @@ TEST(MainWindowSidePanel, TheAdjustmentsTabShowsTheRegistrysOwnFiltersInSections
     EXPECT_EQ(headers, (std::vector<std::string>{"Basics", "Advanced Light", "Advanced Color", "Photographic",
                                                  "Masks", "Borders", "Utility"}));
 
-    // Each section lists exactly its registry instances, in order, marked as shown.
+    // Each section lists exactly its registry instances, in order, marked as shown; the
+    // borders meant for the panel come just before Utility.
     const RegistryLayout& layout = programFilterRegistryLayout();
     const GrowArray<ImageMod*> prototypes = filterRegistry().prototypes();
     std::vector<const ImageMod*> expected;
-    for (int section = kSectionBasics; section <= kSectionUtility; ++section)
+    for (int section = kSectionBasics; section <= kSectionUtility; ++section) {
+        if (section == kSectionUtility)
+            for (int i = 0; i < layout.count[kSectionBorders]; ++i)
+                if (prototypes[layout.start[kSectionBorders] + i]->fromCatalogue)
+                    expected.push_back(prototypes[layout.start[kSectionBorders] + i]);
         for (int i = 0; i < layout.count[section]; ++i)
             expected.push_back(prototypes[layout.start[section] + i]);
+    }
     std::vector<const ImageMod*> shown;
     for (TSPanelItem* item : tab(*window, 0).items)
         if (auto* row = qobject_cast<TSPanelItemListButton*>(item))
