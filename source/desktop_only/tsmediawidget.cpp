@@ -554,9 +554,16 @@ void TSMediaWidget::renderLoop()
         if (decode)
             videoStep(pass, refetch, nudge, fraction);
         bool rebuilt = false;
-        if ((pass.geometryDirty || pass.frameWanted || refetch) && pass.outputSize.width() > 0 &&
-            pass.outputSize.height() > 0 && fSourceImage && fSourceImage->buffer)
+        const bool geometryWanted = pass.geometryDirty || pass.frameWanted || refetch;
+        if (geometryWanted && pass.outputSize.width() > 0 && pass.outputSize.height() > 0 && fSourceImage &&
+            fSourceImage->buffer)
             rebuilt = rebuildGeometry(pass);
+        if (geometryWanted && !rebuilt) {
+            // A pass that snapshotted a new medium before its output size was known cannot
+            // make the geometry: the request stands for the pass that follows.
+            std::lock_guard<TrackedMutex> stateLock(fStateMutex);
+            fGeometryDirty = true;
+        }
 
         RenderRegion region;
         const bool visible = cutVisibleRegion(pass.view, pass.cropFilter(), fVisibleImage, region);
