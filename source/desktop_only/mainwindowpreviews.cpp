@@ -41,8 +41,8 @@ void MainWindow::showPresetsQuicklook(bool append)
 void MainWindow::showFilesQuicklook(bool withCurrentAdjustments)
 {
     flushThumbnailCache();
-    // Choosing a folder belongs to the side panel's browser; without one there is
-    // nothing to show.
+    if (fThumbnailCache.fBrowsingFolder.empty())
+        chooseBrowsingFolder();
     if (fThumbnailCache.fBrowsingFolder.empty())
         return;
     updateLayout();

@@ -10,7 +10,9 @@
 #include "widgettesting.h"
 
 #include "tessavoy_std_core/testsupport.h"
+#include "utilities/xmlpreferences.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,47 @@ TEST(MainWindowPreviews, TheFilesQuicklookOpensTheChosenFile)
     EXPECT_TRUE(strip.isHidden());
     EXPECT_EQ(std::string(window->currentDocument().fPath.c_str()), browsed.second);
     window->fThumbnailCache.waitForWorkers();
+}
+
+TEST(MainWindowPreviews, TheFilesQuicklookAsksForAFolderWhenNoneIsSet)
+{
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "a folder chosen" : "the dialog cancelled");
+        auto window = openWindow(1200, 800);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(window->fThumbnailCache.fBrowsingFolder.empty());
+        testsupport::TempFolder folder;
+        const std::string photos = folder.file("asked");
+        fs::create_directory(photos);
+        ASSERT_TRUE(writePicture(photos + "/asked one.png", 300, 200));
+        ASSERT_TRUE(writePicture(photos + "/asked two.png", 200, 300));
+        appPreferences().setString("LastMediaLoadPath", "", false);
+
+        QString caption;
+        answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+            caption = dialog->windowTitle();
+            if (!choose) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QString::fromStdString(photos));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        window->showFilesQuicklook(false);
+        EXPECT_EQ(caption, "Choose Browsing Folder");
+        TSPreviewChooserNew& strip = *window->fFileStrip;
+        if (!choose) {
+            EXPECT_TRUE(strip.isHidden());
+            EXPECT_TRUE(window->fThumbnailCache.fBrowsingFolder.empty());
+            EXPECT_STREQ(appPreferences().getString("LastMediaLoadPath", "").c_str(), "");
+            continue;
+        }
+        EXPECT_TRUE(strip.isVisible());
+        EXPECT_EQ(strip.thumbnails.size(), 2u);
+        EXPECT_EQ(std::string(window->fThumbnailCache.fBrowsingFolder.c_str()), photos + "/");
+        EXPECT_EQ(std::string(appPreferences().getString("LastMediaLoadPath", "").c_str()), photos + "/");
+        window->fThumbnailCache.waitForWorkers();
+    }
 }
 
 TEST(MainWindowPreviews, ThePresetsQuicklookFillsTheWindow)
