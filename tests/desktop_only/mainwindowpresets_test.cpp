@@ -258,6 +258,44 @@ TEST_F(WindowWithPresets, SavingUpdatingAndDeletingPresetFiles)
     EXPECT_EQ(titles(window->fToolPanel->presetImageMods()), (std::vector<std::string>{"../x", "P0", "P2", "P3", "P4"}));
 }
 
+// Starred presets are written when the window closes and starred again by the next one.
+TEST_F(WindowWithPresets, StarsOutliveTheWindow)
+{
+    const auto row = [&](const char* title) -> TSPanelItemListButton* {
+        for (TSPanelItem* item : window->fToolPanel->tabs[kPresetsTab].items)
+            if (auto* r = dynamic_cast<TSPanelItemListButton*>(item);
+                r && !r->linked && r->filter->title() == GrowString(title))
+                return r;
+        return nullptr;
+    };
+    const auto starredSection = [&] {
+        for (const PresetSection& s : window->fToolPanel->presetSections())
+            if (s.name == GrowString("Starred"))
+                return titles(s.filters);
+        return std::vector<std::string>();
+    };
+    for (const char* title : {"P3", "P1"}) {
+        ASSERT_NE(row(title), nullptr) << title;
+        window->modButtonClicked(row(title), false, true);
+    }
+    const std::vector<std::string> shown = starredSection();
+    ASSERT_EQ(shown.size(), 2u);
+    window->close();
+    const GrowArray<GrowString> stored = appPreferences().getStringArray("StarredFilterList", {});
+    ASSERT_EQ(stored.count, 2);
+    EXPECT_STREQ(stored[0].c_str(), (presets() + "P3.tlf").c_str());
+    EXPECT_STREQ(stored[1].c_str(), (presets() + "P1.tlf").c_str());
+
+    window = openWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> starred;
+    for (const TSPanelItemListButton* r : window->fToolPanel->starredRows)
+        starred.push_back(r->filter->sourcePath().c_str());
+    EXPECT_EQ(starred, (std::vector<std::string>{presets() + "P3.tlf", presets() + "P1.tlf"}));
+    EXPECT_EQ(starredSection(), shown) << "the section keeps its order";
+    appPreferences().setStringArray("StarredFilterList", {});
+}
+
 TEST_F(WindowWithPresets, SessionPresetsKeepCounting)
 {
     ShownDialog shown;
