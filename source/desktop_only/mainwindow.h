@@ -245,6 +245,11 @@ public:
     void bakeAdjustments();
     void batchProcessFolder();
 
+    // Videos of pictures (mainwindowvideos.cpp): a slideshow of chosen photos, and the
+    // current picture over another file's audio track.
+    void createSlideshow();
+    void createVideoWithAudio();
+
     // Documents and view.
     GrowArray<DocumentTab> fDocuments; // never empty once built
     int fCurrentDocument = 0;

@@ -105,8 +105,8 @@ const MenuRow kFileNormalRows[] = {
          w.hide();
          QTimer::singleShot(2000, &w, &MainWindow::screenshotTimerFired);
      }},
-    {"Create Slideshow...", {}, kBlocked, nullptr},
-    {"Create Video Using Audio File...", {}, kBlocked, nullptr},
+    {"Create Slideshow...", {}, kBlocked, [](MainWindow& w, QAction&) { w.createSlideshow(); }},
+    {"Create Video Using Audio File...", {}, kBlocked, [](MainWindow& w, QAction&) { w.createVideoWithAudio(); }},
     {"Batch Process Folder...", {"Ctrl+B"}, kBlocked, [](MainWindow& w, QAction&) { w.batchProcessFolder(); }},
 };
 

@@ -52,16 +52,26 @@ void drawPhoto(const TSString& path, const GrowArray<ImageMod*>& filters, const 
         return;
     IntImage rendered(place.width, place.height, IntImage::RGB, IntImage::Depth16);
     renderToOutputImage(*fitted, rendered, place.width, place.height, filters, false, nullptr);
-    if (profile && profile->manager && !profile->manager->imageProfile.empty()) {
-        const std::vector<uint8_t>& bytes = profile->manager->imageProfile;
-        TSColorManager manager(bytes.data(), bytes.size());
-        if (manager.profileKind != 2)
-            applyColorTransform(rendered, manager);
-    }
+    applyImageProfile(rendered, profile);
     pasteOver(canvas, rendered, place.x, place.y);
 }
 
 } // namespace
+
+const ImageModColorProfile* imageProfileFilter(const GrowArray<ImageMod*>& filters)
+{
+    return dynamic_cast<const ImageModColorProfile*>(findFilterByTag(filters, kColorProfileTag));
+}
+
+void applyImageProfile(IntImage& image, const ImageModColorProfile* profile)
+{
+    if (!profile || !profile->manager || profile->manager->imageProfile.empty())
+        return;
+    const std::vector<uint8_t>& bytes = profile->manager->imageProfile;
+    TSColorManager manager(bytes.data(), bytes.size());
+    if (manager.profileKind != 2) // a display profile is not the image's
+        applyColorTransform(image, manager);
+}
 
 SlideshowPlacement slideshowFit(int imageWidth, int imageHeight, int frameWidth, int frameHeight)
 {
@@ -123,7 +133,7 @@ int writeSlideshow(TSMediaSaver& saver, const TSString& path, const std::vector<
                     settings.codec))
         return kSlideshowFailed;
 
-    const auto* profile = dynamic_cast<const ImageModColorProfile*>(findFilterByTag(filters, kColorProfileTag));
+    const ImageModColorProfile* profile = imageProfileFilter(filters);
     const int framesPerImage = static_cast<int>(settings.secondsPerImage * 30.0f);
     const int total = framesPerImage * static_cast<int>(order.size());
     IntImage canvas(width, height, IntImage::RGB, IntImage::Depth8);

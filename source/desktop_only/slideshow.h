@@ -13,6 +13,8 @@
 
 class DialogWindow;
 class ImageMod;
+class ImageModColorProfile;
+class IntImage;
 class TSMediaSaver;
 
 // Where a photo lies on the frame: its fitted size and top-left corner.
@@ -34,6 +36,12 @@ SlideshowPlacement slideshowFit(int imageWidth, int imageHeight, int frameWidth,
 std::vector<int> slideshowOrder(int count, bool randomOrder, std::uint32_t seed);
 // The low 32 bits of the system clock in 100-nanosecond ticks.
 std::uint32_t slideshowSeed();
+
+// The list's colour-profile filter (searched inside compounds too), or null.
+const ImageModColorProfile* imageProfileFilter(const GrowArray<ImageMod*>& filters);
+// Runs the transform of the profile's image profile over a rendered output, unless it
+// holds none or is a display profile.
+void applyImageProfile(IntImage& image, const ImageModColorProfile* profile);
 
 struct SlideshowSettings
 {

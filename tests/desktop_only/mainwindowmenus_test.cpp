@@ -189,6 +189,8 @@ TEST(MainWindowMenus, EveryEntryHasItsTextShortcutsAndToolBlock)
     window->setToolBlockedActionsEnabled(false);
     window->setToolBlockedActionsEnabled(true);
     EXPECT_FALSE(actionTexted(*window, "Preview Video")->isEnabled());
+    EXPECT_TRUE(actionTexted(*window, "Create Slideshow...")->isEnabled());
+    EXPECT_TRUE(actionTexted(*window, "Create Video Using Audio File...")->isEnabled());
     EXPECT_TRUE(actionTexted(*window, "New Tab")->isEnabled());
 }
 

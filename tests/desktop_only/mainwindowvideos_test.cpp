@@ -1,0 +1,436 @@
+#include "mainwindow.h"
+
+#include "dialogwindow.h"
+#include "mainwindowtesting.h"
+#include "savesizewindow.h"
+#include "widgettesting.h"
+
+#include "media/tsmedialoader.h"
+#include "utilities/intimage.h"
+#include "utilities/xmlpreferences.h"
+
+#include "tessavoy_std_core/media/mediaprobe.h"
+#include "tessavoy_std_core/media/testclipwriter.h"
+#include "tessavoy_std_core/testsupport.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using Step = ModalScript::Step;
+
+// Answers modal windows by their titles, each title's answers in turn. A window whose
+// title has no answer left is left alone: the progress dialog may come and go between
+// two polls when nobody waits for it. The titles answered are kept in order.
+class AnswersByTitle
+{
+public:
+    explicit AnswersByTitle(std::vector<std::pair<std::string, Step>> steps)
+    {
+        for (auto& [title, step] : steps)
+            pending_[title].push_back(std::move(step));
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window || !window->isVisible() || window == last_.data())
+                return;
+            const std::string title = window->windowTitle().toStdString();
+            auto found = pending_.find(title);
+            if (found == pending_.end() || found->second.empty())
+                return;
+            last_ = window;
+            titles.push_back(title);
+            Step step = std::move(found->second.front());
+            found->second.erase(found->second.begin());
+            step(window);
+        });
+        poll_.start(1);
+    }
+    bool finished() const
+    {
+        for (const auto& [title, steps] : pending_)
+            if (!steps.empty())
+                return false;
+        return true;
+    }
+
+    std::vector<std::string> titles;
+
+private:
+    std::map<std::string, std::vector<Step>> pending_;
+    QPointer<QWidget> last_;
+    QTimer poll_;
+};
+
+Step chooseFiles(const fs::path& folder, const std::vector<std::string>& names)
+{
+    return [=](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        QString typed;
+        for (const std::string& name : names)
+            typed += "\"" + QString::fromStdString(name) + "\" ";
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+Step chooseFile(const std::string& path)
+{
+    return [=](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+Step settingsWithDuration(const char* seconds)
+{
+    return [=](QWidget* window) {
+        auto* field = window->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), "5");
+        field->setText(seconds);
+        QMetaObject::invokeMethod(field, "editingFinished");
+        QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+    };
+}
+
+// The options window: the size it offered kept, the new size typed when given.
+Step options(QSize& offered, QSize typed = QSize())
+{
+    return [&offered, typed](QWidget* window) {
+        auto* dialog = qobject_cast<SaveSizeWindow*>(window);
+        ASSERT_NE(dialog, nullptr);
+        offered = QSize(dialog->fWidth, dialog->fHeight);
+        EXPECT_EQ(dialog->form.extensionBox->currentText(), "h.264 (mov)");
+        if (typed.isValid()) {
+            dialog->form.widthField->setText(QString::number(typed.width()));
+            dialog->widthEdited(dialog->form.widthField->text());
+            dialog->form.heightField->setText(QString::number(typed.height()));
+            dialog->heightEdited(dialog->form.heightField->text());
+        }
+        dialog->accept();
+    };
+}
+
+// The last text of the progress dialog, read when it hides. With a frame given, presses
+// its "Cancel" once the writing has passed that frame.
+struct ProgressWatch : QObject
+{
+    Step step(int cancelAfterFrame = 0)
+    {
+        return [this, cancelAfterFrame](QWidget* window) {
+            dialog = qobject_cast<DialogWindow*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->installEventFilter(this);
+            if (cancelAfterFrame > 0) {
+                QObject::connect(&poll, &QTimer::timeout, [this, cancelAfterFrame] {
+                    if (dialog && dialog->isVisible() && frameShown() > cancelAfterFrame) {
+                        poll.stop();
+                        QTest::mouseClick(dialog->form.okButton, Qt::LeftButton);
+                    }
+                });
+                poll.start(1);
+            }
+        };
+    }
+    int frameShown() const
+    {
+        const QStringList words = lastText.isEmpty() && dialog ? dialog->form.dialogText->text().split(' ')
+                                                               : lastText.split(' ');
+        return words.size() == 5 && words[0] == "Writing" ? words[2].toInt() : 0;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == dialog.data()) {
+            lastText = dialog->form.dialogText->text();
+            buttonText = dialog->form.okButton->text();
+        }
+        return false;
+    }
+
+    QPointer<DialogWindow> dialog;
+    QString lastText;
+    QString buttonText;
+    QTimer poll;
+};
+
+int countVideoFrames(const std::string& path)
+{
+    std::unique_ptr<TSMediaLoader> loader(TSMediaLoader::create());
+    if (!loader->open(path))
+        return -1;
+    IntImage frame;
+    std::vector<int> audio;
+    int frames = 0;
+    VideoLoaderSaverTime time;
+    while (loader->readVideoFrameSkippingAudio(frame, time, audio) == kMediaDelivered)
+        frames++;
+    return frames;
+}
+
+struct SlideshowFixture
+{
+    SlideshowFixture()
+    {
+        const QSize sizes[] = {{40, 30}, {30, 40}, {64, 48}, {20, 20}};
+        for (int i = 0; i < 4; i++) {
+            names.push_back("p" + std::to_string(i) + ".jpg");
+            written = writePicture(folder.file(names.back()), sizes[i].width(), sizes[i].height(),
+                                   QColor(60 * i, 100, 200)) && written;
+        }
+        window = openWindow();
+    }
+    TempFolder folder;
+    std::vector<std::string> names;
+    bool written = true;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The wizard up to the progress dialog: the photos, the settings with the duration, a
+// 65 x 49 frame and the output's name.
+std::vector<std::pair<std::string, Step>> slideshowSteps(SlideshowFixture& f, const char* seconds, QSize& offered,
+                                                         const std::string& output, ProgressWatch* progress,
+                                                         int cancelAfterFrame = 0)
+{
+    std::vector<std::pair<std::string, Step>> steps = {
+        {"Choose Slideshow Files", acceptWindow},
+        {"Choose multiple files for slideshow", chooseFiles(f.folder.path, f.names)},
+        {"Adjust Settings", acceptWindow},
+        {"Slideshow Settings", settingsWithDuration(seconds)},
+        {"Choose Output File", acceptWindow},
+        {"Choose Save Options", options(offered, QSize(65, 49))},
+        {"Choose Output File", chooseFile(output)},
+    };
+    if (progress)
+        steps.emplace_back("Saving Video", progress->step(cancelAfterFrame));
+    return steps;
+}
+
+TEST(MainWindowVideos, ASlideshowOfFourPhotosHoldsEachForItsDurationAtThirtyFramesPerSecond)
+{
+    SlideshowFixture f;
+    ASSERT_TRUE(f.written);
+    ASSERT_TRUE(f.window);
+    QSize offered;
+    ProgressWatch progress;
+    AnswersByTitle answers(slideshowSteps(f, "2.5", offered, f.folder.file("show"), &progress));
+    f.window->createSlideshow();
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(offered, QSize(1920, 1080));
+    EXPECT_EQ(progress.lastText, "Writing frame 300 of 300");
+    EXPECT_EQ(progress.buttonText, "Cancel");
+    EXPECT_TRUE(progress.dialog.isNull()) << "the progress dialog goes with the command";
+
+    const std::string written = f.folder.file("show.mov");
+    EXPECT_EQ(std::string(appPreferences().getString("LastVidSavePathStr", "").c_str()), written);
+    const MediaProbe probe = probeMedia(written);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.video.width, probe.video.height), QSize(64, 48));
+    EXPECT_NEAR(av_q2d(probe.video.frameRate), 30.0, 0.01);
+    EXPECT_FALSE(probe.audio.present);
+    EXPECT_EQ(countVideoFrames(written), 300);
+}
+
+TEST(MainWindowVideos, CancelWhileSavingLeavesAShorterValidSlideshow)
+{
+    SlideshowFixture f;
+    ASSERT_TRUE(f.written);
+    ASSERT_TRUE(f.window);
+    QSize offered;
+    ProgressWatch progress;
+    AnswersByTitle answers(slideshowSteps(f, "5", offered, f.folder.file("cut"), &progress, 40));
+    f.window->createSlideshow();
+    EXPECT_TRUE(answers.finished());
+    const int cancelledAt = progress.frameShown();
+    EXPECT_GT(cancelledAt, 40);
+    EXPECT_LT(cancelledAt, 600);
+    EXPECT_EQ(countVideoFrames(f.folder.file("cut.mov")), cancelledAt);
+}
+
+TEST(MainWindowVideos, ASlideshowThatCannotBeWrittenSaysSoAndLeavesNothing)
+{
+    SlideshowFixture f;
+    ASSERT_TRUE(f.written);
+    ASSERT_TRUE(f.window);
+    QSize offered;
+    ShownDialog shown;
+    std::vector<std::pair<std::string, Step>> steps =
+        slideshowSteps(f, "1", offered, f.folder.file("missing/show.mp4"), nullptr);
+    steps.emplace_back("Error Saving Video", [&shown](QWidget* window) {
+        auto* dialog = qobject_cast<DialogWindow*>(window);
+        ASSERT_TRUE(dialog);
+        shown.text = dialog->form.dialogText->text();
+        shown.format = dialog->form.dialogText->textFormat();
+        dialog->accept();
+    });
+    AnswersByTitle answers(steps);
+    f.window->createSlideshow();
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(shown.text, "There was an error saving this video. (No such file or directory)");
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_FALSE(fs::exists(f.folder.file("missing")));
+}
+
+// A photo in the window and a short sound track to hold it for.
+struct StillFixture
+{
+    StillFixture()
+    {
+        const std::string photo = folder.file("photo.png");
+        window = openWindow();
+        ready = window && writePicture(photo, 80, 60) && window->openMediaFile(QString::fromStdString(photo))
+                && settleCurrent(*window);
+    }
+    // A clip of the seconds of sound; with a picture track of as long when video is set.
+    bool writeSound(const std::string& path, double seconds, const char* video = nullptr)
+    {
+        TestClipSettings clip;
+        clip.path = path;
+        clip.videoCodec = video;
+        clip.audioCodec = "pcm_s16le";
+        clip.sampleRate = 44100;
+        clip.audioSeconds = seconds;
+        clip.frames = int(seconds * 25);
+        return writeTestClip(clip);
+    }
+
+    TempFolder folder;
+    std::unique_ptr<MainWindow> window;
+    bool ready = false;
+};
+
+TEST(MainWindowVideos, AStillOverASoundTrackIsOneFramePerSecondWithTheAudio)
+{
+    StillFixture f;
+    ASSERT_TRUE(f.ready);
+    const std::string sound = f.folder.file("song.wav");
+    ASSERT_TRUE(f.writeSound(sound, 3.0));
+    QSize offered;
+    ProgressWatch progress;
+    AnswersByTitle answers({{"Choose Audio Source", acceptWindow},
+                            {"Choose Audio File", chooseFile(sound)},
+                            {"Choose Output File", acceptWindow},
+                            {"Choose Save Options", options(offered)},
+                            {"Choose Output File", chooseFile(f.folder.file("held"))},
+                            {"Saving Video", progress.step()}});
+    f.window->createVideoWithAudio();
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(offered, QSize(80, 60));
+    EXPECT_TRUE(progress.lastText.startsWith("Processing: ")) << progress.lastText.toStdString();
+    EXPECT_EQ(std::string(appPreferences().getString("LastAudioLoadDir", "").c_str()), sound);
+
+    const std::string written = f.folder.file("held.mov");
+    const MediaProbe probe = probeMedia(written);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.video.width, probe.video.height), QSize(80, 60));
+    ASSERT_TRUE(probe.audio.present);
+    EXPECT_NEAR(probe.audio.seconds, 3.0, 0.1);
+    EXPECT_GE(probe.video.seconds + 1.0, probe.audio.seconds) << "the picture covers the sound";
+    const int frames = countVideoFrames(written);
+    EXPECT_GE(frames, 3);
+    EXPECT_LE(frames, 4);
+}
+
+TEST(MainWindowVideos, AStillNeedsAPictureAndASourceWithSound)
+{
+    TempFolder folder;
+    {
+        auto empty = openWindow();
+        ASSERT_TRUE(empty);
+        ShownDialog shown;
+        acceptNextDialog(shown);
+        empty->createVideoWithAudio();
+        EXPECT_EQ(shown.title, "File Not Loaded");
+    }
+    StillFixture f;
+    ASSERT_TRUE(f.ready);
+    TestClipSettings silent;
+    silent.path = f.folder.file("silent.mp4");
+    ASSERT_TRUE(writeTestClip(silent));
+    QString failedText;
+    QString errorText;
+    const auto text = [](QString& into) {
+        return [&into](QWidget* window) {
+            into = qobject_cast<DialogWindow*>(window)->form.dialogText->text();
+            acceptWindow(window);
+        };
+    };
+    AnswersByTitle answers({{"Choose Audio Source", acceptWindow},
+                            {"Choose Audio File", chooseFile(silent.path)},
+                            {"Loading Audio Failed", text(failedText)},
+                            {"Error Saving Video", text(errorText)}});
+    f.window->createVideoWithAudio();
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(answers.titles.back(), "Error Saving Video");
+    EXPECT_EQ(failedText, "The file chosen for the audio track failed to load or has no audio track included.");
+    EXPECT_TRUE(errorText.startsWith("There was an error saving this video. You may need to use a different source "
+                                     "file for the audio track."))
+        << errorText.toStdString();
+    EXPECT_EQ(std::string(appPreferences().getString("LastAudioLoadDir", "").c_str()), silent.path);
+}
+
+TEST(MainWindowVideos, AStillVideoOntoItsAudioSourceIsRefusedBeforeWriting)
+{
+    StillFixture f;
+    ASSERT_TRUE(f.ready);
+    const std::string sound = f.folder.file("song.mov");
+    ASSERT_TRUE(f.writeSound(sound, 2.0, "mpeg4"));
+    const std::string before = testsupport::readFile(sound);
+    QSize offered;
+    ShownDialog shown;
+    AnswersByTitle answers({{"Choose Audio Source", acceptWindow},
+                            {"Choose Audio File", chooseFile(sound)},
+                            {"Choose Output File", acceptWindow},
+                            {"Choose Save Options", options(offered)},
+                            {"Choose Output File",
+                             [&](QWidget* window) {
+                                 // The file dialog asks before it names an existing file.
+                                 answerNextModal<QMessageBox>([&](QMessageBox* box) {
+                                     acceptNextDialog(shown);
+                                     box->button(QMessageBox::Yes)->click();
+                                 });
+                                 chooseFile(sound)(window);
+                             }}});
+    f.window->createVideoWithAudio();
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(shown.title, "Can't Save Over Video");
+    EXPECT_EQ(testsupport::readFile(sound), before);
+}
+
+TEST(MainWindowVideos, TheFileMenuStartsBoth)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    const auto trigger = [&](const char* text) {
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == text && action->isEnabled())
+                return action->trigger(), true;
+        return false;
+    };
+    AnswersByTitle answers({{"Choose Slideshow Files", acceptWindow},
+                            {"Choose multiple files for slideshow", rejectWindow},
+                            {"File Not Loaded", acceptWindow}});
+    EXPECT_TRUE(trigger("Create Slideshow..."));
+    EXPECT_TRUE(trigger("Create Video Using Audio File..."));
+    EXPECT_TRUE(answers.finished());
+    EXPECT_EQ(answers.titles.size(), 3u);
+}
+
+} // namespace
