@@ -1,11 +1,14 @@
 // The default presets compiled into the program: every document reads cleanly and
 // changes a photo, no two of a section look alike, and the black-and-white sections
-// give grey.
+// give grey; the sections of film stocks, old pictures and frames are built on the
+// film looks and borders.
 
 #include "filters/engine/filtercatalogue.h"
 #include "filters/engine/filterdocument.h"
 #include "filters/engine/filterregistry.h"
 #include "filters/engine/outputrender.h"
+#include "filters/looks/imagemodborder.h"
+#include "filters/looks/imagemodstyle.h"
 #include "filters/utility/filterfiles.h"
 #include "utilities/filterarchive.h"
 #include "utilities/floatimage.h"
@@ -83,6 +86,43 @@ const char* const kSections[] = {"Color Essentials", "Portrait", "Film Tone", "L
     "Film Stock Motion", "B+W Films", "Vintage", "Mattes", "Summer Flares", "Pop Art", "Architecture",
     "Film Stock Still", "Film Grain"};
 
+// How many presets of a section hold a film look or a border.
+enum Share
+{
+    kNone,
+    kSome,
+    kEvery,
+};
+
+struct SectionKind
+{
+    const char* section;
+    Share looks;
+    Share borders;
+};
+
+const SectionKind kBuiltOnLooksOrBorders[] = {
+    {"Film Stock Still", kEvery, kNone},
+    {"Film Stock Motion", kEvery, kNone},
+    {"B+W Films", kSome, kNone},
+    {"Vintage", kEvery, kSome},
+    {"Mattes", kSome, kNone},
+    {"Film Techniques", kSome, kNone},
+    {"Toolkits", kNone, kSome},
+    {"Classic Photography", kNone, kSome},
+};
+
+template <typename Kind>
+bool holds(const GrowArray<ImageMod*>& filters)
+{
+    return std::any_of(filters.begin(), filters.end(), [](const ImageMod* f) { return dynamic_cast<const Kind*>(f); });
+}
+
+bool shareHolds(Share share, int holding, int presets)
+{
+    return share == kNone || (share == kSome ? holding > 0 : holding == presets);
+}
+
 TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
 {
     testsupport::TempFolder temp;
@@ -106,6 +146,7 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
     for (const char* section : kSections) {
         const bool blackAndWhite = std::strstr(section, "B+W") != nullptr;
         std::map<std::string, Rendered> looks;
+        int withLook = 0, withBorder = 0;
         for (const auto& entry : fs::directory_iterator(presets + section)) {
             const std::string name = entry.path().filename().string();
             SCOPED_TRACE(std::string(section) + "/" + name);
@@ -115,6 +156,8 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
             EXPECT_EQ(status, kDocumentRead);
             EXPECT_GT(filters.count, 0);
             const Rendered look = render(photo, filters);
+            withLook += holds<ImageModStyle>(filters);
+            withBorder += holds<ImageModBorder>(filters);
             for (ImageMod* f : filters)
                 delete f;
             EXPECT_FALSE(look == plain) << "leaves the photo as it was";
@@ -126,6 +169,13 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
             looks[name] = look;
         }
         EXPECT_GE(looks.size(), 5u) << section;
+        for (const SectionKind& kind : kBuiltOnLooksOrBorders)
+            if (std::strcmp(kind.section, section) == 0) {
+                const int count = static_cast<int>(looks.size());
+                EXPECT_TRUE(shareHolds(kind.looks, withLook, count)) << section << ": " << withLook << " with a look";
+                EXPECT_TRUE(shareHolds(kind.borders, withBorder, count))
+                    << section << ": " << withBorder << " with a border";
+            }
     }
 }
 
