@@ -6,6 +6,7 @@
 #include "screendevicepixelratio.h"
 #include "stylesheets.h"
 #include "utilities/sampleconvert.h"
+#include "wheeledit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -309,9 +310,7 @@ void ColorChooserWidget::wheelEvent(QWheelEvent* event)
     wheelHorizontal += float(event->angleDelta().x());
     wheelVertical += float(event->angleDelta().y());
     wheelPointer = event->position().toPoint();
-    if (!scrollTimer->isActive())
-        scrollTimer->start(30);
-    event->accept();
+    gatherWheelSteps(event, scrollTimer);
 }
 
 void ColorChooserWidget::scrollTimerFired()
@@ -334,9 +333,7 @@ void ColorChooserWidget::scrollTimerFired()
         updateRgbFields();
     }
     wheelHorizontal = wheelVertical = 0;
-    scrollIdle = false;
-    scrollFinishTimer->stop();
-    scrollFinishTimer->start(1000);
+    holdWheelEditOpen(scrollIdle, scrollFinishTimer);
     emit colorChanged(this);
     update();
 }

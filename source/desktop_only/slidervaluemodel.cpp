@@ -64,11 +64,16 @@ QString SliderValueModel::maximumText() const
     return QString::number(mapToShownRange ? shownMaximum : maximum, 'g', 6);
 }
 
-float SliderValueModel::wheelStep(float width) const
+void SliderValueModel::gatherWheel(int angleX, int angleY)
 {
-    if (!(width > 0.0f))
-        return 0.0f;
-    return (maximum - minimum) * wheelAccumulator / (10.0f * width);
+    wheelAccumulator += float(angleY - angleX);
+}
+
+float SliderValueModel::takeWheelValue(float width)
+{
+    const float step = width > 0.0f ? (maximum - minimum) * wheelAccumulator / (10.0f * width) : 0.0f;
+    wheelAccumulator = 0;
+    return value + step;
 }
 
 bool SliderValueModel::recentreWindow()

@@ -41,9 +41,11 @@ struct SliderValueModel
     // The range-end labels: "-" and "+" when extendable, else the (shown) range's ends.
     QString minimumText() const;
     QString maximumText() const;
-    // The value change the gathered wheel steps make on a control `width` pixels wide
-    // (none without width).
-    float wheelStep(float width) const;
+    // Adds a wheel event's steps (QWheelEvent::angleDelta): up and left raise the value.
+    void gatherWheel(int angleX, int angleY);
+    // The value the gathered wheel steps lead to on a control `width` pixels wide (the
+    // value itself without width); the gathering starts again.
+    float takeWheelValue(float width);
     // Moves an extendable range window (and the shown range with it) so that the value
     // sits in its middle; the window keeps its width. Returns whether it is extendable.
     bool recentreWindow();

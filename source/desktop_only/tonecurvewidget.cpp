@@ -5,6 +5,7 @@
 #include "screendevicepixelratio.h"
 #include "utilities/colormath.h"
 #include "utilities/sampleconvert.h"
+#include "wheeledit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -272,9 +273,7 @@ void ToneCurveWidget::wheelEvent(QWheelEvent* event)
 {
     wheelHorizontal += float(event->angleDelta().x());
     wheelVertical += float(event->angleDelta().y());
-    if (!scrollTimer->isActive())
-        scrollTimer->start(30);
-    event->accept();
+    gatherWheelSteps(event, scrollTimer);
 }
 
 void ToneCurveWidget::scrollTimerFired()
@@ -295,9 +294,7 @@ void ToneCurveWidget::scrollTimerFired()
         emit curveChanged(this);
     }
     wheelHorizontal = wheelVertical = 0;
-    scrollIdle = false;
-    scrollFinishTimer->stop();
-    scrollFinishTimer->start(1000);
+    holdWheelEditOpen(scrollIdle, scrollFinishTimer);
 }
 
 void ToneCurveWidget::scrollFinishTimerFired()

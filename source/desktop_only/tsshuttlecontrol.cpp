@@ -3,6 +3,7 @@
 #include "ownedtimer.h"
 #include "platform/numbertext.h"
 #include "utilities/sampleconvert.h"
+#include "wheeledit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -263,22 +264,17 @@ void TSShuttleControl::mouseReleaseEvent(QMouseEvent*)
 
 void TSShuttleControl::wheelEvent(QWheelEvent* event)
 {
-    wheelAccumulator += float(event->angleDelta().y() - event->angleDelta().x());
-    if (!scrollTimer->isActive())
-        scrollTimer->start(30);
-    event->accept();
+    gatherWheel(event->angleDelta().x(), event->angleDelta().y());
+    gatherWheelSteps(event, scrollTimer);
 }
 
 void TSShuttleControl::scrollTimerFired()
 {
     if (scrollIdle)
         emit editingStarted(this);
-    setValue(value + wheelStep(controlWidth), true);
-    wheelAccumulator = 0;
+    setValue(takeWheelValue(controlWidth), true);
     recenterRange();
-    scrollIdle = false;
-    scrollFinishTimer->stop();
-    scrollFinishTimer->start(1000);
+    holdWheelEditOpen(scrollIdle, scrollFinishTimer);
 }
 
 void TSShuttleControl::scrollFinishTimerFired()

@@ -1,6 +1,7 @@
 #include "tsslider.h"
 
 #include "ownedtimer.h"
+#include "wheeledit.h"
 #include "filters/engine/imagemodvariable.h"
 #include "utilities/sampleconvert.h"
 
@@ -165,10 +166,8 @@ void TSSlider::mouseReleaseEvent(QMouseEvent*)
 
 void TSSlider::wheelEvent(QWheelEvent* event)
 {
-    wheelAccumulator += float(event->angleDelta().y() - event->angleDelta().x());
-    if (!scrollTimer->isActive())
-        scrollTimer->start(30);
-    event->accept();
+    gatherWheel(event->angleDelta().x(), event->angleDelta().y());
+    gatherWheelSteps(event, scrollTimer);
 }
 
 void TSSlider::scrollTimerFired()
@@ -176,13 +175,10 @@ void TSSlider::scrollTimerFired()
     if (scrollIdle)
         emit editingStarted(this);
     // A slider without width has no scale for the wheel: nothing moves.
-    setValue(value + wheelStep(controlWidth));
+    setValue(takeWheelValue(controlWidth));
     emit sliderChanged(this);
-    wheelAccumulator = 0;
     recenterRange();
-    scrollIdle = false;
-    scrollFinishTimer->stop();
-    scrollFinishTimer->start(1000);
+    holdWheelEditOpen(scrollIdle, scrollFinishTimer);
 }
 
 void TSSlider::scrollFinishTimerFired()
