@@ -202,12 +202,5 @@ BENCHMARK(BM_UndoRectangleSwap2000)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete sharedDisplay;
-    return 0;
+    return runOffscreenBenchmarks<QApplication>(argc, argv, {}, [] { delete sharedDisplay; });
 }

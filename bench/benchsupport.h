@@ -10,6 +10,8 @@
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -191,4 +194,24 @@ inline IntImage benchPhotoImage()
             p[2] = static_cast<std::uint16_t>(((x * 7 + y * 13) % 256) * 257);
         }
     return image;
+}
+
+// The main of the benchmarks that run widgets: an application of the given kind on the
+// offscreen platform (unless the environment names another), then every benchmark.
+// setUp runs once the application exists, tearDown before it goes.
+template <typename Application>
+int runOffscreenBenchmarks(int argc, char** argv, const std::function<void()>& setUp = {},
+                           const std::function<void()>& tearDown = {})
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    if (setUp)
+        setUp();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (tearDown)
+        tearDown();
+    return 0;
 }
