@@ -64,6 +64,7 @@ void encodeThroughVideoSaver(benchmark::State& state)
 {
     VideoTestFolder folder;
     const int n = frameCount();
+    frames(); // made before the clock, as the baseline's are
     for (auto _ : state) {
         VideoSaverWindows saver;
         if (!saver.open(folder.path("saver.mp4").c_str(), kWidth, kHeight, kFrameRate, 0, false, 44100, kQuality, 1,

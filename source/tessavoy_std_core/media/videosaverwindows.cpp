@@ -90,8 +90,9 @@ namespace {
 
 // The YUY2 formulas of rgbPairToYuy2 over rows of planar samples: the same double
 // arithmetic on the same float inputs, stored as yuy2Sample stores it (to single
-// precision, limited to 0..255, truncated), in loops that vectorise.
-inline std::uint8_t toSample(double v)
+// precision, limited to 0..255, truncated), in loops that vectorise. The row helpers
+// are always inlined, so that they are built for each processor of convertRowPair.
+[[gnu::always_inline]] inline std::uint8_t toSample(double v)
 {
     return static_cast<std::uint8_t>(clampFloat(static_cast<float>(v), 0.0f, 255.0f));
 }
@@ -102,7 +103,7 @@ struct RowPlanes
 {
     explicit RowPlanes(int width) : r(width), g(width), b(width) {}
 
-    void load(const FloatImage& image, int y)
+    [[gnu::always_inline]] inline void load(const FloatImage& image, int y)
     {
         const int width = static_cast<int>(r.size());
         int inside = 0;
@@ -128,7 +129,7 @@ struct RowPlanes
     }
 
     template <int Channels>
-    void split(const float* __restrict p, int n)
+    [[gnu::always_inline]] inline void split(const float* __restrict p, int n)
     {
         float* __restrict rr = r.data();
         float* __restrict gg = g.data();
@@ -143,7 +144,7 @@ struct RowPlanes
     std::vector<float> r, g, b;
 };
 
-void lumaRow(const RowPlanes& p, std::uint8_t* __restrict out)
+[[gnu::always_inline]] inline void lumaRow(const RowPlanes& p, std::uint8_t* __restrict out)
 {
     const int width = static_cast<int>(p.r.size());
     const float* __restrict r = p.r.data();
@@ -154,7 +155,7 @@ void lumaRow(const RowPlanes& p, std::uint8_t* __restrict out)
 }
 
 // U and V of the first pixel of each pair of one row.
-void chromaRow(const RowPlanes& p, int pairs, std::uint8_t* __restrict u, std::uint8_t* __restrict v)
+[[gnu::always_inline]] inline void chromaRow(const RowPlanes& p, int pairs, std::uint8_t* __restrict u, std::uint8_t* __restrict v)
 {
     const float* __restrict r = p.r.data();
     const float* __restrict g = p.g.data();
@@ -166,7 +167,7 @@ void chromaRow(const RowPlanes& p, int pairs, std::uint8_t* __restrict u, std::u
 }
 
 // (a + b + 1) / 2, the chroma of a pair of rows.
-void averageRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int n, std::uint8_t* __restrict out)
+[[gnu::always_inline]] inline void averageRows(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, int n, std::uint8_t* __restrict out)
 {
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) >> 1);
@@ -184,9 +185,9 @@ struct PairScratch
     std::vector<std::uint8_t> chroma;
 };
 
-// Row pair r of the picture; built also for processors with AVX2 (the same operations
-// on wider registers), chosen when the program starts.
-__attribute__((target_clones("avx2", "default"))) void convertRowPair(const FloatImage& image,
+// Row pair r of the picture; built also for processors with AVX-512 and with AVX2 (the
+// same operations on wider registers), chosen when the program starts.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void convertRowPair(const FloatImage& image,
                                                                        const MediaSinkPicture& picture, int r,
                                                                        PairScratch& s)
 {
@@ -256,7 +257,7 @@ bool VideoSaverWindows::writeVideoFrame(const FloatImage& image, VideoLoaderSave
     MediaSinkPicture picture;
     if (!fWriter.videoPicture(picture))
         return false;
-    // x264 keeps every core busy with its own threads; a few convert the next frame.
+    // x264's threads encode the frames before this one meanwhile; a few convert it.
     static ParallelShare conversion(kConversionThreads);
     conversion.run([&] { floatImageToYuv420(image, picture); });
     return fWriter.writeVideoPicture(time.value, time.timescale);

@@ -16,7 +16,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +64,15 @@ std::string avErrorText(int status)
     return text;
 }
 
+// Work for the encoder thread, done in the order the calls came: a picture to send, or
+// audio (pairs of silence, then samples).
+struct EncoderJob
+{
+    AVFrame* picture = nullptr;
+    std::int64_t silence = 0;
+    std::vector<std::int16_t> samples;
+};
+
 } // namespace
 
 struct MediaSinkWriter::Session
@@ -65,11 +80,24 @@ struct MediaSinkWriter::Session
     std::unique_ptr<ReplacementFile> file;
     AVFormatContext* muxer = nullptr;
     AVPacket* packet = nullptr;
+
+    // The encoders and the muxer run on a thread of their own, so that the caller makes
+    // the next picture while x264 takes the last one (its call blocks until one of its
+    // frame threads is free). The caller fills one of two pictures while the other is
+    // sent; a failure on that thread is reported by the calls after it.
+    std::thread worker;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<EncoderJob> jobs; // the first one leaves when it is done
+    bool stopping = false;
     bool failed = false;
+    std::string reason; // why it failed, for the caller's thread
 
     AVCodecContext* video = nullptr;
     AVStream* videoStream = nullptr;
-    AVFrame* picture = nullptr;
+    AVFrame* pictures[2] = {};
+    bool sending[2] = {}; // queued or being sent
+    int filling = 0;      // the picture videoPicture hands out
     int sourceRowBytes = 0;
     std::int64_t frameTicks = 1; // one frame in ticks of the video time base
     std::int64_t lastVideoTime = std::numeric_limits<std::int64_t>::min();
@@ -88,9 +116,11 @@ struct MediaSinkWriter::Session
 
     ~Session()
     {
+        stopWorker();
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        av_frame_free(&picture);
+        av_frame_free(&pictures[0]);
+        av_frame_free(&pictures[1]);
         av_frame_free(&sound);
         av_packet_free(&packet);
         swr_free(&resampler);
@@ -107,9 +137,96 @@ struct MediaSinkWriter::Session
     // Every later call fails at once; the reason is FFmpeg's words for the status.
     bool fail(int status = 0)
     {
+        const std::string text = status < 0 ? avErrorText(status) : "the video encoder failed";
+        setFailureReason(text);
+        std::lock_guard<std::mutex> held(lock);
+        if (!failed)
+            reason = text;
         failed = true;
-        setFailureReason(status < 0 ? avErrorText(status) : "the video encoder failed");
         return false;
+    }
+
+    // False once anything has failed, with the reason recorded on the calling thread.
+    bool usable()
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (failed)
+            setFailureReason(reason);
+        return !failed;
+    }
+
+    bool startWorker()
+    {
+        try {
+            worker = std::thread([this] { runJobs(); });
+        } catch (const std::system_error&) {
+            setFailureReason("no thread for the encoder");
+            return false;
+        }
+        return true;
+    }
+
+    // Drops the jobs not begun and waits for the one in progress.
+    void stopWorker()
+    {
+        if (!worker.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+    // Waits until every job queued is done.
+    void drain()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return jobs.empty(); });
+    }
+
+    void post(EncoderJob job)
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            jobs.push_back(std::move(job));
+        }
+        changed.notify_all();
+    }
+
+    void runJobs()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [&] { return stopping || !jobs.empty(); });
+            if (stopping)
+                return;
+            // Appending to a deque leaves references to its elements valid.
+            const EncoderJob& job = jobs.front();
+            if (!failed) {
+                held.unlock();
+                perform(job);
+                held.lock();
+            }
+            for (int i = 0; i < 2; ++i)
+                if (job.picture && job.picture == pictures[i])
+                    sending[i] = false;
+            jobs.pop_front();
+            changed.notify_all();
+        }
+    }
+
+    bool perform(const EncoderJob& job)
+    {
+        if (job.picture)
+            return encode(video, videoStream, job.picture);
+        static const std::int16_t silence[2 * kSilenceBlock] = {};
+        for (std::int64_t gap = job.silence; gap > 0; gap -= static_cast<std::int64_t>(kSilenceBlock))
+            if (!resample(silence, static_cast<std::size_t>(std::min<std::int64_t>(gap, kSilenceBlock)))
+                || !encodeFifo(false))
+                return false;
+        return job.samples.empty() || (resample(job.samples.data(), job.samples.size() / 2) && encodeFifo(false));
     }
 
     // Sends a frame (null: the end) and writes every packet the encoder gives back.
@@ -173,13 +290,17 @@ struct MediaSinkWriter::Session
         videoStream->avg_frame_rate = video->framerate;
         frameTicks = format.frameRateDenominator;
         sourceRowBytes = format.width / 2 * 4;
-        picture = av_frame_alloc();
-        if (!picture)
-            return false;
-        picture->format = video->pix_fmt;
-        picture->width = video->width;
-        picture->height = video->height;
-        return av_frame_get_buffer(picture, 0) >= 0;
+        for (AVFrame*& picture : pictures) {
+            picture = av_frame_alloc();
+            if (!picture)
+                return false;
+            picture->format = video->pix_fmt;
+            picture->width = video->width;
+            picture->height = video->height;
+            if (av_frame_get_buffer(picture, 0) < 0)
+                return false;
+        }
+        return true;
     }
 
     bool openAudio(const MediaSinkAudioFormat& format)
@@ -262,9 +383,10 @@ struct MediaSinkWriter::Session
         return true;
     }
 
+    // After the worker has stopped.
     bool complete()
     {
-        if (failed)
+        if (!usable())
             return false;
         if (audio && (!resample(nullptr, 0) || !encodeFifo(true) || !encode(audio, audioStream, nullptr)))
             return false;
@@ -330,6 +452,8 @@ bool MediaSinkWriter::begin(const std::string& path, const MediaSinkVideoFormat&
         return s->fail(status);
     if (const int status = avformat_write_header(s->muxer, nullptr); status < 0)
         return s->fail(status);
+    if (!s->startWorker())
+        return false;
     session = std::move(s);
     return true;
 }
@@ -342,11 +466,15 @@ bool MediaSinkWriter::isWriting() const
 bool MediaSinkWriter::videoPicture(MediaSinkPicture& picture)
 {
     Session* s = session.get();
-    if (!s || s->failed)
+    if (!s || !s->usable())
         return false;
-    if (const int status = av_frame_make_writable(s->picture); status < 0)
+    {
+        std::unique_lock<std::mutex> held(s->lock);
+        s->changed.wait(held, [&] { return !s->sending[s->filling]; });
+    }
+    AVFrame* p = s->pictures[s->filling];
+    if (const int status = av_frame_make_writable(p); status < 0)
         return s->fail(status);
-    AVFrame* p = s->picture;
     picture.y = p->data[0];
     picture.u = p->data[1];
     picture.v = p->data[2];
@@ -361,7 +489,7 @@ bool MediaSinkWriter::videoPicture(MediaSinkPicture& picture)
 bool MediaSinkWriter::writeVideoPicture(std::int64_t timeValue, std::int64_t timescale)
 {
     Session* s = session.get();
-    if (!s || s->failed || timescale <= 0)
+    if (!s || timescale <= 0 || !s->usable())
         return false;
     const std::int64_t pts = av_rescale_rnd(timeValue, s->video->time_base.den, timescale,
         static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
@@ -369,9 +497,18 @@ bool MediaSinkWriter::writeVideoPicture(std::int64_t timeValue, std::int64_t tim
         setFailureReason("a frame at or before the previous frame's time");
         return false; // refused, the file goes on
     }
-    s->picture->pts = pts;
+    AVFrame* picture = s->pictures[s->filling];
+    picture->pts = pts;
     s->lastVideoTime = pts;
-    return s->encode(s->video, s->videoStream, s->picture);
+    {
+        std::lock_guard<std::mutex> held(s->lock);
+        s->sending[s->filling] = true;
+    }
+    s->filling ^= 1;
+    EncoderJob job;
+    job.picture = picture;
+    s->post(std::move(job));
+    return true;
 }
 
 bool MediaSinkWriter::writeVideo(const std::uint8_t* yuy2, std::int64_t timeValue, std::int64_t timescale)
@@ -406,7 +543,7 @@ bool MediaSinkWriter::writeAudio(const std::int16_t* samples, std::size_t frames
     std::int64_t timescale)
 {
     Session* s = session.get();
-    if (!s || s->failed || !s->audio || timescale <= 0 || (frames > 0 && !samples))
+    if (!s || !s->audio || timescale <= 0 || (frames > 0 && !samples) || !s->usable())
         return false;
     if (frames == 0)
         return true;
@@ -426,23 +563,17 @@ bool MediaSinkWriter::writeAudio(const std::int16_t* samples, std::size_t frames
         s->audioStarted = true;
         s->inputNext = position;
         s->outputStart = av_rescale_rnd(position, s->outputRate, s->inputRate, AV_ROUND_NEAR_INF);
-    } else if (position > s->inputNext) {
-        std::int64_t gap = position - s->inputNext;
-        if (gap > kMaxAudioGapSeconds * s->inputRate)
-            return false;
-        static const std::int16_t silence[2 * kSilenceBlock] = {};
-        while (gap > 0) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(gap, kSilenceBlock));
-            if (!s->resample(silence, n) || !s->encodeFifo(false))
-                return false;
-            gap -= static_cast<std::int64_t>(n);
-            s->inputNext += static_cast<std::int64_t>(n);
-        }
     }
-    if (!s->resample(samples, frames))
-        return false;
-    s->inputNext += static_cast<std::int64_t>(frames);
-    return s->encodeFifo(false);
+    EncoderJob job;
+    if (position > s->inputNext) {
+        job.silence = position - s->inputNext;
+        if (job.silence > kMaxAudioGapSeconds * s->inputRate)
+            return false;
+    }
+    job.samples.assign(samples, samples + 2 * frames);
+    s->inputNext += job.silence + static_cast<std::int64_t>(frames);
+    s->post(std::move(job));
+    return true;
 }
 
 bool MediaSinkWriter::finish()
@@ -451,6 +582,8 @@ bool MediaSinkWriter::finish()
         setFailureReason("no video is being written");
         return false;
     }
+    session->drain();
+    session->stopWorker();
     const bool ok = session->complete();
     session.reset();
     return ok;

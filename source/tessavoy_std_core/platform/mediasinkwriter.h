@@ -11,6 +11,11 @@
 // failure of the encoder or the file every later call fails at once. Every failure
 // sets the failure reason (platform/failurereason.h): the system's or FFmpeg's words
 // for a file that cannot be written ("No space left on device").
+//
+// The encoders and the file are worked on a thread of the writer's own, in the order
+// of the calls: a frame or audio chunk accepted is encoded while the caller makes the
+// next, and a failure while encoding it is reported by the calls after it (at the
+// latest by finish()). The caller fills one picture while the one before is encoded.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,12 +70,12 @@ public:
     bool isWriting() const;
 
     // One frame of (width / 2) * height * 4 bytes. False when a frame at or before the
-    // previous frame's time, or when the encoder or the file fails.
+    // previous frame's time, or once the encoder or the file has failed.
     bool writeVideo(const std::uint8_t* yuy2, std::int64_t timeValue, std::int64_t timescale);
 
     // The same without YUY2: videoPicture hands out the next picture to fill (false when
-    // nothing is being written or the encoder failed), writeVideoPicture sends it with
-    // the checks of writeVideo.
+    // nothing is being written or the encoder failed; it waits while that picture is
+    // still being encoded), writeVideoPicture sends it with the checks of writeVideo.
     bool videoPicture(MediaSinkPicture& picture);
     bool writeVideoPicture(std::int64_t timeValue, std::int64_t timescale);
 
