@@ -158,6 +158,7 @@ void MainWindow::createSlideshow()
     const GrowArray<ImageMod*> filters =
         currentAdjustments ? currentDocument().fTray->filtersForRendering(false, true) : GrowArray<ImageMod*>();
     const std::vector<int> sequence = slideshowOrder(int(photos.size()), randomOrder, slideshowSeed());
+    clearFailureReason();
     const int result = writeSlideshow(*saver, target.path, photos, sequence, filters, settings, *progress);
     const std::string reason = failureReason();
     saver.reset();
@@ -230,6 +231,7 @@ void MainWindow::createVideoWithAudio()
     }
 
     std::unique_ptr<DialogWindow> progress = showSavingProgress(this);
+    clearFailureReason();
     const int result = picture.width == pictureWidth && picture.height == pictureHeight && sized
                            ? writeStillWithAudio(*saver, *loader, target.path, picture,
                                                  static_cast<float>(target.quality) / 100.0f, target.codec, *progress)

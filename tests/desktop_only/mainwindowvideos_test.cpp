@@ -6,6 +6,7 @@
 #include "widgettesting.h"
 
 #include "media/tsmedialoader.h"
+#include "platform/failurereason.h"
 #include "utilities/intimage.h"
 #include "utilities/xmlpreferences.h"
 
@@ -361,6 +362,7 @@ TEST(MainWindowVideos, AStillNeedsAPictureAndASourceWithSound)
     }
     StillFixture f;
     ASSERT_TRUE(f.ready);
+    setFailureReason("Permission denied");
     TestClipSettings silent;
     silent.path = f.folder.file("silent.mp4");
     ASSERT_TRUE(writeTestClip(silent));
@@ -380,9 +382,9 @@ TEST(MainWindowVideos, AStillNeedsAPictureAndASourceWithSound)
     EXPECT_TRUE(answers.finished());
     EXPECT_EQ(answers.titles.back(), "Error Saving Video");
     EXPECT_EQ(failedText, "The file chosen for the audio track failed to load or has no audio track included.");
-    EXPECT_TRUE(errorText.startsWith("There was an error saving this video. You may need to use a different source "
-                                     "file for the audio track."))
-        << errorText.toStdString();
+    // The file opened: no reason of an earlier failure is added.
+    EXPECT_EQ(errorText, "There was an error saving this video. You may need to use a different source file for the "
+                         "audio track.");
     EXPECT_EQ(std::string(appPreferences().getString("LastAudioLoadDir", "").c_str()), silent.path);
 }
 
