@@ -7,6 +7,7 @@
 #include "filters/utility/filterfiles.h"
 #include "filters/utility/imagemodlut3d.h"
 #include "platform/failurereason.h"
+#include "pluginrequestreader.h"
 #include "presetlists.h"
 #include "traywidget.h"
 #include "tspanelitemlistbutton.h"
@@ -25,9 +26,13 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -157,6 +162,76 @@ TEST_F(WindowWithHome, PluginAnswersCarryTheLastId)
     EXPECT_EQ(out, "pluginreturn -clearmods -id NULLID\npluginreturn -filter " + reply
                        + " -id 7\npluginreturn -filter " + reply + " -id 7\n");
     EXPECT_TRUE(fs::is_regular_file(reply));
+
+    // A reply that cannot be written: no answer line, and the user is told.
+    ShownDialog shown;
+    testing::internal::CaptureStdout();
+    {
+        const testsupport::ScopedFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active);
+        acceptNextDialog(shown);
+        window->sendToPluginHost();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(shown.title, "Filter Save Error");
+    EXPECT_EQ(shown.text.toStdString(), "The filter could not be written to " + reply + ": File too large");
+}
+
+// A window in plug-in mode with its own channel, fed through a pipe as the host feeds
+// standard input.
+class PluginModeWindow : public WindowWithHome
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(home.path.empty());
+        fs::create_directories(home.path / ".config");
+        fs::create_directories(home.path / "run");
+        window = std::make_unique<MainWindow>(nullptr, QString(), true);
+        ASSERT_NE(window->fPluginChannel, nullptr);
+    }
+
+    // Runs the window's reader over the text until its end and every request was handled.
+    void feed(const std::string& text)
+    {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            pluginStdinReader(window->fPluginChannel, ends[0]);
+            done = true;
+        });
+        ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(ends[1]);
+        while (!done || window->fPluginChannel->pending() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        reader.join();
+        ::close(ends[0]);
+    }
+};
+
+TEST_F(PluginModeWindow, RequestsReachTheTrayAndTheAnswerCarriesTheirId)
+{
+    writeExposure(home.file("a b.tlf"), 1.3f);
+    const std::string reply = home.file("run") + "/org.tindralux/" + kPluginReplyFileName;
+    testing::internal::CaptureStdout();
+    feed("pluginrequestedit -filter \"" + home.file("a b.tlf") + "\" -id 7\n");
+    EXPECT_EQ(titles(trayFilters()), std::vector<std::string>{"Exposure"});
+    EXPECT_STREQ(tray().displayName().c_str(), "a b.tlf");
+    EXPECT_STREQ(window->fPluginRequestId.c_str(), "7");
+    window->sendToPluginHost();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("pluginreturn -filter " + reply + " -id 7\n"), std::string::npos) << out;
+    ASSERT_NE(out.find("PLUGIN DONE LOOKING"), std::string::npos) << out;
+    EXPECT_EQ(out.find("PLUGIN DONE LOOKING"), out.rfind("PLUGIN DONE LOOKING")) << "closing lines once";
+
+    // A request of only an id empties the tray.
+    testing::internal::CaptureStdout();
+    feed("pluginrequestedit -id 9\n");
+    EXPECT_EQ(trayFilters().count, 0);
+    window->sendToPluginHost();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("pluginreturn -clearmods -id 9\n"), std::string::npos) << out;
 }
 
 TEST_F(WindowWithHome, TheTabHoldsTheDefaultsInTheirSections)
@@ -308,6 +383,9 @@ TEST_F(WindowWithPresets, SessionPresetsKeepCounting)
     window->addSessionPreset();
     EXPECT_EQ(shown.title, "Session Preset");
     window->addSessionPreset();
+    const std::vector<std::string> made = titles(window->fToolPanel->presetImageMods());
+    EXPECT_EQ(std::vector<std::string>(made.begin(), made.begin() + 2),
+        (std::vector<std::string>{"Session Preset 1", "Session Preset 2"}));
     // An open quicklook, which holds the presets' filters, closes first.
     window->fPresetsQuicklook->show();
     answerNextModal<DialogWindow>([](DialogWindow* dialog) { dialog->accept(); });

@@ -10,6 +10,7 @@
 #include "filters/looks/imagemodborder.h"
 #include "filters/looks/imagemodstyle.h"
 #include "filters/utility/filterfiles.h"
+#include "media/multiimageloadersaver.h"
 #include "utilities/filterarchive.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
@@ -128,6 +129,7 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
     testsupport::TempFolder temp;
     const std::string presets = temp.file("Presets/");
     ASSERT_TRUE(installFilterBundle(kDefaultPresetsResource, GrowString(presets.c_str())));
+    installGlobalImageLoaderSaver(); // the picture borders' pictures load as in the program
     FilterRegistry registry;
     fillFilterRegistry(registry);
     const FloatImage photo = testPhoto();
