@@ -4,25 +4,39 @@
 #include "mainwindowtesting.h"
 #include "savesizewindow.h"
 #include "traywidget.h"
+#include "tspushbutton.h"
+#include "tsrenderqueuewindow.h"
 #include "widgettesting.h"
 
+#include "filters/engine/processingqueue.h"
+#include "filters/tone/imagemodexposure.h"
 #include "filters/utility/imagemodcolorprofile.h"
+#include "media/videoloadermulti.h"
+#include "media/videosaverwindows.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
+#include "tessavoy_std_core/platform/rawheiffixtures.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/xmlpreferences.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,4 +223,285 @@ TEST(MainWindowSaving, SaveOverOriginalOfASixteenBitTiffKeepsSixteenBits)
     acceptOptionsThen<DialogWindow>(offered, [](DialogWindow* dialog) { dialog->reject(); });
     window->saveMedia(false, false);
     EXPECT_EQ(offered.type, "Tiff-16 Image");
+}
+
+TEST(MainWindowSaving, SaveOverOriginalOfAHeicPhotoIsRefusedBeforeAnyDialog)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("phone.heic");
+    ASSERT_TRUE(stills::writeTurnedHeif(photo, heif_compression_HEVC, 16, 16, {}))
+        << "libheif here has no HEVC encoder";
+    const std::string before = testsupport::readFile(photo);
+    auto window = windowWith(photo);
+    ASSERT_TRUE(window);
+
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    window->saveMedia(false, false);
+    EXPECT_EQ(shown.title, "Can't Save Format");
+    EXPECT_EQ(shown.text, "You must use Save As instead, Tindralux can't save in this image's format.");
+    EXPECT_EQ(testsupport::readFile(photo), before);
+}
+
+namespace {
+
+// Shared by a holding encoder and the test: the encoder stops after frame holdAt
+// until released.
+struct EncoderHold
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holdAt = -1; // -1: never
+    int written = 0;
+    bool held = false;
+    bool released = false;
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    bool isHeld()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return held;
+    }
+};
+
+// The real encoder, held inside a frame's write while the test looks at the window.
+class HoldingSaver : public VideoSaverWindows
+{
+public:
+    explicit HoldingSaver(std::shared_ptr<EncoderHold> hold) : fHold(std::move(hold)) { }
+    bool writeVideoFrame(const FloatImage& image, VideoLoaderSaverTime time) override
+    {
+        if (!VideoSaverWindows::writeVideoFrame(image, time))
+            return false;
+        std::unique_lock<std::mutex> lock(fHold->mutex);
+        if (++fHold->written == fHold->holdAt) {
+            fHold->held = true;
+            fHold->changed.notify_all();
+            fHold->changed.wait(lock, [this] { return fHold->released; });
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<EncoderHold> fHold;
+};
+
+// Puts a holding encoder into the queue and hands back its hold.
+std::shared_ptr<EncoderHold> holdQueue(ProcessingQueue& queue, int holdAt,
+                                       std::vector<std::shared_ptr<EncoderHold>>& holds)
+{
+    auto hold = std::make_shared<EncoderHold>();
+    hold->holdAt = holdAt;
+    queue.setVideoLoaderSaver(new VideoLoaderMulti(), new HoldingSaver(hold));
+    holds.push_back(hold);
+    return hold;
+}
+
+// "Save As..." of the current video to target, the options dialog accepted as offered.
+void saveVideoAs(MainWindow& window, const std::string& target)
+{
+    appPreferences().setString("LastVidSaveExtensionStr", "h.264 (mp4)", false);
+    OfferedOptions offered;
+    acceptOptionsThen<QFileDialog>(offered, [target](QFileDialog* dialog) {
+        dialog->selectFile(QString::fromStdString(target));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window.saveMedia(false, true);
+}
+
+struct ReadBack
+{
+    bool opened = false;
+    std::vector<float> greys; // the centre sample of each frame's first channel
+    int width = 0;
+    int height = 0;
+};
+
+ReadBack readVideo(const std::string& path)
+{
+    ReadBack result;
+    VideoLoaderMulti loader;
+    result.opened = loader.open(GrowString(path.c_str()));
+    FloatImage frame;
+    VideoLoaderSaverTime time;
+    while (result.opened && loader.readVideoFrame(frame, &time) == kVideoReadVideo) {
+        result.width = frame.width;
+        result.height = frame.height;
+        result.greys.push_back(frame.row(frame.height / 2)[(frame.width / 2) * frame.channels]);
+    }
+    loader.close();
+    return result;
+}
+
+// Accepts every message dialog shown while it lives, keeping the last one's title and
+// text; unlike acceptNextDialog it leaves nothing behind when none comes.
+struct MessageWatch
+{
+    MessageWatch()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<DialogWindow*>(QApplication::activeModalWidget())) {
+                shown.title = dialog->windowTitle();
+                shown.text = dialog->form.dialogText->text();
+                ++count;
+                dialog->accept();
+            }
+        });
+        poll.start(1);
+    }
+    QTimer poll;
+    ShownDialog shown;
+    int count = 0;
+};
+
+constexpr int kVideoFrames = 20;
+
+class MainWindowVideoSaving : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        av_log_set_level(AV_LOG_ERROR);
+        clip.path = folder.file("clip.mp4");
+        clip.frames = kVideoFrames;
+        clip.firstFrame = 8; // mid greys, which Exposure brightens plainly
+        ASSERT_TRUE(writeTestClip(clip));
+        window = windowWith(clip.path);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(settleCurrent(*window));
+    }
+    // The window waits for its queues: nothing may still be held.
+    void TearDown() override
+    {
+        for (auto& hold : holds)
+            hold->release();
+        window.reset();
+    }
+
+    testsupport::TempFolder folder;
+    TestClipSettings clip;
+    std::unique_ptr<MainWindow> window;
+    std::vector<std::shared_ptr<EncoderHold>> holds;
+};
+
+} // namespace
+
+TEST_F(MainWindowVideoSaving, ProgressIsShownWhileItRunsAndACancelInTheQueueWindowLeavesAShorterFile)
+{
+    // The preview queue holds a job of its own, so both queues are busy at first.
+    std::shared_ptr<EncoderHold> preview = holdQueue(window->fPreviewQueue, 3, holds);
+    window->fPreviewQueue.addVideoJob(GrowString(clip.path.c_str()), GrowString(folder.file("preview.mp4").c_str()),
+                                      0, 0, 1, GrowArray<ImageMod*>(), 85, 1, nullptr, nullptr, false);
+    window->fPreviewQueue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isHeld(); }, 20000));
+
+    std::shared_ptr<EncoderHold> render = holdQueue(window->fRenderQueue, 5, holds);
+    const std::string target = folder.file("out.mp4");
+    saveVideoAs(*window, target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return render->isHeld(); }, 20000));
+    EXPECT_TRUE(window->fProcessingInfoTimer->isActive());
+    EXPECT_EQ(window->fProcessingInfoTimer->interval(), 500);
+    QLabel* label = window->fProcessingInfoLabel;
+    const QString previewStatus = QString::fromUtf8(window->fPreviewQueue.statusText().c_str());
+    const QString renderStatus = QString::fromUtf8(window->fRenderQueue.statusText().c_str());
+    ASSERT_TRUE(previewStatus.startsWith("preview.mp4")) << previewStatus.toStdString();
+    ASSERT_TRUE(renderStatus.startsWith("out.mp4, ")) << renderStatus.toStdString();
+    {
+        SCOPED_TRACE("both queues busy");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == previewStatus; }, 20000)) << label->text().toStdString();
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_TRUE(window->fCancelProcessingButton->isVisible());
+    }
+    preview->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fPreviewQueue.isBusy(); }, 20000));
+
+    TSRenderQueueWidget* queue = window->fRenderQueueWindow->queueWidget;
+    window->fRenderQueueWindow->show();
+    {
+        SCOPED_TRACE("only the render queue busy");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == renderStatus; }, 20000)) << label->text().toStdString();
+        ASSERT_EQ(queue->labels.count, 1) << "one row: the running job";
+        EXPECT_EQ(queue->labels[0]->text(), renderStatus) << "its name replaced by the status";
+    }
+
+    MessageWatch messages;
+    QTest::mouseClick(queue->cancelButtons[0], Qt::LeftButton);
+    render->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fProcessingInfoTimer->isActive(); }, 20000));
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_TRUE(label->text().isEmpty());
+    EXPECT_TRUE(window->fCancelProcessingButton->isHidden());
+    EXPECT_EQ(queue->labels.count, 0);
+    EXPECT_EQ(messages.count, 0) << "a cancel is no error: " << messages.shown.title.toStdString();
+
+    const ReadBack cancelled = readVideo(target);
+    ASSERT_TRUE(cancelled.opened);
+    EXPECT_GE(static_cast<int>(cancelled.greys.size()), 5);
+    EXPECT_LT(static_cast<int>(cancelled.greys.size()), kVideoFrames);
+}
+
+TEST_F(MainWindowVideoSaving, TheSavedVideoReadsBackWithTheTrayApplied)
+{
+    TrayWidget* tray = window->currentDocument().fTray;
+    const ImageModExposure exposure(1.5f);
+    ASSERT_GE(tray->addFilter(tray->fShownCompound, &exposure, false, false), 0);
+    emit tray->trayAdjusted();
+    ASSERT_TRUE(settleCurrent(*window));
+
+    MessageWatch messages;
+    const std::string target = folder.file("out.mp4");
+    saveVideoAs(*window, target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fProcessingInfoTimer->isActive(); }, 30000));
+    EXPECT_EQ(messages.count, 0) << messages.shown.title.toStdString();
+
+    const ReadBack saved = readVideo(target);
+    const ReadBack source = readVideo(clip.path);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_EQ(saved.width, clip.width);
+    EXPECT_EQ(saved.height, clip.height);
+    ASSERT_EQ(saved.greys.size(), source.greys.size());
+    for (std::size_t k = 0; k < saved.greys.size(); ++k) {
+        FloatImage grey(1, 1, 3);
+        std::fill(grey.buffer, grey.buffer + 3, source.greys[k]);
+        std::unique_ptr<ImageMod> own(exposure.clone());
+        own->copySettingsFrom(exposure);
+        own->processFloat(grey, nullptr);
+        // The encoder at quality 85 after the clip's own encoding: up to five levels off
+        // (about 2.5 on average), while the tile adds more than 8.
+        EXPECT_NEAR(saved.greys[k], grey.buffer[0], 6.0) << "frame " << k;
+        EXPECT_GT(saved.greys[k], source.greys[k] + 8.0f) << "brighter, frame " << k << ": " << source.greys[k];
+    }
+}
+
+TEST_F(MainWindowVideoSaving, AFailedJobIsReportedOnceBothQueuesAreIdle)
+{
+    std::shared_ptr<EncoderHold> preview = holdQueue(window->fPreviewQueue, 3, holds);
+    window->fPreviewQueue.addVideoJob(GrowString(clip.path.c_str()), GrowString(folder.file("preview.mp4").c_str()),
+                                      0, 0, 1, GrowArray<ImageMod*>(), 85, 1, nullptr, nullptr, false);
+    window->fPreviewQueue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isHeld(); }, 20000));
+
+    MessageWatch messages;
+    saveVideoAs(*window, folder.file("missing/out.mp4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 20000));
+    int ticks = 0;
+    QObject::connect(window->fProcessingInfoTimer, &QTimer::timeout, [&ticks] { ++ticks; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 20000));
+    EXPECT_EQ(messages.count, 0) << "the preview queue still works";
+    EXPECT_TRUE(window->fProcessingInfoTimer->isActive());
+
+    preview->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fProcessingInfoTimer->isActive(); }, 20000));
+    EXPECT_EQ(messages.count, 1);
+    EXPECT_EQ(messages.shown.title, "Processing Error");
+    EXPECT_EQ(messages.shown.text, "There was an error processing your media. You may need to try another location, format, "
+                          "size, or quality setting.");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("missing/out.mp4")));
 }

@@ -3,6 +3,8 @@
 #include "endtoendtesting.h"
 
 #include "customapplication.h"
+#include "desktop_only/widgettesting.h"
+#include "savesizewindow.h"
 
 #include "filters/tone/imagemodexposure.h"
 #include "media/floatimagefile.h"
@@ -14,7 +16,11 @@
 #include "utilities/xmlpreferences.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFileOpenEvent>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -161,4 +167,72 @@ TEST(EndToEnd, PluginModeEndsWithItsExitLine)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "pluginexited");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "arg 1 -pluginmode"), 1);
+}
+
+TEST(EndToEnd, SaveAsWritesWhatTheTrayMakesWithTheSourcesTags)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = writeCameraPhoto(folder);
+    const std::string target = folder.file("saved.jpg");
+    appPreferences().setInt("WorkingColorProfile", 0, false);
+    appPreferences().setInt("VersionNewFeaturesPopup", 23, false);
+    appPreferences().setString("LastImgSaveExtensionStr", "Jpeg Image", false);
+
+    ImageModExposure exposure(1.4f);
+    QSize outputSize;
+    QString offeredType;
+    Program program({"tindralux", photo});
+    const int result = program.run([&](MainWindow& window, endtoend::Steps& steps) {
+        steps.then([&] {
+            TSMediaWidget& display = *window.currentDocument().fDisplay;
+            TrayWidget& tray = *window.currentDocument().fTray;
+            tray.addFilter(&tray.fRootCompound, &exposure, false, false);
+            emit tray.trayAdjusted();
+            ASSERT_TRUE(endtoend::waitForSharpPass(display));
+            outputSize = display.outputSize(true, true, true);
+
+            // The options as offered, then the file's name typed into the file dialog.
+            answerNextModal<SaveSizeWindow>([&](SaveSizeWindow* options) {
+                offeredType = options->form.extensionBox->currentText();
+                answerNextModal<QFileDialog>([&](QFileDialog* files) {
+                    QLineEdit* name = files->findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_TRUE(name);
+                    name->clear();
+                    QTest::keyClicks(name, QString::fromStdString(target));
+                    QTest::keyClick(name, Qt::Key_Return);
+                });
+                QTest::mouseClick(options->form.okButton, Qt::LeftButton);
+            });
+            window.fSaveAsAction->trigger();
+            window.close();
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(offeredType, "Jpeg Image");
+    EXPECT_EQ(program.answeredTitles(), std::vector<std::string>{}) << "no message on the way";
+
+    const QImage saved = QImage(QString::fromStdString(target)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(kPhotoWidth, kPhotoHeight));
+    EXPECT_EQ(saved.size(), outputSize);
+    const QImage expected = filterResult(photo, exposure);
+    const QImage untouched = filterResult(photo, ImageModExposure(1.0f));
+    ASSERT_EQ(expected.size(), saved.size());
+    // Within JPEG error: what libjpeg (through Qt) loses on the expected pixels at the
+    // stored quality, 85 (the grain of the photo makes that near 6 levels a sample).
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && expected.save(&buffer, "JPG", 85));
+    const QImage reencoded = QImage::fromData(encoded, "JPG").convertToFormat(QImage::Format_RGB32);
+    const double jpegError = endtoend::meanChannelDifference(reencoded, expected);
+    EXPECT_LT(endtoend::meanChannelDifference(saved, expected), 1.1 * jpegError + 0.25);
+    EXPECT_GT(endtoend::meanChannelDifference(saved, untouched), 10.0) << "the tile was applied";
+
+    const Exiv2::ExifData source = stills::readExif(photo);
+    const Exiv2::ExifData written = stills::readExif(target);
+    for (const auto& [key, value] : stills::kCameraTags) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(stills::exifText(written, key), stills::exifText(source, key));
+        EXPECT_NE(stills::exifText(written, key), "<missing>");
+    }
 }
