@@ -92,6 +92,10 @@ void answerNext(std::function<void(Dialog*)> action)
 
 void BM_SaveMediaJpeg24MP(benchmark::State& state)
 {
+    if (!document) {
+        state.SkipWithError("no document");
+        return;
+    }
     for (auto _ : state) {
         int messages = 0;
         answerNext<SaveSizeWindow>([&messages](SaveSizeWindow* options) {
@@ -112,6 +116,10 @@ void BM_SaveMediaJpeg24MP(benchmark::State& state)
 
 void BM_RenderAndSaveImage24MP(benchmark::State& state)
 {
+    if (!document) {
+        state.SkipWithError("no document");
+        return;
+    }
     MainWindow& window = *document->window;
     TSMediaWidget& display = *window.currentDocument().fDisplay;
     TrayWidget& tray = *window.currentDocument().fTray;
@@ -142,21 +150,19 @@ int main(int argc, char** argv)
 {
     // The window reads and writes its settings in a home of its own.
     const testsupport::PrivateHome home;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    {
-        Document shown;
-        if (!shown.open()) {
-            std::printf("the 24-megapixel document did not open\n");
-            return 1;
-        }
-        document = &shown;
-        benchmark::RunSpecifiedBenchmarks();
-        document = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    std::unique_ptr<Document> shown;
+    return runOffscreenBenchmarks<QApplication>(
+        argc, argv,
+        [&shown] {
+            std::setlocale(LC_NUMERIC, "C");
+            shown = std::make_unique<Document>();
+            if (shown->open())
+                document = shown.get();
+            else
+                std::printf("the 24-megapixel document did not open\n");
+        },
+        [&shown] {
+            document = nullptr;
+            shown.reset();
+        });
 }
