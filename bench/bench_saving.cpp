@@ -16,18 +16,17 @@
 #include "utilities/floatimage.h"
 #include "utilities/xmlpreferences.h"
 
+#include "../tests/desktop_only/widgettesting.h"
 #include "../tests/tessavoy_std_core/platform/stillfixtures.h"
 #include "../tests/tessavoy_std_core/testsupport.h"
 #include "benchsupport.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QtTest/QTest>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,21 +74,6 @@ struct Document
 
 Document* document = nullptr;
 
-// Calls action with the next modal window of that kind, from the nested loop it runs.
-template <typename Dialog>
-void answerNext(std::function<void(Dialog*)> action)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            action(dialog);
-        }
-    });
-    poll->start(0);
-}
-
 void BM_SaveMediaJpeg24MP(benchmark::State& state)
 {
     if (!document) {
@@ -98,8 +82,8 @@ void BM_SaveMediaJpeg24MP(benchmark::State& state)
     }
     for (auto _ : state) {
         int messages = 0;
-        answerNext<SaveSizeWindow>([&messages](SaveSizeWindow* options) {
-            answerNext<DialogWindow>([&messages](DialogWindow* confirm) {
+        answerNextModal<SaveSizeWindow>([&messages](SaveSizeWindow* options) {
+            answerNextModal<DialogWindow>([&messages](DialogWindow* confirm) {
                 // The overwrite confirmation, then nothing else unless the save failed.
                 ++messages;
                 confirm->accept();

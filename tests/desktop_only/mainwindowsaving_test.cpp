@@ -387,6 +387,16 @@ protected:
 
     testsupport::TempFolder folder;
     TestClipSettings clip;
+    // A job of the preview queue, held after its third frame.
+    std::shared_ptr<EncoderHold> holdPreviewJob()
+    {
+        std::shared_ptr<EncoderHold> hold = holdQueue(window->fPreviewQueue, 3, holds);
+        window->fPreviewQueue.addVideoJob(GrowString(clip.path.c_str()), GrowString(folder.file("preview.mp4").c_str()),
+                                          0, 0, 1, GrowArray<ImageMod*>(), 85, 1, nullptr, nullptr, false);
+        window->fPreviewQueue.start();
+        return hold;
+    }
+
     std::unique_ptr<MainWindow> window;
     std::vector<std::shared_ptr<EncoderHold>> holds;
 };
@@ -396,10 +406,7 @@ protected:
 TEST_F(MainWindowVideoSaving, ProgressIsShownWhileItRunsAndACancelInTheQueueWindowLeavesAShorterFile)
 {
     // The preview queue holds a job of its own, so both queues are busy at first.
-    std::shared_ptr<EncoderHold> preview = holdQueue(window->fPreviewQueue, 3, holds);
-    window->fPreviewQueue.addVideoJob(GrowString(clip.path.c_str()), GrowString(folder.file("preview.mp4").c_str()),
-                                      0, 0, 1, GrowArray<ImageMod*>(), 85, 1, nullptr, nullptr, false);
-    window->fPreviewQueue.start();
+    std::shared_ptr<EncoderHold> preview = holdPreviewJob();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isHeld(); }, 20000));
 
     std::shared_ptr<EncoderHold> render = holdQueue(window->fRenderQueue, 5, holds);
@@ -482,10 +489,7 @@ TEST_F(MainWindowVideoSaving, TheSavedVideoReadsBackWithTheTrayApplied)
 
 TEST_F(MainWindowVideoSaving, AFailedJobIsReportedOnceBothQueuesAreIdle)
 {
-    std::shared_ptr<EncoderHold> preview = holdQueue(window->fPreviewQueue, 3, holds);
-    window->fPreviewQueue.addVideoJob(GrowString(clip.path.c_str()), GrowString(folder.file("preview.mp4").c_str()),
-                                      0, 0, 1, GrowArray<ImageMod*>(), 85, 1, nullptr, nullptr, false);
-    window->fPreviewQueue.start();
+    std::shared_ptr<EncoderHold> preview = holdPreviewJob();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isHeld(); }, 20000));
 
     MessageWatch messages;
