@@ -255,7 +255,11 @@ void MainWindow::buildTileControls(const GrowArray<ImageModVariable*>& variables
     for (const TileControlEntry& entry : fTileControls) {
         auto* label = new QLabel(QString::fromUtf8(entry.variable->shownLabel().c_str()), this);
         label->setStyleSheet(kControlLabelStyle);
-        label->setContentsMargins(-2, -2, -2, -2);
+        // The style sheet's 4-pixel border becomes the label's contents margins when it is
+        // polished, replacing any margins set before: the text overlaps the border by two
+        // pixels on each side only when the margins are narrowed after the polish.
+        label->ensurePolished();
+        label->setContentsMargins(label->contentsMargins() - QMargins(2, 2, 2, 2));
         label->setAlignment(Qt::AlignHCenter);
         label->adjustSize();
         label->setVisible(!qobject_cast<TSTrayButton*>(entry.control));

@@ -164,6 +164,26 @@ TEST(MainWindowTileControls, TheRowSharesTheDisplayAreasWidth)
     }
 }
 
+TEST(MainWindowTileControls, ASlidersNameStaysInsideTheDisplayArea)
+{
+    PanelFixture f;
+    ASSERT_TRUE(f.window);
+    f.show({slider("Amount")});
+    QLabel& label = *f.window->fControlLabels[0];
+    // Its 4-pixel border picture, the text overlapping it by 2 pixels on each side.
+    EXPECT_EQ(label.height(), label.fontMetrics().height() + 4);
+
+    // What the name draws lies between the baseline and the display area's bottom edge.
+    const QImage with = grabImage(*f.window);
+    label.hide();
+    const QImage without = grabImage(*f.window);
+    label.show();
+    const QRect drawn = differingPixels(with, without);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_GE(drawn.top(), f.baseline());
+    EXPECT_LE(drawn.bottom(), f.window->fDisplayArea->geometry().bottom());
+}
+
 TEST(MainWindowTileControls, OnlyOneSelectedTileHasControlsAndDescriptionsGetBoxes)
 {
     PanelFixture f;
