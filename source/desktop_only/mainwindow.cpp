@@ -15,6 +15,7 @@
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
 #include "tstooltipbox.h"
+#include "videowidget.h"
 
 #include "filters/engine/imagemod.h"
 #include "media/fileformats.h"
@@ -170,6 +171,7 @@ MainWindow::~MainWindow()
     for (DocumentTab& document : fDocuments)
         closeDocumentWidgets(document);
     fDocuments.clear();
+    delete fPreviewVideoWindow;
     delete fCropTool;
     delete fSpotHealTool;
     delete fCopiedCurve;
@@ -257,6 +259,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Only inside an absolute settings folder: a relative one would name files wherever
     // the program happens to run.
     const GrowString settings = settingsFolderPath();
+    // The player is a window of its own: left open it would keep the program running,
+    // playing a file that is gone.
+    if (fPreviewVideoWindow)
+        fPreviewVideoWindow->close();
     if (settings.length() > 0 && settings.c_str()[0] == '/') {
         removeFile(previewVideoPath().c_str());
         removeDirectoryTree((settings + "Thumb Cache").c_str());

@@ -8,10 +8,8 @@
 //
 // The sources are split by topic: mainwindow.cpp builds the window, and each of
 // mainwindowdocuments, mainwindowlayout, mainwindowloading, mainwindowvideo,
-// mainwindowmenus and mainwindowdialogs holds one part of it. mainwindowseams.cpp holds
-// what later work fills in (the side panel's contents, the tile controls, the presets,
-// the window state): each slot there does nothing yet, and the buttons that lead to it
-// are disabled.
+// mainwindowmenus and mainwindowdialogs holds one part of it, and the other
+// mainwindow*.cpp files one topic each (their sections below name them).
 //
 // Everything here runs on the GUI thread. The displays' workers reach the window only
 // through queued signals.
@@ -72,6 +70,7 @@ class TSToolWidgetRetouch;
 class TSPixelInfoWindow;
 struct PixelSample;
 class TSFullScreenControl;
+class VideoWidget;
 class XmlPreferencesWindow;
 class qtWidgetDivider;
 struct MultiData;
@@ -119,6 +118,8 @@ public:
     // never read as markup.
     static int showPlainTextDialog(QWidget* parent, QString title, QString text, QString okText,
         QString cancelText);
+    // "Processing Error", for a render or save that failed.
+    static void showProcessingError(QWidget* parent);
 
     // Documents (mainwindowdocuments.cpp).
     void newDocumentTab();
@@ -244,6 +245,9 @@ public:
     void showMediaInfo();
     void bakeAdjustments();
     void batchProcessFolder();
+    // Queues the preview clip of the current video on the preview queue, or cancels the
+    // preview that renders; true when a job was queued (mainwindowpreviewvideo.cpp).
+    bool previewVideo();
 
     // Videos of pictures (mainwindowvideos.cpp): a slideshow of chosen photos, and the
     // current picture over another file's audio track.
@@ -383,6 +387,7 @@ public:
     // Windows of the workflows.
     XmlPreferencesWindow* fPreferencesWindow = nullptr; // kept hidden after "Close"
     QDialog* fMediaInfoDialog = nullptr;                // only while it is shown
+    VideoWidget* fPreviewVideoWindow = nullptr;          // top-level; from one preview to the next
 
     // Timers.
     QTimer* fProcessingInfoTimer = nullptr;

@@ -57,6 +57,14 @@ int MainWindow::showPlainTextDialog(QWidget* parent, QString title, QString text
     return runMessageDialog(parent, title, text, okText, cancelText, QString(), Qt::PlainText);
 }
 
+void MainWindow::showProcessingError(QWidget* parent)
+{
+    showPlainTextDialog(parent, "Processing Error",
+                        "There was an error processing your media. You may need to try another location, format, "
+                        "size, or quality setting.",
+                        "OK", "");
+}
+
 int showChoiceDialog(QWidget* parent, QString title, std::vector<MultiData*>& rows)
 {
     if (!onGuiThread()) {

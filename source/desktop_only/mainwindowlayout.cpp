@@ -136,9 +136,6 @@ void MainWindow::createChromeButtons()
     fCancelProcessingButton->setTooltipText("Cancel all items currently queued for processing.");
     fCancelProcessingButton->hide();
     connect(fCancelProcessingButton, &QPushButton::released, this, &MainWindow::cancelProcessingButtonPressed);
-    // Its command comes with the preview video.
-    for (TSPushButton* button : {fPreviewVideoButton})
-        button->setEnabled(false);
 
     if (fPluginMode) {
         fSendToHostButton = new TSPanelItemBigButton(0, "Send To Premiere", false, this, 0);

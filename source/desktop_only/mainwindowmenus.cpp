@@ -91,7 +91,7 @@ const MenuRow kFileNormalRows[] = {
      &MainWindow::fSaveAsAction},
     {"Save Over Original", {"Ctrl+s"}, 0, [](MainWindow& w, QAction&) { w.saveMedia(false, false); }},
     {"Save Video Frame...", {"Ctrl+F"}, 0, [](MainWindow& w, QAction&) { w.saveMedia(true, true); }},
-    {"Preview Video", {"Space"}, kBlocked, nullptr},
+    {"Preview Video", {"Space"}, kBlocked, [](MainWindow& w, QAction&) { w.previewVideo(); }},
     {"Close Media", {"Ctrl+W"}, kBlocked, [](MainWindow& w, QAction&) { w.closeMedia(); }},
     {"New Tab", {"Ctrl+t"}, kBlocked, [](MainWindow& w, QAction&) { w.newDocumentTab(); }, &MainWindow::fNewTabAction},
     kSeparatorRow,

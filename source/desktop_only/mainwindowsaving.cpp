@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr const char* kProcessingErrorText = "There was an error processing your media. You may need to try another "
-                                             "location, format, size, or quality setting.";
-
 void message(QWidget* parent, const char* title, const QString& text)
 {
     MainWindow::showPlainTextDialog(parent, title, text, "OK", "");
@@ -185,7 +182,7 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
                                                               tray->filtersForRendering(false, true), quality, toSrgb);
         display->unlockImage();
         if (!saved)
-            message(this, "Processing Error", kProcessingErrorText);
+            showProcessingError(this);
         return;
     }
 
@@ -234,7 +231,7 @@ void MainWindow::processingInfoTimerFired()
         failed = fRenderQueue.errorFlag;
     }
     if (failed == 1)
-        message(this, "Processing Error", kProcessingErrorText);
+        showProcessingError(this);
     fCancelProcessingButton->setDown(false);
     fCancelProcessingButton->hide();
     fProcessingInfoLabel->hide();

@@ -82,10 +82,7 @@ void MainWindow::bakeAdjustments()
         return;
     }
     if (!bakeTrayIntoPhoto(*document.fDisplay, *document.fTray)) {
-        showDialog(this, "Processing Error",
-                   "There was an error processing your media. You may need to try another location, format, size, "
-                   "or quality setting.",
-                   "OK", "", "");
+        showProcessingError(this);
         return;
     }
     updateDisplayFilters(false);

@@ -952,6 +952,12 @@ VideoLoaderSaverTime TSMediaWidget::currentFrameTime()
     return fCurrentFrameTime;
 }
 
+VideoLoaderSaverTime TSMediaWidget::videoDuration()
+{
+    std::lock_guard<TrackedMutex> stateLock(fStateMutex);
+    return fDuration;
+}
+
 bool TSMediaWidget::isRendering()
 {
     if (!fRenderToken.try_acquire())

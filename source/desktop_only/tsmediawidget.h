@@ -170,6 +170,8 @@ public:
     float shownDivisor();
     float previewDivisor();
     VideoLoaderSaverTime currentFrameTime();
+    // The loaded clip's duration; 0 without one.
+    VideoLoaderSaverTime videoDuration();
     // True while a worker holds the render token.
     bool isRendering();
 

@@ -185,12 +185,13 @@ TEST(MainWindowMenus, EveryEntryHasItsTextShortcutsAndToolBlock)
     EXPECT_FALSE(actionTexted(*window, "Remix Up")->isVisible());
     EXPECT_TRUE(actionTexted(*window, "Single View")->isCheckable());
 
-    // What has no command yet stays disabled, even when a tool closes.
+    // A tool closing enables the blocked commands again; one without a command stays off.
     window->setToolBlockedActionsEnabled(false);
     window->setToolBlockedActionsEnabled(true);
-    EXPECT_FALSE(actionTexted(*window, "Preview Video")->isEnabled());
-    EXPECT_TRUE(actionTexted(*window, "Create Slideshow...")->isEnabled());
-    EXPECT_TRUE(actionTexted(*window, "Create Video Using Audio File...")->isEnabled());
+    for (QAction* unbuilt : window->fUnbuiltActions)
+        EXPECT_FALSE(unbuilt->isEnabled()) << unbuilt->text().toStdString();
+    for (const char* built : {"Preview Video", "Create Slideshow...", "Create Video Using Audio File..."})
+        EXPECT_TRUE(actionTexted(*window, built)->isEnabled()) << built;
     EXPECT_TRUE(actionTexted(*window, "New Tab")->isEnabled());
 }
 
