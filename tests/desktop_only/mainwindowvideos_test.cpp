@@ -2,6 +2,7 @@
 
 #include "dialogwindow.h"
 #include "mainwindowtesting.h"
+#include "previewtesting.h"
 #include "savesizewindow.h"
 #include "widgettesting.h"
 
@@ -15,6 +16,7 @@
 #include "tessavoy_std_core/testsupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,7 +102,8 @@ Step chooseFile(const std::string& path)
     };
 }
 
-Step settingsWithDuration(const char* seconds)
+// The settings: the duration typed, the "Image Processing" choice picked by index.
+Step settings(const char* seconds, int processing = 0)
 {
     return [=](QWidget* window) {
         auto* field = window->findChild<QLineEdit*>();
@@ -108,11 +111,17 @@ Step settingsWithDuration(const char* seconds)
         EXPECT_EQ(field->text(), "5");
         field->setText(seconds);
         QMetaObject::invokeMethod(field, "editingFinished");
+        const QList<QComboBox*> boxes = window->findChildren<QComboBox*>();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[1]->currentText(), "Use Current Adjustments");
+        boxes[1]->setCurrentIndex(processing);
+        QMetaObject::invokeMethod(boxes[1], "activated", Q_ARG(int, processing));
         QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
     };
 }
 
-// The options window: the size it offered kept, the new size typed when given.
+// The options window: the size it offered kept, the new size typed when given. The
+// quality is raised from the stored 0, at which a flat picture comes back mid-grey.
 Step options(QSize& offered, QSize typed = QSize())
 {
     return [&offered, typed](QWidget* window) {
@@ -126,6 +135,8 @@ Step options(QSize& offered, QSize typed = QSize())
             dialog->form.heightField->setText(QString::number(typed.height()));
             dialog->heightEdited(dialog->form.heightField->text());
         }
+        dialog->form.qualityField->setText("90");
+        dialog->qualityEdited("90");
         dialog->accept();
     };
 }
@@ -172,6 +183,20 @@ struct ProgressWatch : QObject
     QTimer poll;
 };
 
+// The centre pixel of the first frame, black when there is none.
+QColor firstFrameCentre(const std::string& path)
+{
+    std::unique_ptr<TSMediaLoader> loader(TSMediaLoader::create());
+    IntImage frame;
+    std::vector<int> audio;
+    VideoLoaderSaverTime time;
+    if (!loader->open(path) || loader->readVideoFrameSkippingAudio(frame, time, audio) != kMediaDelivered)
+        return QColor(0, 0, 0);
+    double centre[4];
+    frame.pixelNormalized(frame.width / 2, frame.height / 2, centre);
+    return QColor::fromRgbF(centre[0], centre[1], centre[2]);
+}
+
 int countVideoFrames(const std::string& path)
 {
     std::unique_ptr<TSMediaLoader> loader(TSMediaLoader::create());
@@ -208,13 +233,13 @@ struct SlideshowFixture
 // 65 x 49 frame and the output's name.
 std::vector<std::pair<std::string, Step>> slideshowSteps(SlideshowFixture& f, const char* seconds, QSize& offered,
                                                          const std::string& output, ProgressWatch* progress,
-                                                         int cancelAfterFrame = 0)
+                                                         int cancelAfterFrame = 0, int processing = 0)
 {
     std::vector<std::pair<std::string, Step>> steps = {
         {"Choose Slideshow Files", acceptWindow},
         {"Choose multiple files for slideshow", chooseFiles(f.folder.path, f.names)},
         {"Adjust Settings", acceptWindow},
-        {"Slideshow Settings", settingsWithDuration(seconds)},
+        {"Slideshow Settings", settings(seconds, processing)},
         {"Choose Output File", acceptWindow},
         {"Choose Save Options", options(offered, QSize(65, 49))},
         {"Choose Output File", chooseFile(output)},
@@ -247,6 +272,32 @@ TEST(MainWindowVideos, ASlideshowOfFourPhotosHoldsEachForItsDurationAtThirtyFram
     EXPECT_NEAR(av_q2d(probe.video.frameRate), 30.0, 0.01);
     EXPECT_FALSE(probe.audio.present);
     EXPECT_EQ(countVideoFrames(written), 300);
+}
+
+TEST(MainWindowVideos, TheSlideshowRunsThePhotosThroughTheTrayOnlyWhenAsked)
+{
+    const struct
+    {
+        int processing;
+        int grey;
+    } cases[] = {{0, 150}, {1, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.processing);
+        SlideshowFixture f;
+        ASSERT_TRUE(f.window);
+        f.names = {"flat.png"};
+        ASSERT_TRUE(writePicture(f.folder.file("flat.png"), 64, 48, QColor(100, 100, 100)));
+        AddLevelFilter brighter(50.0f);
+        DocumentTab& document = f.window->currentDocument();
+        document.fTray->addFilter(&document.fTray->fRootCompound, &brighter, false, false);
+        QSize offered;
+        AnswersByTitle answers(slideshowSteps(f, "1", offered, f.folder.file("flat"), nullptr, 0, c.processing));
+        f.window->createSlideshow();
+        EXPECT_TRUE(answers.finished());
+        const QColor centre = firstFrameCentre(f.folder.file("flat.mov"));
+        EXPECT_NEAR(centre.red(), c.grey, 6);
+        EXPECT_NEAR(centre.green(), c.grey, 6);
+    }
 }
 
 TEST(MainWindowVideos, CancelWhileSavingLeavesAShorterValidSlideshow)
