@@ -3,7 +3,8 @@
 // Qt's offscreen platform never frees its screen; LeakSanitizer reads these suppressions
 // from the program. Each names a place inside Qt that allocates for that screen: a leak
 // of our own still shows, as the direct leak that owns such blocks. GLib, loaded with
-// the media player's GStreamer back end, keeps a block from its own initialisation.
+// the media player's GStreamer back end, keeps a block from its own initialisation; the
+// HEVC encoder that makes the HEIF fixtures keeps one allocation until the process ends.
 // Included by exactly one source of each test program that starts Qt.
 extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
 {
@@ -13,5 +14,6 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
            "leak:QWindowSystemInterface::handleScreenAdded\n"
            "leak:QObject::QObject\n"
            "leak:QtSharedPointer::ExternalRefCountData::getAndRef\n"
-           "leak:libglib-2.0.so\n";
+           "leak:libglib-2.0.so\n"
+           "leak:libx265.so\n";
 }
