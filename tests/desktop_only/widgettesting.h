@@ -8,14 +8,19 @@
 #include "stylesheets.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -194,6 +199,75 @@ inline void acceptWindow(QWidget* window)
 inline void rejectWindow(QWidget* window)
 {
     QMetaObject::invokeMethod(window, "reject");
+}
+
+// Answers modal windows by their titles, each title's answers in turn. A window whose
+// title has no answer left is left alone: the progress dialog may come and go between
+// two polls when nobody waits for it. The titles answered are kept in order.
+class AnswersByTitle
+{
+public:
+    using Step = ModalScript::Step;
+
+    explicit AnswersByTitle(std::vector<std::pair<std::string, Step>> steps)
+    {
+        for (auto& [title, step] : steps)
+            pending_[title].push_back(std::move(step));
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window || !window->isVisible() || window == last_.data())
+                return;
+            const std::string title = window->windowTitle().toStdString();
+            auto found = pending_.find(title);
+            if (found == pending_.end() || found->second.empty())
+                return;
+            last_ = window;
+            titles.push_back(title);
+            Step step = std::move(found->second.front());
+            found->second.erase(found->second.begin());
+            step(window);
+        });
+        poll_.start(1);
+    }
+    bool finished() const
+    {
+        for (const auto& [title, steps] : pending_)
+            if (!steps.empty())
+                return false;
+        return true;
+    }
+
+    std::vector<std::string> titles;
+
+private:
+    std::map<std::string, std::vector<Step>> pending_;
+    QPointer<QWidget> last_;
+    QTimer poll_;
+};
+
+// Steps of a script answering a file dialog: several names in one folder, or one path.
+inline ModalScript::Step chooseFiles(const std::filesystem::path& folder, const std::vector<std::string>& names)
+{
+    return [=](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(folder.string()));
+        QString typed;
+        for (const std::string& name : names)
+            typed += "\"" + QString::fromStdString(name) + "\" ";
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+inline ModalScript::Step chooseFile(const std::string& path)
+{
+    return [=](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
 }
 
 // The program's own application style sheet, for as long as it lives.
