@@ -41,23 +41,6 @@ using Step = ModalScript::Step;
 constexpr int kPhotoWidth = 64;
 constexpr int kPhotoHeight = 48;
 
-QAction* command(MainWindow& window, const char* text)
-{
-    for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
-// Triggers the menu command, failing the test when there is none or it is disabled.
-void run(MainWindow& window, const char* text)
-{
-    QAction* action = command(window, text);
-    ASSERT_NE(action, nullptr) << text;
-    ASSERT_TRUE(action->isEnabled()) << text;
-    action->trigger();
-}
-
 ImageMod* presetTitled(MainWindow& window, const char* title)
 {
     for (ImageMod* preset : window.fToolPanel->presetImageMods())
@@ -132,10 +115,10 @@ TEST(WindowEndToEnd, APhotoThroughPresetBakeSaveBatchAndSlideshowToQuit)
     ASSERT_TRUE(settleCurrent(*window));
 
     // Bake puts the tiles into the photo; one undo takes them out again.
-    run(*window, "Bake Adjustments");
+    trigger(*window, "Bake Adjustments");
     EXPECT_EQ(tray.fRootCompound.subFilters.count, 0);
     EXPECT_NE(sourceCentre(*document.fDisplay), 90.0f);
-    run(*window, "Undo");
+    trigger(*window, "Undo");
     EXPECT_EQ(tray.fRootCompound.subFilters.count, 3);
     EXPECT_EQ(sourceCentre(*document.fDisplay), 90.0f);
     ASSERT_TRUE(settleCurrent(*window));
@@ -173,7 +156,7 @@ TEST(WindowEndToEnd, APhotoThroughPresetBakeSaveBatchAndSlideshowToQuit)
                                 {"Choose Save Options", saveOptions("h.264 (mp4)")},
                                 {"Choose Output Folder", acceptWindow},
                                 {"Choose Output Folder", chooseFile(output.string())}});
-        run(*window, "Batch Process Folder...");
+        trigger(*window, "Batch Process Folder...");
         EXPECT_TRUE(answers.finished());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 60000));
@@ -189,7 +172,7 @@ TEST(WindowEndToEnd, APhotoThroughPresetBakeSaveBatchAndSlideshowToQuit)
                                 {"Choose Output File", acceptWindow},
                                 {"Choose Save Options", saveOptions(nullptr, QSize(66, 50))},
                                 {"Choose Output File", chooseFile(show)}});
-        run(*window, "Create Slideshow...");
+        trigger(*window, "Create Slideshow...");
         EXPECT_TRUE(answers.finished());
     }
 
@@ -200,10 +183,10 @@ TEST(WindowEndToEnd, APhotoThroughPresetBakeSaveBatchAndSlideshowToQuit)
             facts << label->text();
         dialog->accept();
     });
-    run(*window, "Media Info");
+    trigger(*window, "Media Info");
     EXPECT_TRUE(facts.contains(QString::fromStdString(photo))) << facts.join("|").toStdString();
     EXPECT_TRUE(facts.contains(QString("%1x%2").arg(kPhotoWidth).arg(kPhotoHeight)));
-    run(*window, "Preferences...");
+    trigger(*window, "Preferences...");
     ASSERT_TRUE(window->fPreferencesWindow);
     EXPECT_TRUE(window->fPreferencesWindow->isVisible());
     window->fPreferencesWindow->close();

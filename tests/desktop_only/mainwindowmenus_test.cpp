@@ -71,22 +71,6 @@ void expectEntries(MainWindow& window, const QList<QAction*>& actions, const Men
     }
 }
 
-QAction* actionTexted(MainWindow& window, const char* text)
-{
-    for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
-void trigger(MainWindow& window, const char* text)
-{
-    QAction* action = actionTexted(window, text);
-    ASSERT_TRUE(action) << text;
-    ASSERT_TRUE(action->isEnabled()) << text;
-    action->trigger();
-}
-
 } // namespace
 
 TEST(MainWindowMenus, EveryEntryHasItsTextShortcutsAndToolBlock)

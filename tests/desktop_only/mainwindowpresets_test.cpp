@@ -400,19 +400,11 @@ TEST_F(WindowWithPresets, SessionPresetsKeepCounting)
 
 namespace {
 
-QAction* entry(MainWindow& window, const char* text)
-{
-    for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
 TEST_F(WindowWithHome, MenuEntriesReachTheFilterFilesAndPresets)
 {
     for (const char* text : {"Add Session Preset", "Clear Session Presets", "Load Filter...", "Export Filter...",
              "Export Filter LUT...", "Save Filter to Presets..."}) {
-        QAction* action = entry(*window, text);
+        QAction* action = actionTexted(*window, text);
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;
     }
@@ -421,7 +413,7 @@ TEST_F(WindowWithHome, MenuEntriesReachTheFilterFilesAndPresets)
         dialog->selectFile(QString::fromStdString(home.file("graded")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    entry(*window, "Export Filter LUT...")->trigger();
+    actionTexted(*window, "Export Filter LUT...")->trigger();
     EXPECT_TRUE(fs::is_regular_file(home.file("graded.cube")));
     EXPECT_STREQ(appPreferences().getString("LastLutExportDir", "").c_str(), home.file("graded.cube").c_str());
 
@@ -429,7 +421,7 @@ TEST_F(WindowWithHome, MenuEntriesReachTheFilterFilesAndPresets)
         dialog->selectFile(QString::fromStdString(home.file("graded.cube")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    entry(*window, "Load Filter...")->trigger();
+    actionTexted(*window, "Load Filter...")->trigger();
     ASSERT_EQ(trayFilters().count, 1);
     EXPECT_NE(dynamic_cast<ImageModLUT3D*>(trayFilters()[0]), nullptr);
     EXPECT_STREQ(tray().displayName().c_str(), "graded.cube");
@@ -440,7 +432,7 @@ TEST(MainWindowPluginMode, SendToPremiereAnswersTheHost)
     testsupport::TempFolder run;
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.path.string());
     MainWindow window(nullptr, QString(), true);
-    QAction* send = entry(window, "Send To Premiere");
+    QAction* send = actionTexted(window, "Send To Premiere");
     ASSERT_NE(send, nullptr);
     testing::internal::CaptureStdout();
     send->trigger();

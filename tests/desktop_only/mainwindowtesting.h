@@ -10,9 +10,11 @@
 
 #include "mediawidgettesting.h"
 
+#include <QAction>
 #include <QImage>
 #include <QMenuBar>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -46,4 +48,22 @@ inline int menuHeight(MainWindow& window)
 inline bool settleCurrent(MainWindow& window)
 {
     return settle(*window.currentDocument().fDisplay);
+}
+
+// The window's action of that text (the first found), or null.
+inline QAction* actionTexted(MainWindow& window, const char* text)
+{
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Triggers the action of that text; fails the test when there is none or it is disabled.
+inline void trigger(MainWindow& window, const char* text)
+{
+    QAction* action = actionTexted(window, text);
+    ASSERT_TRUE(action) << text;
+    ASSERT_TRUE(action->isEnabled()) << text;
+    action->trigger();
 }

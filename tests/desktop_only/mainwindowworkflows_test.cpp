@@ -149,14 +149,6 @@ TEST(MainWindowWorkflows, AScreenshotIsAnUnsavedStillAndTheTilesStay)
 
 namespace {
 
-QAction* actionTexted(MainWindow& window, const char* text)
-{
-    for (QAction* action : window.findChildren<QAction*>())
-        if (action->text() == text)
-            return action;
-    return nullptr;
-}
-
 TEST(MainWindowWorkflows, TheMenusStartTheCommands)
 {
     auto window = openWindow();
