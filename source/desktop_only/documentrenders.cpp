@@ -76,7 +76,7 @@ bool bakeTrayIntoPhoto(TSMediaWidget& display, TrayWidget& tray)
     FloatImage baked;
     const bool made = rendered.data && rendered.width > 0 && rendered.height > 0 && baked.fromIntImage(rendered);
     if (made)
-        *source = baked;
+        source->swapPixels(baked);
     display.unlockImage();
     if (!made)
         return false;

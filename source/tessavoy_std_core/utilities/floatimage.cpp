@@ -186,6 +186,21 @@ bool FloatImage::fromIntImage(const IntImage& source)
     return true;
 }
 
+void FloatImage::swapPixels(FloatImage& other) noexcept
+{
+    std::swap(buffer, other.buffer);
+    std::swap(ownsBuffer, other.ownsBuffer);
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(channels, other.channels);
+    std::swap(colorChannels, other.colorChannels);
+    std::swap(marginLeft, other.marginLeft);
+    std::swap(marginRight, other.marginRight);
+    std::swap(marginTop, other.marginTop);
+    std::swap(marginBottom, other.marginBottom);
+    std::swap(scale, other.scale);
+}
+
 void deleteImage(FloatImage* image)
 {
     delete image;

@@ -38,6 +38,10 @@ public:
     // depth and takes the layout of this image's channel count; samples saturate.
     bool toIntImage(IntImage& target) const;
     bool fromIntImage(const IntImage& source);
+
+    // Exchanges the pictures: buffers (with their ownership), sizes, channels, margins
+    // and scale; label and metadata stay. Hands a whole picture over without a copy.
+    void swapPixels(FloatImage& other) noexcept;
 };
 
 // A run of samples (a row, say) clamped as FloatImage::clamp does, NaN becoming hi.

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -155,6 +156,31 @@ TEST(FloatImageTest, AssignCarriesMarginsAndScaleButNotLabelOrMetadata)
     EXPECT_EQ(copy.scale, 1.5f);
     EXPECT_EQ(copy.metadata, nullptr);
     EXPECT_EQ(copy.label.length(), 0);
+}
+
+TEST(FloatImageTest, SwapPixelsExchangesThePicturesButNotLabelOrMetadata)
+{
+    FloatImage kept = numbered(2, 2, 3);
+    kept.label = "kept";
+    kept.attachMetadata(new FlexImageMetadata);
+    FlexImageMetadata* record = kept.metadata;
+    FloatImage handed = numbered(3, 1, 4);
+    handed.marginLeft = 1;
+    handed.marginBottom = 4;
+    handed.scale = 2.0f;
+    const float* keptPixels = kept.buffer;
+    const float* handedPixels = handed.buffer;
+
+    kept.swapPixels(handed);
+    EXPECT_EQ(kept.buffer, handedPixels) << "no copy";
+    EXPECT_EQ(std::make_tuple(kept.width, kept.height, kept.channels, kept.colorChannels), std::make_tuple(3, 1, 4, 3));
+    EXPECT_EQ(std::make_tuple(kept.marginLeft, kept.marginBottom, kept.scale), std::make_tuple(1, 4, 2.0f));
+    EXPECT_EQ(handed.buffer, keptPixels);
+    EXPECT_EQ(std::make_tuple(handed.width, handed.height, handed.channels, handed.marginLeft, handed.scale),
+              std::make_tuple(2, 2, 3, 0, 1.0f));
+    EXPECT_STREQ(kept.label.c_str(), "kept");
+    EXPECT_EQ(kept.metadata, record);
+    EXPECT_EQ(handed.metadata, nullptr);
 }
 
 TEST(FloatImageTest, MetadataIsOwnedAndReplaced)
