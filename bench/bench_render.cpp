@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -29,14 +30,26 @@ void BM_ExposureFloat24MP(benchmark::State& state)
     runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, nullptr); });
 }
 
-// One weight everywhere: the cost measured is that of the masked path itself.
+// One weight everywhere: the cost measured is that of the masked path itself. Its rows
+// of weights come in one call per row, as every selector of the program gives them.
 class ConstantSelector : public ImageModSelector
 {
 public:
     ConstantSelector() : ImageModSelector(GrowString("Constant Selector"), GrowString("")) { }
     ImageMod* clone() const override { return new ConstantSelector(); }
-    float maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const override { return 0.5f; }
-    float maskWeightByte(const ByteImage&, int, int, const RenderRegion*) const override { return 0.5f; }
+    float maskWeightFloat(const FloatImage&, int, int, const RenderRegion*) const override { return kWeight; }
+    float maskWeightByte(const ByteImage&, int, int, const RenderRegion*) const override { return kWeight; }
+    void maskWeightsFloat(const FloatImage& image, int, const RenderRegion*, float* weights) const override
+    {
+        std::fill(weights, weights + image.width, kWeight);
+    }
+    void maskWeightsByte(const ByteImage& image, int, const RenderRegion*, float* weights) const override
+    {
+        std::fill(weights, weights + image.width, kWeight);
+    }
+
+private:
+    static constexpr float kWeight = 0.5f;
 };
 
 void BM_ExposureMaskedFloat24MP(benchmark::State& state)
@@ -110,9 +123,24 @@ void BM_StackRerender24MP(benchmark::State& state)
         state.SetIterationTime((fullTimes.back() + cachedTimes.back()) / 1000.0);
         benchmark::DoNotOptimize(cachedTarget.buffer);
     }
+    // What the cached render cannot go below: the restore copy and the last filter
+    // alone, each timed on its own.
+    std::vector<double> copyTimes, lastTimes;
+    FloatImage work = source;
+    for (int k = 0; k < 5; ++k) {
+        auto start = std::chrono::steady_clock::now();
+        work.assign(source);
+        copyTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        filters[3]->processFloat(work, nullptr);
+        lastTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
     state.counters["full_ms"] = medianOf(fullTimes);
     state.counters["cached_ms"] = medianOf(cachedTimes);
     state.counters["cached_over_full"] = medianOf(cachedTimes) / medianOf(fullTimes);
+    state.counters["copy_ms"] = medianOf(copyTimes);
+    state.counters["last_filter_ms"] = medianOf(lastTimes);
+    state.counters["floor_over_full"] = (medianOf(copyTimes) + medianOf(lastTimes)) / medianOf(fullTimes);
 }
 
 } // namespace
