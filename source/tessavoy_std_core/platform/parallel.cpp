@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kMaxBlockLength = 64;
-constexpr int kBlocksPerCore = 4;
+constexpr int kBlocksPerCore = 16;
 constexpr std::size_t kTouchedBandBytes = std::size_t(4) << 20;
 
 } // namespace

@@ -3,8 +3,8 @@
 // The one work-splitting helper of the program. Every pixel kernel hands its row body
 // to these loops; nothing else in the core starts threads for pixels.
 //
-// The loops cut their range into blocks of consecutive indices (about 64 rows of a
-// large image, shorter ones for small images so that every worker gets several) and
+// The loops cut their range into blocks of consecutive indices (at most 64 rows, fewer
+// where that gives every worker too few blocks to even out their finishing times) and
 // give the blocks to oneTBB: a worker that is done takes the next block left, so a
 // slow or busy core never holds the others up. Each loop is isolated, so a caller that
 // holds a lock around it never has its thread steal unrelated work.
@@ -30,8 +30,9 @@
 // The number of cores this process may run on (its CPU affinity mask); at least 1.
 int hardwareThreads();
 
-// Indices per block for a loop over count indices: enough blocks for four per core,
-// at most 64 indices each, at least 1.
+// Indices per block for a loop over count indices: enough blocks for sixteen per core
+// (the last blocks, which some cores wait for, are then short), at most 64 indices
+// each, at least 1.
 int parallelBlockLength(int count);
 
 namespace parallel_detail {

@@ -73,7 +73,7 @@ TEST(ParallelForBlocks, ConsecutiveBlocksOfAtMost64CoverTheRangeOnce)
         EXPECT_LE(longest.load(), 64) << count;
         EXPECT_EQ(longest.load(), parallelBlockLength(count)) << count;
         // A large image gives every core several blocks to take.
-        if (count >= 4 * 64 * hardwareThreads())
+        if (count >= 16 * 64 * hardwareThreads())
             EXPECT_EQ(longest.load(), 64) << count;
         else
             EXPECT_GE(blocks.load(), std::min(count, 2 * hardwareThreads())) << count;
