@@ -125,7 +125,7 @@ TEST(PreviewVideo, RendersTheStretchAtAQuarterOfTheOutputAndPlaysItLoopedAndMute
     EXPECT_FALSE(player->button->isVisible());
     EXPECT_EQ(player->player->volume(), 0);
     ASSERT_EQ(player->playlist->mediaCount(), 1);
-    EXPECT_EQ(player->playlist->media(0).canonicalUrl(), QUrl::fromLocalFile(QString::fromStdString(preview)));
+    EXPECT_EQ(player->playlist->media(0).request().url(), QUrl::fromLocalFile(QString::fromStdString(preview)));
     EXPECT_EQ(player->playlist->playbackMode(), QMediaPlaylist::CurrentItemInLoop);
     EXPECT_EQ(player->player->state(), QMediaPlayer::PlayingState);
 
@@ -172,8 +172,9 @@ TEST(PreviewVideo, NeedsAVideoAndAnAbsoluteProgramFolder)
     ASSERT_TRUE(window);
     for (bool withPhoto : {false, true}) {
         SCOPED_TRACE(withPhoto ? "a photo" : "nothing loaded");
-        if (withPhoto)
+        if (withPhoto) {
             ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+        }
         ShownDialog shown;
         acceptNextDialog(shown);
         EXPECT_FALSE(window->previewVideo());
