@@ -60,23 +60,30 @@ const std::vector<std::unique_ptr<FloatImage>>& frames()
     return images;
 }
 
+bool encodeWithSaver(const std::string& path, int n)
+{
+    VideoSaverWindows saver;
+    if (!saver.open(path.c_str(), kWidth, kHeight, kFrameRate, 0, false, 44100, kQuality, 1, nullptr))
+        return false;
+    for (int k = 0; k < n; ++k)
+        saver.writeVideoFrame(*frames()[k % kDistinctFrames], VideoLoaderSaverTime(std::int64_t(k) * 1001, 30000));
+    return saver.finish();
+}
+
+// Each road runs once before the clock: the first encode of a process pays for memory
+// the later ones get back from the allocator, which would favour whichever runs second.
 void encodeThroughVideoSaver(benchmark::State& state)
 {
     VideoTestFolder folder;
     const int n = frameCount();
-    frames(); // made before the clock, as the baseline's are
-    for (auto _ : state) {
-        VideoSaverWindows saver;
-        if (!saver.open(folder.path("saver.mp4").c_str(), kWidth, kHeight, kFrameRate, 0, false, 44100, kQuality, 1,
-                nullptr)) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        for (int k = 0; k < n; ++k)
-            saver.writeVideoFrame(*frames()[k % kDistinctFrames], VideoLoaderSaverTime(std::int64_t(k) * 1001, 30000));
-        if (!saver.finish())
-            state.SkipWithError("finish failed");
+    const std::string path = folder.path("saver.mp4");
+    if (!encodeWithSaver(path, n)) { // also makes the frames before the clock
+        state.SkipWithError("encode failed");
+        return;
     }
+    for (auto _ : state)
+        if (!encodeWithSaver(path, n))
+            state.SkipWithError("encode failed");
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -111,54 +118,61 @@ std::vector<AVFrame*> yuvFrames()
 }
 
 // Baseline: libx264 with the saver's settings on frames already in 4:2:0, muxed to mp4.
+bool encodeWithFfmpeg(const std::string& path, int n, const std::vector<AVFrame*>& yuv)
+{
+    AVFormatContext* out = nullptr;
+    avformat_alloc_output_context2(&out, nullptr, nullptr, path.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!out || !c) {
+        avcodec_free_context(&c);
+        avformat_free_context(out);
+        return false;
+    }
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, 30000};
+    c->framerate = AVRational{30000, 1001};
+    c->bit_rate = videoMeanBitRate(kWidth, kHeight, kQuality);
+    c->gop_size = videoGopSize(29.0f, kQuality);
+    c->thread_count = 0;
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "profile", "main", 0);
+    AVPacket* packet = av_packet_alloc();
+    bool ok = avcodec_open2(c, codec, nullptr) >= 0;
+    AVStream* stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
+    ok = stream && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+    if (ok) {
+        stream->time_base = c->time_base;
+        ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    }
+    for (int k = 0; ok && k < n; ++k) {
+        AVFrame* f = yuv[k % kDistinctFrames];
+        f->pts = std::int64_t(k) * 1001;
+        ok = drainEncoder(out, c, stream, packet, f, 1001);
+    }
+    ok = ok && drainEncoder(out, c, stream, packet, nullptr, 1001) && av_write_trailer(out) >= 0;
+    if (out->pb)
+        avio_closep(&out->pb);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_free_context(out);
+    return ok;
+}
+
 void encodeThroughFfmpeg(benchmark::State& state)
 {
     VideoTestFolder folder;
     const int n = frameCount();
     std::vector<AVFrame*> yuv = yuvFrames();
     const std::string path = folder.path("ffmpeg.mp4");
-    for (auto _ : state) {
-        AVFormatContext* out = nullptr;
-        avformat_alloc_output_context2(&out, nullptr, nullptr, path.c_str());
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (!out || !c) {
-            state.SkipWithError("no libx264");
-            avformat_free_context(out);
-            break;
-        }
-        c->width = kWidth;
-        c->height = kHeight;
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = AVRational{1, 30000};
-        c->framerate = AVRational{30000, 1001};
-        c->bit_rate = videoMeanBitRate(kWidth, kHeight, kQuality);
-        c->gop_size = videoGopSize(29.0f, kQuality);
-        c->thread_count = 0;
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set(c->priv_data, "profile", "main", 0);
-        AVPacket* packet = av_packet_alloc();
-        bool ok = avcodec_open2(c, codec, nullptr) >= 0;
-        AVStream* stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
-        ok = stream && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
-        if (ok) {
-            stream->time_base = c->time_base;
-            ok = avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-        }
-        for (int k = 0; ok && k < n; ++k) {
-            AVFrame* f = yuv[k % kDistinctFrames];
-            f->pts = std::int64_t(k) * 1001;
-            ok = drainEncoder(out, c, stream, packet, f, 1001);
-        }
-        ok = ok && drainEncoder(out, c, stream, packet, nullptr, 1001) && av_write_trailer(out) >= 0;
-        if (!ok)
-            state.SkipWithError("encode failed");
-        if (out->pb)
-            avio_closep(&out->pb);
-        av_packet_free(&packet);
-        avcodec_free_context(&c);
-        avformat_free_context(out);
-    }
+    if (!encodeWithFfmpeg(path, n, yuv))
+        state.SkipWithError("encode failed");
+    else
+        for (auto _ : state)
+            if (!encodeWithFfmpeg(path, n, yuv))
+                state.SkipWithError("encode failed");
     for (AVFrame* f : yuv)
         av_frame_free(&f);
     state.SetItemsProcessed(state.iterations() * n);
