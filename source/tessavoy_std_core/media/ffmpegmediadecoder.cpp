@@ -243,8 +243,10 @@ bool FFmpegMediaDecoder::configureScaler(
     fScalerSource[2] = fScalerSource[3] = fScalerSource[4] = -1;
     if (sourceWidth <= 0 || sourceHeight <= 0 || format == AV_PIX_FMT_NONE)
         return false;
+    // Without accurate rounding the scaler turns studio-range YUV into 8-bit values that
+    // run up to two levels dark (235 gives 253, not 255).
     fScaler = sws_getCachedContext(fScaler, sourceWidth, sourceHeight, format, fWidth, fHeight, AV_PIX_FMT_RGB48LE,
-        SWS_BILINEAR, nullptr, nullptr, nullptr);
+        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!fScaler)
         return false;
     int* inverseTable = nullptr;
@@ -262,8 +264,11 @@ bool FFmpegMediaDecoder::configureScaler(
         const bool yuv = isYuv(format);
         const int matrix = yuv ? yuvMatrix(colourSpace, sourceWidth, sourceHeight) : 0;
         const int range = fullRange || (yuv && colourRange == AVCOL_RANGE_JPEG) ? 1 : yuv ? 0 : sourceRange;
+        // The scaler's YUV-to-RGB48 puts white at 255 x 256 = 65280; the gain brings it to
+        // 65535, so that every level divides back to itself by 257.
+        const int gain = yuv ? static_cast<int>((static_cast<std::int64_t>(contrast) * 65535 + 32640) / 65280) : contrast;
         sws_setColorspaceDetails(fScaler, sws_getCoefficients(matrix), range, table, destinationRange, brightness,
-            contrast, saturation);
+            gain, saturation);
     }
     fScalerSource[0] = sourceWidth;
     fScalerSource[1] = sourceHeight;

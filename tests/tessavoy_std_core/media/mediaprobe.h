@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <string>
 
 struct MediaProbeStream
@@ -73,4 +74,54 @@ inline MediaProbe probeMedia(const std::string& path)
     }
     avformat_close_input(&in);
     return probe;
+}
+
+// The lowest and highest luma sample of every decoded frame of the first video stream,
+// as the decoder gives them (before any conversion to RGB); {256, -1} when nothing decodes.
+struct LumaRange
+{
+    int lowest = 256;
+    int highest = -1;
+    int frames = 0;
+};
+
+inline LumaRange decodedLuma(const std::string& path)
+{
+    LumaRange range;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) != 0)
+        return range;
+    const int index = avformat_find_stream_info(in, nullptr) >= 0
+        ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+        : -1;
+    const AVCodec* codec = index >= 0 ? avcodec_find_decoder(in->streams[index]->codecpar->codec_id) : nullptr;
+    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (decoder && packet && frame && avcodec_parameters_to_context(decoder, in->streams[index]->codecpar) >= 0
+        && avcodec_open2(decoder, codec, nullptr) == 0) {
+        auto take = [&] {
+            while (avcodec_receive_frame(decoder, frame) == 0) {
+                ++range.frames;
+                for (int y = 0; y < frame->height; ++y)
+                    for (int x = 0; x < frame->width; ++x) {
+                        const int s = frame->data[0][y * frame->linesize[0] + x];
+                        range.lowest = std::min(range.lowest, s);
+                        range.highest = std::max(range.highest, s);
+                    }
+            }
+        };
+        while (av_read_frame(in, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(decoder, packet) >= 0)
+                take();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(decoder, nullptr);
+        take();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&in);
+    return range;
 }

@@ -246,6 +246,73 @@ TEST(VideoSaverConversion, FourTwoZeroPictureHoldsTheYuy2Values)
     }
 }
 
+// A flat grey through every stage of a saved clip read back: the saver's studio-range
+// luma (truncated, so up to one luma step, 1.16 levels, is lost there and only there),
+// the encoder (flat pictures come back exactly), the loader (the luma step back to
+// levels without loss of its own).
+TEST(VideoSaverGreyLevels, EachStageKeepsWhatTheStageBeforeGave)
+{
+    struct Level
+    {
+        float grey;
+        int luma; // 0.859 grey + 16, truncated
+    };
+    const Level levels[] = {{16, 29}, {50, 58}, {100, 101}, {128, 125}, {200, 187}, {235, 217}, {255, 235}};
+    VideoTestFolder folder;
+    ASSERT_TRUE(folder.ok());
+    for (const int codec : {5, 1}) {
+        for (const Level& level : levels) {
+            SCOPED_TRACE(testing::Message() << "codec " << codec << ", grey " << level.grey);
+            constexpr int kWidth = 64;
+            constexpr int kHeight = 48;
+            FloatImage image(kWidth, kHeight, 3);
+            fillGrey(image, level.grey);
+
+            std::vector<std::uint8_t> planes(kWidth * kHeight * 3 / 2);
+            MediaSinkPicture picture;
+            picture.y = planes.data();
+            picture.u = picture.y + kWidth * kHeight;
+            picture.v = picture.u + kWidth * kHeight / 4;
+            picture.yStride = kWidth;
+            picture.uStride = picture.vStride = kWidth / 2;
+            picture.width = kWidth;
+            picture.height = kHeight;
+            floatImageToYuv420(image, picture);
+            EXPECT_EQ(*std::min_element(picture.y, picture.u), level.luma);
+            EXPECT_EQ(*std::max_element(picture.y, picture.u), level.luma);
+            EXPECT_EQ(*std::min_element(picture.u, planes.data() + planes.size()), 128);
+            EXPECT_EQ(*std::max_element(picture.u, planes.data() + planes.size()), 128);
+
+            const std::string path = folder.path(codec == 5 ? "grey.wmv" : "grey.mp4");
+            VideoSaverWindows saver;
+            ASSERT_TRUE(saver.open(path.c_str(), kWidth, kHeight, VideoLoaderSaverTime(30000, 1001), 0, false, 44100,
+                1.0f, codec, nullptr));
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(saver.writeVideoFrame(image, VideoLoaderSaverTime(std::int64_t(k) * 1001, 30000)));
+            ASSERT_TRUE(saver.finish());
+            const LumaRange decoded = decodedLuma(path);
+            EXPECT_EQ(decoded.frames, 3);
+            EXPECT_EQ(decoded.lowest, level.luma);
+            EXPECT_EQ(decoded.highest, level.luma);
+
+            const float back = static_cast<float>(level.luma - 16) * 255.0f / 219.0f;
+            VideoLoaderWindows loader;
+            ASSERT_TRUE(loader.open(path.c_str()));
+            FloatImage frame(1, 1, 3);
+            int frames = 0;
+            while (loader.readVideoFrame(frame, nullptr) == kVideoReadVideo) {
+                ++frames;
+                const auto [lowest, highest] = std::minmax_element(frame.buffer, frame.buffer + frame.sampleCount());
+                EXPECT_NEAR(*lowest, back, 0.01f);
+                EXPECT_NEAR(*highest, back, 0.01f);
+                EXPECT_LE(level.grey - *lowest, 1.17f);
+                EXPECT_GE(level.grey - *highest, -0.01f);
+            }
+            EXPECT_EQ(frames, 3);
+        }
+    }
+}
+
 constexpr double kAacFrame = 1024.0 / 44100.0;
 
 struct RoundTripCase
@@ -260,7 +327,7 @@ struct RoundTripCase
     // its audio keeps that delay and the padding of the last AAC frame.
     double startTolerance;
     double audioTolerance;
-    float pictureTolerance;
+    float pictureTolerance; // the saver truncates luma: less than one step of 255 / 219 levels
 };
 
 void PrintTo(const RoundTripCase& c, std::ostream* os)
@@ -341,10 +408,10 @@ TEST_P(VideoSaverRoundTrip, FramesTimesAndStreamsReadBack)
 
 INSTANTIATE_TEST_SUITE_P(Containers, VideoSaverRoundTrip,
     testing::Values(
-        RoundTripCase{"clip.mp4", 1, "mov,mp4,m4a,3gp,3g2,mj2", "isom", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 3.0f},
-        RoundTripCase{"clip.mov", 1, "mov,mp4,m4a,3gp,3g2,mj2", "qt  ", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 3.0f},
-        RoundTripCase{"clip.m4v", 1, "mov,mp4,m4a,3gp,3g2,mj2", "M4V ", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 3.0f},
-        RoundTripCase{"clip.wmv", 5, "asf", "", AV_CODEC_ID_WMV2, 0.0006, kAacFrame + 0.001, 2 * kAacFrame, 4.0f}),
+        RoundTripCase{"clip.mp4", 1, "mov,mp4,m4a,3gp,3g2,mj2", "isom", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 1.17f},
+        RoundTripCase{"clip.mov", 1, "mov,mp4,m4a,3gp,3g2,mj2", "qt  ", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 1.17f},
+        RoundTripCase{"clip.m4v", 1, "mov,mp4,m4a,3gp,3g2,mj2", "M4V ", AV_CODEC_ID_H264, 1e-9, 0.0, kAacFrame, 1.17f},
+        RoundTripCase{"clip.wmv", 5, "asf", "", AV_CODEC_ID_WMV2, 0.0006, kAacFrame + 0.001, 2 * kAacFrame, 1.17f}),
     [](const testing::TestParamInfo<RoundTripCase>& info) {
         std::string name = info.param.name;
         return name.substr(name.find('.') + 1);
