@@ -115,10 +115,11 @@ TEST(PreviewVideo, RendersTheStretchAtAQuarterOfTheOutputAndPlaysItLoopedAndMute
     const std::vector<double> greys = frameGreys(preview, first);
     ASSERT_EQ(greys.size(), 10u);
     EXPECT_NEAR(first, 0.0, 0.01);
-    // The 8-bit render and the two studio-range conversions each truncate: the preview
-    // reads 2 to 5 levels darker, while neighbouring frames lie 8 levels apart.
+    // The source's luma comes back as the saver's truncated luma; what WMV makes of the
+    // changes between frames stays within about one luma step (255 / 219 levels), while
+    // neighbouring frames lie 8 levels apart.
     for (std::size_t k = 0; k < greys.size(); ++k)
-        EXPECT_NEAR(greys[k] - testClipGrey(40 + static_cast<int>(k)), -3.5, 1.5) << "frame " << k;
+        EXPECT_NEAR(greys[k] - testClipGrey(40 + static_cast<int>(k)), 0.0, 1.2) << "frame " << k;
 
     EXPECT_TRUE(player->isVisible());
     EXPECT_EQ(player->pos(), QPoint(0, 0));
