@@ -282,6 +282,12 @@ void TSMediaWidget::closeMedia()
         fPendingSeekFractions.clear();
     }
     {
+        // Before waiting for a running pass: the worker then ends with it, instead of
+        // starting another pass on the medium being closed.
+        std::lock_guard<TrackedMutex> stateLock(fStateMutex);
+        fMediaLoaded = false;
+    }
+    {
         std::lock_guard<TrackedMutex> imageLock(fImageMutex);
         delete fSourceImage;
         fSourceImage = nullptr;
@@ -295,7 +301,6 @@ void TSMediaWidget::closeMedia()
             fLastFrameTime.value = 0;
             fDecodedFrameSize = QSize(-1, -1);
             fHasVideo = false;
-            fMediaLoaded = false;
             fGeometryPreviewDirty = true;
         }
         {
