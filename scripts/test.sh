@@ -28,7 +28,10 @@ for target in build-fuzz/fuzz/fuzz_*; do
   seeds=fuzz/corpus/${name#fuzz_}
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "-- $name (${seconds}s)"
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+  # The loaders accept pictures up to 2^28 pixels, whose 16-bit RGBA frame is one 2 GiB
+  # block (left untouched by a damaged file): single blocks up to 4 GiB are allowed, the
+  # resident-memory limit stays libFuzzer's 2 GiB.
+  "$target" -max_total_time="$seconds" -malloc_limit_mb=4096 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
 echo "== all tests passed"
