@@ -123,8 +123,8 @@ void BM_StackRerender24MP(benchmark::State& state)
         state.SetIterationTime((fullTimes.back() + cachedTimes.back()) / 1000.0);
         benchmark::DoNotOptimize(cachedTarget.buffer);
     }
-    // What the cached render cannot go below: the restore copy and the last filter
-    // alone, each timed on its own.
+    // What the cached render cannot go below: the last filter reading the cache, timed
+    // on its own; beside it the plain copy that it saves.
     std::vector<double> copyTimes, lastTimes;
     FloatImage work = source;
     for (int k = 0; k < 5; ++k) {
@@ -132,7 +132,7 @@ void BM_StackRerender24MP(benchmark::State& state)
         work.assign(source);
         copyTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         start = std::chrono::steady_clock::now();
-        filters[3]->processFloat(work, nullptr);
+        filters[3]->processFloatFrom(source, work, nullptr);
         lastTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["full_ms"] = medianOf(fullTimes);
@@ -140,7 +140,7 @@ void BM_StackRerender24MP(benchmark::State& state)
     state.counters["cached_over_full"] = medianOf(cachedTimes) / medianOf(fullTimes);
     state.counters["copy_ms"] = medianOf(copyTimes);
     state.counters["last_filter_ms"] = medianOf(lastTimes);
-    state.counters["floor_over_full"] = (medianOf(copyTimes) + medianOf(lastTimes)) / medianOf(fullTimes);
+    state.counters["floor_over_full"] = medianOf(lastTimes) / medianOf(fullTimes);
 }
 
 } // namespace

@@ -112,10 +112,8 @@ void ImageBuffer<Sample>::attachMetadata(FlexImageMetadata* record)
 
 template <typename Sample>
 template <typename Source>
-bool ImageBuffer<Sample>::assignSamples(const ImageBuffer<Source>& source)
+bool ImageBuffer<Sample>::takeShapeOf(const ImageBuffer<Source>& source)
 {
-    if (static_cast<const void*>(&source) == static_cast<const void*>(this))
-        return true;
     const int sourceChannels = source.channels <= 0 ? 3 : source.channels;
     bool ok = true;
     if (!(buffer && width == source.width && height == source.height && channels == sourceChannels))
@@ -125,6 +123,22 @@ bool ImageBuffer<Sample>::assignSamples(const ImageBuffer<Source>& source)
     marginTop = source.marginTop;
     marginBottom = source.marginBottom;
     scale = source.scale;
+    return ok;
+}
+
+template <typename Sample>
+bool ImageBuffer<Sample>::takeShape(const ImageBuffer& source)
+{
+    return &source == this || takeShapeOf(source);
+}
+
+template <typename Sample>
+template <typename Source>
+bool ImageBuffer<Sample>::assignSamples(const ImageBuffer<Source>& source)
+{
+    if (static_cast<const void*>(&source) == static_cast<const void*>(this))
+        return true;
+    const bool ok = takeShapeOf(source);
     if (!ok || !buffer || !source.buffer)
         return ok;
 

@@ -46,6 +46,10 @@ public:
     // empty). Margins, scale, label and metadata stay.
     bool resize(int width, int height, int channels = -1);
 
+    // Takes the source's size, channel count, margins and scale as assign does, the
+    // samples left undefined: for a kernel that writes every row from the source.
+    bool takeShape(const ImageBuffer& source);
+
     // Samples the image at (x, y) with the footprint c: an area average for c > 1,
     // the nearest pixel for c == 1, bilinear for c < 1. Writes `channels` samples (at
     // most kMaxSampleChannels). False, with nothing written, for an empty image or an
@@ -65,6 +69,8 @@ protected:
     // truncation, saturating to the target range).
     template <typename Source>
     bool assignSamples(const ImageBuffer<Source>& source);
+    template <typename Source>
+    bool takeShapeOf(const ImageBuffer<Source>& source);
     // Nearest-neighbour downscale of a larger source into this image's own size.
     template <typename Source>
     void sampleNearestSamples(const ImageBuffer<Source>& source);

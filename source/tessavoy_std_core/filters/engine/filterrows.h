@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace filterrows {
@@ -92,6 +93,36 @@ void forEachRow(Image& image, const FilterRenderContext* ctx, const Body& body)
         return;
     }
     parallelFor(0, image.height, [&](int y) { body(y, static_cast<const float*>(nullptr)); });
+}
+
+// forEachRow for a kernel applied to a copy of from, written into image: image takes
+// from's shape, and each row is copied as it is reached, before its weights are asked,
+// so the pixels are those of copying the whole image first while the memory is read
+// and written once. False when image cannot be allocated.
+template <typename Image, typename Body>
+bool forEachRowFrom(const Image& from, Image& image, const FilterRenderContext* ctx, const Body& body)
+{
+    if (&from == &image) {
+        forEachRow(image, ctx, body);
+        return true;
+    }
+    if (!image.takeShape(from))
+        return false;
+    if (!image.buffer || !from.buffer)
+        return true;
+    const std::size_t rowBytes = image.rowLength() * sizeof(*image.buffer);
+    const ImageModSelector* mask = contextMask(ctx);
+    const RenderRegion* region = contextRegion(ctx);
+    parallelForBlocks(0, image.height, [&](int first, int end) {
+        std::vector<float> weights(mask ? static_cast<std::size_t>(image.width) : 0);
+        for (int y = first; y < end; ++y) {
+            std::memcpy(image.row(y), from.row(y), rowBytes);
+            if (mask)
+                mask->maskWeights(image, y, region, weights.data());
+            body(y, static_cast<const float*>(mask ? weights.data() : nullptr));
+        }
+    });
+    return true;
 }
 
 // The same rows in order on the calling thread, for the kernels that run serially.

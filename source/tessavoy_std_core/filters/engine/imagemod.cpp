@@ -2,6 +2,7 @@
 
 #include "filters/engine/imagemodvaranimator.h"
 #include "platform/random.h"
+#include "utilities/floatimage.h"
 #include "utilities/sampleconvert.h"
 #include "utilities/startupglobals.h"
 
@@ -190,6 +191,14 @@ void ImageMod::processAnalysisByte(ByteImage& image, const FilterRenderContext* 
 void ImageMod::processFloat(FloatImage&, const FilterRenderContext*) { }
 
 void ImageMod::processByte(ByteImage&, const FilterRenderContext*) { }
+
+bool ImageMod::processFloatFrom(const FloatImage& from, FloatImage& image, const FilterRenderContext* ctx)
+{
+    if (!image.assign(from))
+        return false;
+    processFloat(image, ctx);
+    return true;
+}
 
 void ImageMod::remix()
 {

@@ -144,6 +144,11 @@ public:
     // Apply the filter in place; ctx may be null (no region, no mask).
     virtual void processFloat(FloatImage& image, const FilterRenderContext* ctx);
     virtual void processByte(ByteImage& image, const FilterRenderContext* ctx);
+    // The filter applied to a copy of from, written into image: the renderer's call for
+    // the first filter after a restored cache. By default the copy and then
+    // processFloat; a kernel that works row by row copies each row as it reaches it,
+    // reading and writing the memory once. False when image cannot be allocated.
+    virtual bool processFloatFrom(const FloatImage& from, FloatImage& image, const FilterRenderContext* ctx);
     virtual ImageModVariable* firstVariable() const { return variableAt(0); }
     virtual void remix();
     // Called after a setting at index changed, so that derived state can be rebuilt.

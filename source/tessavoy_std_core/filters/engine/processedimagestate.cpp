@@ -44,6 +44,19 @@ bool storeCache(FloatImage& cache, const FloatImage& image) { return cache.assig
 bool storeCache(FloatImage& cache, const ByteImage& image) { return cache.assignFromBytes(image); }
 bool restoreCache(FloatImage& image, const FloatImage& cache) { return image.assign(cache); }
 bool restoreCache(ByteImage& image, const FloatImage& cache) { return image.assignFromFloat(cache); }
+// The first filter after the cache reads it and writes the image; bytes take the
+// converting restore first.
+bool processFromCache(ImageMod& filter, FloatImage& image, const FloatImage& cache, const FilterRenderContext& ctx)
+{
+    return filter.processFloatFrom(cache, image, &ctx);
+}
+bool processFromCache(ImageMod& filter, ByteImage& image, const FloatImage& cache, const FilterRenderContext& ctx)
+{
+    if (!restoreCache(image, cache))
+        return false;
+    filter.processByte(image, &ctx);
+    return true;
+}
 
 // The small copy that filters measuring the whole picture look at: at most 200 pixels
 // on its long side, at least one pixel on the other.
@@ -327,7 +340,19 @@ void ProcessedImageState::render(Image& source, Image* target)
         if (selector)
             prepare(*selector, i <= restoreAt ? *beforeRestore : *work, ctx);
         if (i == restoreAt) {
-            if (!restoreCache(*work, *cacheImage)) {
+            // A plain one-pass filter next takes the cache itself instead of a copy of it.
+            ImageMod* next = i + 1 < clones.count ? clones[i + 1] : nullptr;
+            const bool fromCache = next && next->enabled && !asSelector(next) && next->passCount() == 1;
+            bool ok;
+            if (fromCache) {
+                const StepMask mask(selectorsBefore(clones, i + 1));
+                ctx.mask = mask.mask();
+                ok = processFromCache(*next, *work, *cacheImage, ctx);
+                ++i;
+            } else {
+                ok = restoreCache(*work, *cacheImage);
+            }
+            if (!ok) {
                 endRender(false);
                 return;
             }

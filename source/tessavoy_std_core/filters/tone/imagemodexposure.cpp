@@ -1,6 +1,7 @@
 #include "filters/tone/imagemodexposure.h"
 
 #include "filters/engine/filterrendercontext.h"
+#include "filters/engine/filterrows.h"
 #include "filters/engine/imagemodselector.h"
 #include "filters/engine/pixelops.h"
 #include "platform/parallel.h"
@@ -81,21 +82,21 @@ void shiftRow(uint8_t* row, int width, int channels, float amount, const float* 
 
 // Both kernels: unmasked, the strength is worked out once (a record for floats, tables
 // of every level for bytes); behind a mask each pixel's strength follows its weight.
+// The result of a copy of from goes into image (from may be image itself).
 template <typename Shift, typename Image>
-void exposureKernel(Image& image, const FilterRenderContext* ctx, float amount)
+bool exposureKernel(const Image& from, Image& image, const FilterRenderContext* ctx, float amount)
 {
-    if (amount == 1.0f || !image.buffer)
-        return;
-    const int width = image.width;
-    const int channels = image.channels;
-    if (const ImageModSelector* mask = contextMask(ctx)) {
-        parallelForMaskedRows(*mask, image, contextRegion(ctx), [&](int y, const float* weights) {
+    if (amount == 1.0f)
+        return image.assign(from);
+    const int width = from.width;
+    const int channels = from.channels;
+    if (contextMask(ctx))
+        return filterrows::forEachRowFrom(from, image, ctx, [&](int y, const float* weights) {
             shiftRow(image.row(y), width, channels, amount, weights);
         });
-        return;
-    }
     const Shift shift(amount);
-    parallelFor(0, image.height, [&](int y) { shiftRow(image.row(y), width, channels, shift); });
+    return filterrows::forEachRowFrom(from, image, ctx,
+                                      [&](int y, const float*) { shiftRow(image.row(y), width, channels, shift); });
 }
 
 } // namespace
@@ -114,12 +115,17 @@ ImageMod* ImageModExposure::clone() const
 
 void ImageModExposure::processFloat(FloatImage& image, const FilterRenderContext* ctx)
 {
-    exposureKernel<ExposureShift>(image, ctx, floatAt(0));
+    exposureKernel<ExposureShift>(image, image, ctx, floatAt(0));
+}
+
+bool ImageModExposure::processFloatFrom(const FloatImage& from, FloatImage& image, const FilterRenderContext* ctx)
+{
+    return exposureKernel<ExposureShift>(from, image, ctx, floatAt(0));
 }
 
 void ImageModExposure::processByte(ByteImage& image, const FilterRenderContext* ctx)
 {
-    exposureKernel<ExposureShiftByteTable>(image, ctx, floatAt(0));
+    exposureKernel<ExposureShiftByteTable>(image, image, ctx, floatAt(0));
 }
 
 ImageModGammaLegacy::ImageModGammaLegacy(float amount) : ImageMod(GrowString("Gamma"), GrowString("Exposure"))

@@ -19,6 +19,7 @@ public:
     ImageModVariable* amountVariable() const override { return variableAt(0); }
     ImageMod* clone() const override;
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
+    bool processFloatFrom(const FloatImage& from, FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };
 

@@ -2,6 +2,9 @@
 
 #include "filters/engine/filterstackrender.h"
 #include "filters/engine/imagemodcompound.h"
+#include "filters/engine/imagemodluminanceselector.h"
+#include "filters/tone/imagemodexposure.h"
+#include "utilities/curve.h"
 #include "renderfilters.h"
 
 #include <gtest/gtest.h>
@@ -509,4 +512,50 @@ TEST(ProcessedImageState, SelectorsBeforeTheCachePointSeeTheSourceWhenTheTargetI
     EXPECT_EQ(stack.runs(), (std::vector<int>{2, 2, 2, 4}));
     const float afterFirst = source.buffer[5] * 0.5f + 10.0f;
     EXPECT_EQ(seen, (std::vector<float>{afterFirst, afterFirst, source.buffer[5], source.buffer[5]}));
+}
+
+// The filter after a restored cache reads the cache and writes the target itself: the
+// pixels, margins and scale are those of a render without a cache, also behind a mask
+// that reads the pixels of the row it weighs, and for a filter that only has the copy.
+TEST(ProcessedImageState, TheFilterAfterTheCacheReadsItAsARenderWithoutOneWould)
+{
+    struct Case
+    {
+        const char* name;
+        bool masked;
+        bool exposureLast;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"exposure", false, true, false},
+        {"exposure behind a luminance mask", true, true, false},
+        {"exposure on the source itself", true, true, true},
+        {"a filter with only the copy", true, false, false},
+    };
+    for (const Case& c : cases) {
+        Stack stack;
+        stack.own(new ImageModExposure(0.8f));
+        stack.add(10.0f);
+        if (c.masked)
+            stack.own(new ImageModLuminanceSelector(Curve(GrowString(ImageModLuminanceSelector::kDefaultCurve))));
+        ImageMod* last = c.exposureLast ? static_cast<ImageMod*>(new ImageModExposure(1.0f)) : new CountingFilter(nullptr, 1.0f);
+        stack.own(last);
+        FloatImage source = picture(9, 7, 4);
+        source.scale = 0.5f;
+        source.marginLeft = 2;
+        ProcessedImageState cached(true, 256), uncached(false, 256);
+        FloatImage target(3, 2, 3); // another size, to be replaced
+        for (float amount : {1.3f, 0.7f, 1.6f, 0.4f}) {
+            last->variableAt(0)->ensureFloat()->value = amount;
+            FloatImage expected = source, input = source;
+            uncached.start(stack.list, &expected, nullptr, 0, nullptr);
+            FloatImage& result = c.inPlace ? input : target;
+            cached.start(stack.list, &input, c.inPlace ? nullptr : &target, 0, nullptr);
+            EXPECT_TRUE(identical(result, expected)) << c.name << " at " << amount;
+            EXPECT_EQ(result.marginLeft, 2) << c.name;
+            EXPECT_EQ(result.scale, 0.5f) << c.name;
+        }
+        // Four runs without the cache, two with it: the last two renders start from it.
+        EXPECT_EQ(stack.runs(), std::vector<int>{6}) << c.name;
+    }
 }
