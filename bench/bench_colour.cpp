@@ -44,11 +44,6 @@ void BM_Filter(benchmark::State& state, Maker make, bool bytes)
         runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { filter->processFloat(image, nullptr); });
 }
 
-void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
-void BM_CopyFloatAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchPicture()); }
-void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
-void BM_CopyByteAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchBytePicture()); }
-
 // A float or colour setting changed from its default.
 template <typename Filter>
 std::unique_ptr<ImageMod> withFloat(std::unique_ptr<Filter> filter, int index, float value)
@@ -200,10 +195,8 @@ std::unique_ptr<ImageMod> filteredBW()
     BENCHMARK_CAPTURE(BM_Filter, Name##Float24MP, maker, false)->Unit(benchmark::kMillisecond)->UseManualTime();     \
     BENCHMARK_CAPTURE(BM_Filter, Name##Byte24MP, maker, true)->Unit(benchmark::kMillisecond)->UseManualTime()
 
-BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyFloatAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+TL_BENCH_BOTH(BM_Copy, UseRealTime);
+TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
 COLOUR_BENCHMARKS(Coloring, coloring);
 COLOUR_BENCHMARKS(ColoringCurve, coloringCurve);
 COLOUR_BENCHMARKS(ColorWheels, colorWheels);

@@ -27,15 +27,6 @@
 namespace {
 
 template <typename Image>
-const Image& picture()
-{
-    if constexpr (std::is_same_v<Image, FloatImage>)
-        return benchPicture();
-    else
-        return benchBytePicture();
-}
-
-template <typename Image>
 void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
 {
     if constexpr (std::is_same_v<Image, FloatImage>)
@@ -47,19 +38,7 @@ void process(ImageMod& filter, Image& image, const FilterRenderContext* ctx)
 template <typename Image>
 void runFilter(benchmark::State& state, ImageMod& filter, const FilterRenderContext* ctx = nullptr)
 {
-    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(filter, image, ctx); });
-}
-
-template <typename Image>
-void BM_Copy(benchmark::State& state)
-{
-    runMemoryCopy(state, picture<Image>());
-}
-
-template <typename Image>
-void BM_CopyAllCores(benchmark::State& state)
-{
-    runMemoryCopyOnAllCores(state, picture<Image>());
+    runKernelBesideCopies(state, benchPictureOf<Image>(), [&](Image& image) { process(filter, image, ctx); });
 }
 
 // Pass 0 of a filter whose field is dropped before each build.
@@ -69,7 +48,7 @@ void BM_GrainBuild(benchmark::State& state)
     ImageModGrainFast grain;
     FilterRenderContext build;
     build.pass = 0;
-    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) {
+    runKernelBesideCopies(state, benchPictureOf<Image>(), [&](Image& image) {
         delete grain.fGrainField;
         grain.fGrainField = nullptr;
         process(grain, image, &build);
@@ -83,7 +62,7 @@ void BM_GrainApply(benchmark::State& state)
     ImageModGrainFast grain;
     FilterRenderContext ctx;
     ctx.pass = 0;
-    Image image = picture<Image>();
+    Image image = benchPictureOf<Image>();
     process(grain, image, &ctx);
     ctx.pass = 1;
     runFilter<Image>(state, grain, &ctx);
@@ -201,10 +180,6 @@ void BM_Bokeh(benchmark::State& state)
 }
 
 } // namespace
-
-#define TL_BENCH_BOTH(name, timing)                                                                                    \
-    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->timing();                                   \
-    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->timing()
 
 TL_BENCH_BOTH(BM_Copy, UseRealTime);
 TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);

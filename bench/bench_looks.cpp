@@ -37,15 +37,6 @@
 namespace {
 
 template <typename Image>
-const Image& picture()
-{
-    if constexpr (std::is_same_v<Image, FloatImage>)
-        return benchPicture();
-    else
-        return benchBytePicture();
-}
-
-template <typename Image>
 void process(ImageMod& filter, Image& image)
 {
     if constexpr (std::is_same_v<Image, FloatImage>)
@@ -54,25 +45,13 @@ void process(ImageMod& filter, Image& image)
         filter.processByte(image, nullptr);
 }
 
-template <typename Image>
-void BM_Copy(benchmark::State& state)
-{
-    runMemoryCopy(state, picture<Image>());
-}
-
-template <typename Image>
-void BM_CopyAllCores(benchmark::State& state)
-{
-    runMemoryCopyOnAllCores(state, picture<Image>());
-}
-
 // A look at Amount 0.8 and Variation 37.
 template <typename Image>
 void runLook(benchmark::State& state, ImageMod& look)
 {
     look.variables[0]->floatData()->value = 0.8f;
     look.variables[1]->floatData()->value = 37.0f;
-    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(look, image); });
+    runKernelBesideCopies(state, benchPictureOf<Image>(), [&](Image& image) { process(look, image); });
 }
 
 // Each look as new tiles get it.
@@ -101,18 +80,14 @@ void BM_PictureBorderCached(benchmark::State& state)
     for (ImageMod* border : borders)
         if (border->name == GrowString("Cut"))
             cut = border;
-    Image warm = picture<Image>();
+    Image warm = benchPictureOf<Image>();
     process(*cut, warm);
-    runKernelBesideCopies(state, picture<Image>(), [&](Image& image) { process(*cut, image); });
+    runKernelBesideCopies(state, benchPictureOf<Image>(), [&](Image& image) { process(*cut, image); });
     for (ImageMod* border : borders)
         delete border;
 }
 
 } // namespace
-
-#define TL_BENCH_BOTH(name, timing)                                                                                    \
-    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->timing();                                   \
-    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->timing()
 
 TL_BENCH_BOTH(BM_Copy, UseRealTime);
 TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);

@@ -21,9 +21,6 @@
 
 namespace {
 
-void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
-void BM_CopyFloatAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchPicture()); }
-
 void BM_ExposureFloat24MP(benchmark::State& state)
 {
     ImageModExposure exposure(0.6f);
@@ -60,9 +57,6 @@ void BM_ExposureMaskedFloat24MP(benchmark::State& state)
     ctx.mask = &mask;
     runKernelBesideCopies(state, benchPicture(), [&](FloatImage& image) { exposure.processFloat(image, &ctx); });
 }
-
-void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
-void BM_CopyByteAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchBytePicture()); }
 
 void BM_ExposureByte24MP(benchmark::State& state)
 {
@@ -145,12 +139,10 @@ void BM_StackRerender24MP(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyFloatAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+TL_BENCH_BOTH(BM_Copy, UseRealTime);
+TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
 BENCHMARK(BM_ExposureFloat24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ExposureMaskedByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseManualTime();

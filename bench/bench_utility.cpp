@@ -108,21 +108,14 @@ void BM_Filter(benchmark::State& state, Maker make, bool bytes)
     }
 }
 
-void BM_CopyFloat24MP(benchmark::State& state) { runMemoryCopy(state, benchPicture()); }
-void BM_CopyFloatAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchPicture()); }
-void BM_CopyByte24MP(benchmark::State& state) { runMemoryCopy(state, benchBytePicture()); }
-void BM_CopyByteAllCores24MP(benchmark::State& state) { runMemoryCopyOnAllCores(state, benchBytePicture()); }
-
 } // namespace
 
 #define UTILITY_BENCHMARKS(Name, maker)                                                                                \
     BENCHMARK_CAPTURE(BM_Filter, Name##Float24MP, maker, false)->Unit(benchmark::kMillisecond)->UseManualTime();     \
     BENCHMARK_CAPTURE(BM_Filter, Name##Byte24MP, maker, true)->Unit(benchmark::kMillisecond)->UseManualTime()
 
-BENCHMARK(BM_CopyFloat24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyFloatAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByte24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyByteAllCores24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+TL_BENCH_BOTH(BM_Copy, UseRealTime);
+TL_BENCH_BOTH(BM_CopyAllCores, UseRealTime);
 UTILITY_BENCHMARKS(Lut33, gradeLut);
 UTILITY_BENCHMARKS(CompositeImage, composite);
 UTILITY_BENCHMARKS(TextOverlay, textOverlay);

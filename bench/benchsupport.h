@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +52,16 @@ inline const ByteImage& benchBytePicture()
         return image;
     }();
     return picture;
+}
+
+// The picture by sample type, for benchmarks written once for both.
+template <typename Image>
+const Image& benchPictureOf()
+{
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        return benchPicture();
+    else
+        return benchBytePicture();
 }
 
 // Runs kernel on a fresh copy of the source each iteration; the refresh is not timed.
@@ -103,6 +114,24 @@ void runMemoryCopyOnAllCores(benchmark::State& state, const Image& source)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(source.sampleCount() * sizeof(*source.buffer)));
 }
+
+// The baselines of the benchmarks written for both sample types.
+template <typename Image>
+void BM_Copy(benchmark::State& state)
+{
+    runMemoryCopy(state, benchPictureOf<Image>());
+}
+
+template <typename Image>
+void BM_CopyAllCores(benchmark::State& state)
+{
+    runMemoryCopyOnAllCores(state, benchPictureOf<Image>());
+}
+
+// A benchmark template registered for float and for 8-bit images.
+#define TL_BENCH_BOTH(name, timing)                                                                                    \
+    BENCHMARK_TEMPLATE(name, FloatImage)->Unit(benchmark::kMillisecond)->timing();                                   \
+    BENCHMARK_TEMPLATE(name, ByteImage)->Unit(benchmark::kMillisecond)->timing()
 
 inline double medianOf(std::vector<double> values)
 {
