@@ -118,15 +118,16 @@ void BM_StackRerender24MP(benchmark::State& state)
         benchmark::DoNotOptimize(cachedTarget.buffer);
     }
     // What the cached render cannot go below: the last filter reading the cache, timed
-    // on its own; beside it the plain copy that it saves.
+    // on its own on the cache's pixels; beside it the plain copy that it saves.
     std::vector<double> copyTimes, lastTimes;
+    const FloatImage& cache = *cached.cacheImage;
     FloatImage work = source;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 9; ++k) {
         auto start = std::chrono::steady_clock::now();
-        work.assign(source);
+        work.assign(cache);
         copyTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         start = std::chrono::steady_clock::now();
-        filters[3]->processFloatFrom(source, work, nullptr);
+        filters[3]->processFloatFrom(cache, work, nullptr);
         lastTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["full_ms"] = medianOf(fullTimes);
@@ -146,6 +147,6 @@ BENCHMARK(BM_ExposureMaskedFloat24MP)->Unit(benchmark::kMillisecond)->UseManualT
 BENCHMARK(BM_ExposureByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ExposureMaskedByte24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_GaussianBlurRadius20Float24MP)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_StackRerender24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_StackRerender24MP)->Arg(0)->Arg(1)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();
