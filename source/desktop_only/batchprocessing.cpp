@@ -87,6 +87,7 @@ bool runOptionsStep(QWidget* parent, XmlPreferences& store, bool video, BatchKin
         options.quality = window.fQuality;
     options.extension = firstExtension(extensions[chosen]);
     options.postfix = batchPostfix(fromQt(window.form.postfixField->text()));
+    options.bitDepth = formatOptions[chosen].outputCode == 7 ? 16 : 8;
     if (video)
         options.codec = formatOptions[chosen].outputCode;
 
@@ -180,7 +181,7 @@ void queueBatchJobs(ProcessingQueue& queue, const BatchPlan& plan, const GrowArr
     const GrowArray<GrowString> destinations = batchDestinationPaths(plan);
     int next = 0;
     for (const GrowString& image : plan.images)
-        queue.addImageJob(image, destinations[next++], filters, plan.imageOptions.quality);
+        queue.addImageJob(image, destinations[next++], filters, plan.imageOptions.quality, plan.imageOptions.bitDepth);
     for (const GrowString& video : plan.videos)
         queue.addVideoJob(video, destinations[next++], -1, -1, videoOrientation, filters, plan.videoOptions.quality,
                           plan.videoOptions.codec, nullptr, nullptr, true);

@@ -20,6 +20,7 @@ struct BatchKindOptions
     GrowString postfix;
     int quality = 100;
     int codec = 0;
+    int bitDepth = 8; // of the chosen format: 16 for the 16-bit stills, else 8
 };
 
 struct BatchPlan

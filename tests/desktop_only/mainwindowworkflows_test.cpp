@@ -9,6 +9,9 @@
 #include "xmlpreferenceswindow.h"
 
 #include "filters/utility/imagemodcrop.h"
+#include "media/intimagefile.h"
+#include "media/mediainfo.h"
+#include "utilities/intimage.h"
 #include "utilities/floatimage.h"
 
 #include "tessavoy_std_core/testsupport.h"
@@ -177,6 +180,76 @@ TEST(MainWindowWorkflows, TheMenusStartTheCommands)
     actionTexted(*window, "Capture Desktop Screenshot...")->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The options window of a batch step with the file type chosen by name.
+ModalScript::Step batchType(const char* type)
+{
+    return [=](QWidget* window) {
+        auto* options = qobject_cast<SaveSizeWindow*>(window);
+        ASSERT_NE(options, nullptr);
+        options->form.extensionBox->setCurrentText(type);
+        options->accept();
+    };
+}
+
+int bitsPerChannel(const std::string& path)
+{
+    IntImage pixels;
+    MediaInfo info;
+    if (!loadIntImageFile(path, pixels, false, &info))
+        return 0;
+    info.freeProperties();
+    return info.fBitDepth;
+}
+
+TEST(MainWindowWorkflows, ABatchWritesTheDepthOfTheChosenFormatFromEverySource)
+{
+    testsupport::TempFolder folder;
+    const fs::path input = folder.path / "in";
+    fs::create_directory(input);
+    ASSERT_TRUE(writePicture((input / "flat.jpg").string(), 24, 16));
+    QImage deep(24, 16, QImage::Format_RGBA64);
+    deep.fill(QColor(90, 120, 150));
+    ASSERT_TRUE(deep.save(QString::fromStdString((input / "deep.png").string())));
+    ASSERT_EQ(bitsPerChannel((input / "flat.jpg").string()), 8);
+    ASSERT_EQ(bitsPerChannel((input / "deep.png").string()), 16);
+
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    const struct
+    {
+        const char* type;
+        const char* extension;
+        int bits;
+    } cases[] = {{"Tiff-16 Image", "tif", 16}, {"PNG-16 Image", "png", 16}, {"Tiff Image", "tif", 8},
+                 {"PNG Image", "png", 8}};
+    for (const auto& c : cases) {
+        const fs::path output = folder.path / (std::string("out ") + c.type);
+        fs::create_directory(output);
+        {
+            AnswersByTitle answers({{"Choose Input Folder", acceptWindow},
+                                    {"Choose Folder To Process", chooseFile(input.string())},
+                                    {"Image Saving Options", acceptWindow},
+                                    {"Choose Save Options", batchType(c.type)},
+                                    {"Choose Output Folder", acceptWindow},
+                                    {"Choose Output Folder", chooseFile(output.string())}});
+            trigger(*window, "Batch Process Folder...");
+            EXPECT_TRUE(answers.finished()) << c.type;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 60000));
+        EXPECT_EQ(window->fRenderQueue.errorFlag, 0);
+        for (const char* source : {"flat", "deep"}) {
+            const fs::path written = output / (std::string(source) + "_batch." + c.extension);
+            EXPECT_EQ(bitsPerChannel(written.string()), c.bits) << c.type << " from " << source;
+        }
+    }
 }
 
 } // namespace

@@ -92,10 +92,11 @@ void ProcessingQueue::appendJob(ProcessingJob job, const GrowArray<ImageMod*>& f
 }
 
 void ProcessingQueue::addImageJob(const GrowString& source, const GrowString& destination,
-                                  const GrowArray<ImageMod*>& filters, int quality)
+                                  const GrowArray<ImageMod*>& filters, int quality, int bitDepth)
 {
     ProcessingJob job;
     job.type = kProcessingJobStill;
+    job.bitDepth = bitDepth > 8 ? 16 : 8;
     job.sourcePath = source;
     job.destinationPath = destination;
     job.width = -1;
@@ -235,6 +236,8 @@ bool ProcessingQueue::runStillJob(const ProcessingJob& job)
     MediaInfo info;
     if (!loadFloatImageFromFile(job.sourcePath.c_str(), image, &info))
         return false;
+    // The output's depth is the chosen format's, not the source's.
+    info.fBitDepth = job.bitDepth;
     ImageMod* profile = nullptr;
     GrowArray<ImageMod*> list = stillRenderList(job.filters, info, &profile);
     const bool saved =

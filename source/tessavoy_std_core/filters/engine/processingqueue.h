@@ -59,6 +59,7 @@ struct ProcessingJob
     int quality = 90;             // 0..100
     int codec = 0;                // 5 WMV, anything else H.264
     bool withAudio = true;
+    int bitDepth = 8; // bits per channel a still job writes: 8 or 16, whatever the source holds
 };
 
 class ProcessingQueue
@@ -98,9 +99,10 @@ public:
     // Append a job with clones of the filters (clone plus copySettingsFrom, in order).
     // Neither starts the worker: callers append their jobs, then call start once. A
     // still job renders at the size its geometry filters give; a null time leaves that
-    // point unset.
+    // point unset. A still job writes 16 bits per channel when bitDepth is above 8,
+    // else 8, from any source.
     void addImageJob(const GrowString& source, const GrowString& destination, const GrowArray<ImageMod*>& filters,
-                     int quality);
+                     int quality, int bitDepth = 8);
     void addVideoJob(const GrowString& source, const GrowString& destination, int width, int height, int orientation,
                      const GrowArray<ImageMod*>& filters, int quality, int codec, const VideoLoaderSaverTime* start,
                      const VideoLoaderSaverTime* end, bool withAudio);
