@@ -359,6 +359,7 @@ public:
     GrowArray<TSStringInputBox*> fTextControls;
     GrowArray<TSSlider*> fSliderControls;
     TileControlEntry* fRightClickedControl = nullptr;
+    unsigned fTileControlBuilds = 0; // tells a build that a newer one ran inside it
     QMenu* fCurveMenu = nullptr;
     QAction* fCopyCurveAction = nullptr;
     QAction* fPasteCurveAction = nullptr;

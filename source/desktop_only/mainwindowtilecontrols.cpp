@@ -125,7 +125,13 @@ void MainWindow::buildTileControls(const GrowArray<ImageModVariable*>& variables
         retire(entry.control);
     for (TSToolTipBox* box : fControlInfoBoxes)
         retire(box);
+    // The pending events may change the selection (a quick click's release waits behind
+    // its press) and build the panel anew: that build is the current one, and this one's
+    // settings may no longer be selected or even exist.
+    const unsigned build = ++fTileControlBuilds;
     QApplication::processEvents();
+    if (build != fTileControlBuilds)
+        return;
 
     fControlLabels.clear();
     fTileControls.clear();

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 #include <atomic>
@@ -211,6 +212,47 @@ TEST(MainWindowTileControls, OnlyOneSelectedTileHasControlsAndDescriptionsGetBox
     EXPECT_EQ(f.window->fTileControls.count, 0);
     EXPECT_EQ(f.window->fControlLabels.count, 0);
     EXPECT_EQ(f.window->fControlInfoBoxes.count, 0);
+}
+
+// A quick click reaches the program as a press and a release already waiting in the
+// queue: the release may arrive while the press is still building the panel.
+TEST(MainWindowTileControls, TheClickedTilesControlsFollowItsSelectionOnAQuickClick)
+{
+    PanelFixture f;
+    ASSERT_TRUE(f.window);
+    f.show({slider("Amount")});
+    f.tray().clearSelection();
+    f.window->refreshTileControls();
+    TrayNode* tile = f.tray().fTiles[0];
+    const auto quickClick = [&] {
+        const QPoint at(tile->width() / 2, tile->height() / 2);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(tile, new QMouseEvent(type, at, tile->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+        QTest::qWait(50);
+    };
+    const auto shownSliders = [&] {
+        int shown = 0;
+        for (TSSlider* each : f.window->findChildren<TSSlider*>())
+            shown += each->isVisible();
+        return shown;
+    };
+
+    quickClick();
+    ASSERT_EQ(f.tray().selectedIndices().count, 1) << "selected";
+    ASSERT_EQ(f.window->fTileControls.count, 1);
+    EXPECT_EQ(shownSliders(), 1);
+
+    quickClick();
+    EXPECT_EQ(f.tray().selectedIndices().count, 0) << "deselected";
+    EXPECT_EQ(f.window->fTileControls.count, 0) << "no controls for a tile not selected";
+    EXPECT_EQ(f.window->fControlLabels.count, 0);
+    EXPECT_EQ(shownSliders(), 0) << "nothing left on screen to edit the filter with";
+
+    quickClick();
+    EXPECT_EQ(f.tray().selectedIndices().count, 1) << "selected again";
+    EXPECT_EQ(f.window->fTileControls.count, 1);
+    EXPECT_EQ(shownSliders(), 1);
 }
 
 TEST(MainWindowTileControls, AnOpenListRaisesTheHideLine)
