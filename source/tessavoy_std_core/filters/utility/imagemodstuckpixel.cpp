@@ -97,11 +97,18 @@ ImageModStuckPixel::Repair ImageModStuckPixel::repairFor(int width, int height, 
         inside = repair.centerX >= 0 && repair.centerX < width && repair.centerY >= 0 && repair.centerY < height;
     }
     if (!inside) {
-        float cx = 0.0f;
-        float cy = 0.0f;
-        visibleCenter(cx, cy, width, height, region);
-        repair.centerX = saturateToInt(cx);
-        repair.centerY = saturateToInt(cy);
+        // Unpicked, the repair sits in the middle of what the crop keeps, so it shows
+        // before a pixel is chosen.
+        if (region) {
+            const RenderRegion& r = *region;
+            repair.centerX = saturateToInt(static_cast<double>(r.fullWidth - r.cropLeft - r.cropRight) * 0.5 -
+                                           r.offsetX + r.cropLeft);
+            repair.centerY = saturateToInt(static_cast<double>(r.fullHeight - r.cropTop - r.cropBottom) * 0.5 -
+                                           r.offsetY + r.cropTop);
+        } else {
+            repair.centerX = width / 2;
+            repair.centerY = height / 2;
+        }
     }
     // A radius from a document outside its range, or an absurd pixel scale, must not
     // size the ring.

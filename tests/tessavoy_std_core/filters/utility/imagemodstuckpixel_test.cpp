@@ -143,6 +143,34 @@ TEST(DeadPixelTest, PointsOutsideTheRenderFallBackToTheVisibleCentre)
     EXPECT_EQ(filter.pixelVariable->pixelData()->points[0].x, 12.0f);
 }
 
+TEST(DeadPixelTest, UnpickedInACroppedPartItRepairsTheMiddleOfWhatTheCropKeeps)
+{
+    // A 400 x 300 part at (300, 250) of a 1000 x 800 picture, the crop taking 100 at the
+    // left, 50 at the right, 20 at the top and 30 at the bottom.
+    RenderRegion region;
+    region.fullWidth = 1000;
+    region.fullHeight = 800;
+    region.offsetX = 300;
+    region.offsetY = 250;
+    region.cropLeft = 100;
+    region.cropRight = 50;
+    region.cropTop = 20;
+    region.cropBottom = 30;
+    FilterRenderContext ctx;
+    ctx.region = &region;
+
+    ImageModStuckPixel filter;
+    const FloatImage input = stuckAt(400, 300, 225, 145);
+    FloatImage out = input;
+    filter.processFloat(out, &ctx);
+    EXPECT_EQ(changedBox(out, input), (Box{225, 145, 226, 146}));
+    // A picked point outside the part falls back to the same place.
+    pick(filter, 10.0f, 10.0f);
+    const ImageModStuckPixel::Repair repair = filter.repairFor(400, 300, 1.0f, &region);
+    EXPECT_EQ(repair.centerX, 225);
+    EXPECT_EQ(repair.centerY, 145);
+}
+
 TEST(DeadPixelTest, APixelAtTheEdgeUsesTheRingPointsInside)
 {
     ImageModStuckPixel filter;
