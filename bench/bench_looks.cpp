@@ -23,16 +23,21 @@
 #include "filters/looks/imagemodsilver.h"
 #include "filters/looks/imagemodskater.h"
 #include "filters/looks/imagemodwedding.h"
+#include "filters/engine/outputrender.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "media/multiimageloadersaver.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
+#include "utilities/intimage.h"
 
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,38 @@ void BM_PictureBorderCached(benchmark::State& state)
         delete border;
 }
 
+// "1974" saved to an output one pixel wide and 262144 tall: its blur's radius follows the
+// long side, so a blur whose cost grew with the radius would show. Beside the render of
+// the same output without the look.
+void BM_1974OnAThinOutput(benchmark::State& state)
+{
+    FloatImage photo(4, 4, 3);
+    for (std::size_t i = 0; i < photo.sampleCount(); ++i)
+        photo.buffer[i] = static_cast<float>((i * 37) % 256);
+    ImageModExactSize size;
+    size.variables[0]->floatData()->value = 1.0f;
+    size.variables[1]->floatData()->value = 262144.0f;
+    ImageMod1974 look(3);
+    look.variables[0]->floatData()->value = 1.0f;
+    look.variables[1]->floatData()->value = 37.0f;
+    const auto renderMs = [&](GrowArray<ImageMod*> list) {
+        IntImage output(0, 0, IntImage::RGB, IntImage::Depth8);
+        const auto start = std::chrono::steady_clock::now();
+        renderToOutputImage(photo, output, 0, 0, list, false, nullptr);
+        benchmark::DoNotOptimize(output.data);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double plain = renderMs(GrowArray<ImageMod*>{&size});
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = renderMs(GrowArray<ImageMod*>{&size, &look});
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["plain_render_ms"] = plain;
+    state.counters["x_plain_render"] = medianOf(times) / plain;
+}
+
 } // namespace
 
 TL_BENCH_BOTH(BM_Copy, UseRealTime);
@@ -116,5 +153,6 @@ TL_BENCH_LOOK(ImageModSilver, 2);
 TL_BENCH_LOOK(ImageMod1983, 3);
 TL_BENCH_BOTH(BM_Colorcross, UseManualTime);
 TL_BENCH_BOTH(BM_PictureBorderCached, UseManualTime);
+BENCHMARK(BM_1974OnAThinOutput)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

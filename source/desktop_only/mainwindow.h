@@ -119,7 +119,8 @@ public:
     static int showPlainTextDialog(QWidget* parent, QString title, QString text, QString okText,
         QString cancelText);
     // "Processing Error", for a render or save that failed.
-    static void showProcessingError(QWidget* parent);
+    // With withReason, the failure reason of the operation follows the text.
+    static void showProcessingError(QWidget* parent, bool withReason = false);
 
     // Documents (mainwindowdocuments.cpp).
     void newDocumentTab();

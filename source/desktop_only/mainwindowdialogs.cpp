@@ -7,12 +7,15 @@
 #include "qtmultidatawidget.h"
 #include "stylesheets.h"
 
+#include "platform/failurereason.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -57,12 +60,12 @@ int MainWindow::showPlainTextDialog(QWidget* parent, QString title, QString text
     return runMessageDialog(parent, title, text, okText, cancelText, QString(), Qt::PlainText);
 }
 
-void MainWindow::showProcessingError(QWidget* parent)
+void MainWindow::showProcessingError(QWidget* parent, bool withReason)
 {
+    const std::string designed = "There was an error processing your media. You may need to try another location, "
+                                 "format, size, or quality setting.";
     showPlainTextDialog(parent, "Processing Error",
-                        "There was an error processing your media. You may need to try another location, format, "
-                        "size, or quality setting.",
-                        "OK", "");
+                        QString::fromStdString(withReason ? messageWithReason(designed) : designed), "OK", "");
 }
 
 int showChoiceDialog(QWidget* parent, QString title, std::vector<MultiData*>& rows)

@@ -17,6 +17,7 @@
 #include "filters/engine/filterstackrender.h"
 #include "media/fileformats.h"
 #include "media/mediainfo.h"
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/xmlpreferences.h"
 
@@ -177,12 +178,13 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
         FloatImage* source = display->lockImage();
         MediaInfo info = display->mediaInfo();
         info.fBitDepth = outputCode == 7 ? 16 : 8;
+        clearFailureReason();
         const bool saved = source
                            && fRenderQueue.renderAndSaveImage(*source, info, target, width, height,
                                                               tray->filtersForRendering(false, true), quality, toSrgb);
         display->unlockImage();
         if (!saved)
-            showProcessingError(this);
+            showProcessingError(this, true);
         return;
     }
 

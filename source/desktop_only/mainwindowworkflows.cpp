@@ -12,6 +12,7 @@
 #include "xmlpreferenceswindow.h"
 
 #include "media/videoloader.h"
+#include "platform/failurereason.h"
 #include "utilities/xmlpreferences.h"
 
 #include <QDialog>
@@ -81,8 +82,9 @@ void MainWindow::bakeAdjustments()
                    "");
         return;
     }
+    clearFailureReason();
     if (!bakeTrayIntoPhoto(*document.fDisplay, *document.fTray)) {
-        showProcessingError(this);
+        showProcessingError(this, true);
         return;
     }
     updateDisplayFilters(false);

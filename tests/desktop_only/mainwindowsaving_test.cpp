@@ -11,6 +11,7 @@
 #include "filters/engine/processingqueue.h"
 #include "filters/tone/imagemodexposure.h"
 #include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "media/videoloadermulti.h"
 #include "media/videosaverwindows.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
@@ -145,6 +146,36 @@ TEST(MainWindowSaving, AWriteThatFailsSaysSo)
     });
     window->saveMedia(false, true);
     EXPECT_EQ(shown.title, "Processing Error");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(MainWindowSaving, AnOutputTooLargeToMakeIsRefusedWithItsSize)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("source.png");
+    ASSERT_TRUE(writePicture(photo, 40, 30));
+    auto window = windowWith(photo);
+    ASSERT_TRUE(window);
+    TrayWidget* tray = window->currentDocument().fTray;
+    ImageModExactSize exact;
+    exact.variableAt(0)->ensureFloat()->value = 65535.0f;
+    exact.variableAt(1)->ensureFloat()->value = 65535.0f;
+    ASSERT_GE(tray->addFilter(tray->fShownCompound, &exact, false, false), 0);
+    window->updateDisplayFilters(false);
+    appPreferences().setString("LastImgSaveExtensionStr", "Jpeg Image", false);
+
+    OfferedOptions offered;
+    const std::string target = folder.file("out.jpg");
+    ShownDialog shown;
+    acceptOptionsThen<QFileDialog>(offered, [&](QFileDialog* dialog) {
+        acceptNextDialog(shown);
+        dialog->selectFile(QString::fromStdString(target));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window->saveMedia(false, true);
+    EXPECT_EQ(shown.title, "Processing Error");
+    EXPECT_EQ(shown.text, "There was an error processing your media. You may need to try another location, format, "
+                          "size, or quality setting. (The output size 65535 x 65535 is too large.)");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,7 +16,8 @@ std::size_t imageSampleCount(int width, int height, int channels, std::size_t sa
 {
     if (width <= 0 || height <= 0 || channels <= 0 || sampleSize == 0)
         return 0;
-    const std::size_t limit = std::numeric_limits<std::size_t>::max() / sampleSize;
+    // new[] throws rather than returning null past PTRDIFF_MAX bytes.
+    const std::size_t limit = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sampleSize;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = static_cast<std::size_t>(height);
     const std::size_t c = static_cast<std::size_t>(channels);

@@ -7,13 +7,19 @@
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/outputgeometry.h"
 #include "media/mediainfo.h"
+#include "platform/failurereason.h"
+#include "platform/imagecodecs.h"
 #include "platform/parallel.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 #include "utilities/intimageops.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -82,14 +88,24 @@ void convertOutputToSrgb(IntImage& output, const ImageModColorProfile* profile)
     applyReverseColorTransform(output, srgb);
 }
 
-} // namespace
-
-void renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
-                         GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+// No output larger than the largest picture the loaders open: a document may ask for
+// any size, and its buffers would be gigabytes long before a kernel ran.
+bool outputSizeFits(int width, int height)
 {
-    auto state = std::make_unique<ProcessedImageState>(false, 256);
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxCodecPixels)
+        return true;
+    setFailureReason("The output size " + std::to_string(width) + " x " + std::to_string(height) + " is too large.");
+    return false;
+}
+
+bool render(const FloatImage& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
+            bool convertToSrgb, MediaInfo* info)
+{
     if (width < 1 || height < 1)
         computeOutputGeometry(&width, &height, nullptr, nullptr, source.width, source.height, list, 0, 0);
+    if (!outputSizeFits(width, height))
+        return false;
+    auto state = std::make_unique<ProcessedImageState>(false, 256);
 
     auto geometry = std::make_unique<FloatImage>();
     RenderRegion region;
@@ -107,19 +123,43 @@ void renderToOutputImage(const FloatImage& source, IntImage& output, int width, 
     output.resize(width, height, opaque ? IntImage::RGB : IntImage::RGBA);
     if (info)
         info->fBitDepth = output.depth == IntImage::Depth16 ? 16 : 8;
+    // An empty source renders nothing; a source whose render found no memory fails.
+    if (!output.data || (!geometry->buffer && source.buffer)) {
+        setFailureReasonFromErrno(ENOMEM);
+        return false;
+    }
     convertToOutput(*geometry, output);
     geometry.reset();
 
     if (!convertToSrgb)
-        return;
+        return true;
     // A profile filter set to sRGB, enabled or not: the pixels are sRGB already.
     if (profile && profile->manager && profile->manager->profileKind == kColorSpaceSrgb)
-        return;
+        return true;
     convertOutputToSrgb(output, profile);
     if (info) {
         info->fIccProfile = getSrgbIccProfile();
         info->fProfileKind = kColorSpaceSrgb;
     }
+    return true;
+}
+
+} // namespace
+
+bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
+                         GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+{
+    bool made = false;
+    try {
+        made = render(source, output, width, height, list, convertToSrgb, info);
+    } catch (const std::bad_alloc&) {
+        // A buffer deep inside a filter that the memory could not hold: the job fails,
+        // the program stays.
+        setFailureReasonFromErrno(ENOMEM);
+    }
+    if (!made)
+        output.resize(0, 0);
+    return made;
 }
 
 bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,
@@ -128,7 +168,8 @@ bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo inf
     setProgressText(path.fileName());
     IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
     MediaInfo rendered;
-    renderToOutputImage(source, output, width, height, list, convertToSrgb, &rendered);
+    if (!renderToOutputImage(source, output, width, height, list, convertToSrgb, &rendered))
+        return false;
     info.fIccProfile = rendered.fIccProfile;
     info.fProfileKind = rendered.fProfileKind;
     // The photo properties belong to the caller's record, which shares them: not freed here.

@@ -18,5 +18,8 @@ class MediaInfo;
 // is the tray's filters in stage order and is consumed. With convertToSrgb the pixels
 // become sRGB and are tagged so; info, when given, receives the output's ICC profile,
 // colour-space id and bit depth.
-void renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
+// An output of more pixels than the loaders open (kMaxCodecPixels), or one the memory
+// cannot hold, is refused before its buffers are made: false, output left empty and
+// the failure reason set ("The output size 65535 x 65535 is too large.").
+bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
                          GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info);

@@ -9,10 +9,13 @@
 #include "media/multiimageloadersaver.h"
 #include "media/videoloadermulti.h"
 #include "media/videosaverwindows.h"
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/floatimage.h"
 
+#include <cerrno>
 #include <chrono>
+#include <new>
 
 namespace {
 
@@ -273,7 +276,13 @@ void ProcessingQueue::run()
         }
         if (job.type != kProcessingJobVideo && job.type != kProcessingJobStill)
             continue;
-        const bool ok = !writesOverSource(job) && (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job));
+        bool ok = false;
+        try {
+            ok = !writesOverSource(job) && (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job));
+        } catch (const std::bad_alloc&) {
+            // A job too large for the memory fails alone; the queue goes on.
+            setFailureReasonFromErrno(ENOMEM);
+        }
         if (!ok)
             setErrorFlag();
     }

@@ -131,7 +131,8 @@ public:
     // Under both status locks, sets progressText to the destination's file name; then
     // renders the source through the list (renderToOutputImage) into an 8- or 16-bit
     // image by info's bit depth and hands it to the saver with info, which takes the
-    // output's colour profile. Returns what the saver returns. The list is consumed.
+    // output's colour profile. Returns what the saver returns, or false when the render
+    // was refused (renderToOutputImage). The list is consumed.
     bool renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width, int height,
                             GrowArray<ImageMod*> list, int quality, bool convertToSrgb);
 

@@ -1,9 +1,12 @@
 #include "filters/engine/outputrender.h"
 
+#include "filters/engine/filterdocument.h"
 #include "filters/engine/processingqueue.h"
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/imagemodcrop.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "media/mediainfo.h"
+#include "platform/failurereason.h"
 #include "testfilters.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
@@ -248,6 +251,62 @@ TEST(RenderAndSaveImageTest, HandsTheTaggedRenderToTheSaver)
     queue.renderAndSaveImage(photo, MediaInfo(), GrowString("/a/b.tif"), 0, 0, GrowArray<ImageMod*>(), 90, false);
     EXPECT_EQ(queue.statusText(), GrowString("b.tif"));
     EXPECT_EQ(saved.profileKind, 0);
+}
+
+// A document of a few bytes may ask for any output size: past the loaders' own limit
+// the render is refused before a buffer is made, and the save with it.
+TEST(RenderToOutputImageTest, AnOutputLargerThanAnyPictureIsRefusedWithItsSize)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"1e9", "1e9", "The output size 1000000000 x 1000000000 is too large."},
+        {"65535", "65535", "The output size 65535 x 65535 is too large."},
+        {"16385", "16384", "The output size 16385 x 16384 is too large."},
+    };
+    ImageModExactSize prototype;
+    const GrowArray<ImageMod*> prototypes{&prototype};
+    const FloatImage photo = makePhoto(8, 6, 3);
+    std::string folder = (std::filesystem::temp_directory_path() / "outputrenderXXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/huge.png";
+    for (const Case& c : cases) {
+        const std::string doc = std::string("<filter version=\"4\"><mod name=\"Output Size Exact\">")
+                                + "<var name=\"Width\" type=\"float\">" + c.width + "</var>"
+                                + "<var name=\"Height\" type=\"float\">" + c.height + "</var></mod></filter>";
+        int status = -1;
+        Tray tray;
+        for (ImageMod* f : readFilterDocumentText(doc.data(), doc.size(), prototypes, &status))
+            tray.add(f);
+        ASSERT_EQ(tray.list.count, 1) << c.width;
+
+        IntImage output(4, 4, IntImage::RGB, IntImage::Depth8);
+        clearFailureReason();
+        EXPECT_FALSE(renderToOutputImage(photo, output, 0, 0, tray.list, false, nullptr)) << c.width;
+        EXPECT_EQ(failureReason(), c.reason);
+        EXPECT_EQ(output.data, nullptr);
+        EXPECT_EQ(output.width, 0);
+
+        ProcessingQueue queue;
+        clearFailureReason();
+        EXPECT_FALSE(queue.renderAndSaveImage(photo, MediaInfo(), GrowString(path.c_str()), 0, 0, tray.list, 90, false));
+        EXPECT_EQ(failureReason(), c.reason);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+
+    Tray tray;
+    ImageModExactSize* size = tray.add(new ImageModExactSize());
+    size->variableAt(0)->ensureFloat()->value = 300.0f;
+    size->variableAt(1)->ensureFloat()->value = 200.0f;
+    IntImage output(0, 0, IntImage::RGB, IntImage::Depth8);
+    EXPECT_TRUE(renderToOutputImage(photo, output, 0, 0, tray.list, false, nullptr));
+    EXPECT_EQ(output.width, 300);
+    EXPECT_EQ(output.height, 200);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RenderAndSaveImageTest, DefaultSaverWritesTheFile)
