@@ -31,7 +31,9 @@ void rememberSaveName(const char* key, const GrowString& loadedPath)
 {
     XmlPreferences& preferences = appPreferences();
     const GrowString previous = preferences.getString(key, "");
-    preferences.setString(key, previous.directory() + loadedPath.fileName(), true);
+    // Before any save the dialog starts beside the loaded file, not at the root.
+    const GrowString folder = previous.length() > 0 ? previous.directory() : loadedPath.directory();
+    preferences.setString(key, folder + loadedPath.fileName(), true);
 }
 
 std::vector<TSString> mediaExtensions()

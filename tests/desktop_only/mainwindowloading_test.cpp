@@ -11,6 +11,7 @@
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/xmlpreferences.h"
 
+#include <QFileDialog>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,13 +56,38 @@ TEST(MainWindowLoading, TheSavePathKeepsTheLastSaveFolderWithTheLoadedName)
     {
         std::string stored;
         std::string expected;
-    } cases[] = {{"/f/out/old.jpg", "/f/out/new.png"}, {"", "/new.png"}};
+    } cases[] = {{"/f/out/old.jpg", "/f/out/new.png"}, {"", photo}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         appPreferences().setString("LastImgSavePathStr", c.stored.c_str(), false);
         ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
         EXPECT_EQ(preference("LastImgSavePathStr"), c.expected);
     }
+}
+
+TEST(MainWindowLoading, TheFirstSaveAsOpensBesideTheLoadedPhoto)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("first.png");
+    ASSERT_TRUE(writePicture(photo, 16, 16));
+    auto window = openWindow();
+    appPreferences().setString("LastImgSavePathStr", "", false);
+    appPreferences().setString("LastImgSaveExtensionStr", "Jpeg Image", false);
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+
+    QString folderShown;
+    QString suggested;
+    answerNextModal<QDialog>([&](QDialog* options) {
+        answerNextModal<QFileDialog>([&](QFileDialog* dialog) {
+            folderShown = dialog->directory().absolutePath();
+            suggested = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        options->accept();
+    });
+    window->fSaveAsAction->trigger();
+    EXPECT_EQ(folderShown.toStdString(), folder.path.string());
+    EXPECT_EQ(suggested.toStdString(), folder.file("first.jpg"));
 }
 
 TEST(MainWindowLoading, NextAndPreviousWrapAroundTheFolderPassingOverOtherFiles)
