@@ -73,10 +73,11 @@ bool askVideoTarget(MainWindow& window, int width, int height, bool unlinkSize, 
     }
 
     XmlPreferences& preferences = appPreferences();
-    int quality = preferences.getInt("LastVideoSaveQuality", 0);
+    int quality = preferences.getInt("LastVideoSaveQuality", 85);
     int index = 0;
     if (!window.askSaveOptions(width, height, quality, index, formatNames, formatOptions, false, unlinkSize))
         return false;
+    preferences.setInt("LastVideoSaveQuality", quality, true);
     if (index < 0 || index >= int(extensions.size()))
         index = 0;
     const TSString path = chooseSaveFileNameWithExtension(

@@ -8,6 +8,7 @@
 
 #include "media/tsmedialoader.h"
 #include "platform/failurereason.h"
+#include "utilities/files.h"
 #include "utilities/intimage.h"
 #include "utilities/xmlpreferences.h"
 
@@ -55,7 +56,7 @@ Step settings(const char* seconds, int processing = 0)
 }
 
 // The options window: the size it offered kept, the new size typed when given. The
-// quality is raised from the stored 0, at which a flat picture comes back mid-grey.
+// quality is set, whatever an earlier test left stored.
 Step options(QSize& offered, QSize typed = QSize())
 {
     return [&offered, typed](QWidget* window) {
@@ -418,6 +419,84 @@ TEST(MainWindowVideos, TheFileMenuStartsBoth)
     EXPECT_TRUE(trigger("Create Video Using Audio File..."));
     EXPECT_TRUE(answers.finished());
     EXPECT_EQ(answers.titles.size(), 3u);
+}
+
+// The options window: the quality it offered kept, a new one typed when given.
+Step qualityOptions(QString& offered, const char* typed = nullptr)
+{
+    return [&offered, typed](QWidget* window) {
+        auto* dialog = qobject_cast<SaveSizeWindow*>(window);
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->form.qualityField->text();
+        if (typed) {
+            dialog->form.qualityField->setText(typed);
+            dialog->qualityEdited(typed);
+        }
+        dialog->accept();
+    };
+}
+
+TEST(MainWindowVideos, BothWizardsStartAtQualityEightyFiveAndKeepTheQualityChosen)
+{
+    TempFolder folder;
+    const std::string grey = folder.file("grey.png");
+    ASSERT_TRUE(writePicture(grey, 64, 48, QColor(100, 100, 100)));
+    TestClipSettings clip;
+    clip.path = folder.file("song.wav");
+    clip.videoCodec = nullptr;
+    clip.audioCodec = "pcm_s16le";
+    clip.sampleRate = 44100;
+    clip.audioSeconds = 1.0;
+    ASSERT_TRUE(writeTestClip(clip));
+    const std::string song = clip.path;
+    appPreferences().setInt("WorkingColorProfile", 0, false);
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(grey)));
+    ASSERT_TRUE(settleCurrent(*window));
+
+    // The steps of one run up to the output file, which is chosen or refused.
+    const auto wizardSteps = [&](bool slideshow, Step options, Step output) {
+        std::vector<std::pair<std::string, Step>> steps;
+        if (slideshow)
+            steps = {{"Choose Slideshow Files", acceptWindow},
+                     {"Choose multiple files for slideshow", chooseFiles(folder.path, {"grey.png"})},
+                     {"Adjust Settings", acceptWindow},
+                     {"Slideshow Settings", settings("1", 1)}};
+        else
+            steps = {{"Choose Audio Source", acceptWindow}, {"Choose Audio File", chooseFile(song)}};
+        steps.emplace_back("Choose Output File", acceptWindow);
+        steps.emplace_back("Choose Save Options", std::move(options));
+        steps.emplace_back("Choose Output File", std::move(output));
+        return steps;
+    };
+    for (const bool slideshow : {true, false}) {
+        SCOPED_TRACE(slideshow ? "slideshow" : "still with audio");
+        const auto run = [&](std::vector<std::pair<std::string, Step>> steps) {
+            AnswersByTitle answers(std::move(steps));
+            if (slideshow)
+                window->createSlideshow();
+            else
+                window->createVideoWithAudio();
+            EXPECT_TRUE(answers.finished());
+        };
+        // Never stored: a value of another kind reads as missing.
+        appPreferences().setValue("LastVideoSaveQuality", "", "string", false);
+        QString offered;
+        const std::string written = folder.file(slideshow ? "show" : "held");
+        run(wizardSteps(slideshow, qualityOptions(offered), chooseFile(written)));
+        EXPECT_EQ(offered, "85");
+        const QColor centre = firstFrameCentre(written + ".mov");
+        EXPECT_NEAR(centre.red(), 100, 4) << "a flat grey comes back as it went in";
+        EXPECT_EQ(appPreferences().getInt("LastVideoSaveQuality", -1), 85);
+
+        // A quality typed is kept for the next time, even when the file dialog is refused.
+        run(wizardSteps(slideshow, qualityOptions(offered, "40"), rejectWindow));
+        XmlPreferences stored(settingsFolderPath() + "TindraluxPrefs.xml");
+        EXPECT_EQ(stored.getInt("LastVideoSaveQuality", -1), 40);
+        run(wizardSteps(slideshow, qualityOptions(offered), rejectWindow));
+        EXPECT_EQ(offered, "40");
+    }
 }
 
 } // namespace
