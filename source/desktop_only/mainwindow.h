@@ -273,6 +273,9 @@ public:
     int fControlsHideLine = 0;
     int fControlsShowLine = 0;
     int fLastPointerY = 0; // of the last hover move, to tell up from down
+    // Autohide waits until the pointer has been down on the controls: new controls stay
+    // in sight while the pointer is over the picture.
+    bool fControlsAutohideArmed = false;
 
     // Widgets.
     QLabel* fBackground = nullptr;

@@ -110,6 +110,7 @@ void MainWindow::buildTileControls(const GrowArray<ImageModVariable*>& variables
 {
     fRightClickedControl = nullptr;
     fControlsSlideOffset = 0.0f;
+    fControlsAutohideArmed = false;
     fNodeControlAnimationTimer->stop();
     // The old settings may be gone already (a preset replaced the tray's filters): their
     // controls are hidden before the events run, so none of them paints a deleted setting.

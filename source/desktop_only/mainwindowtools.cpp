@@ -354,10 +354,15 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::slideTileControls(int x, int y)
 {
-    if (fNodeControlAnimationTimer->isActive() || !hasTileControls() || !fToolPanel || x >= fToolPanel->x())
+    if (!hasTileControls() || !fToolPanel || x >= fToolPanel->x())
+        return;
+    if (y >= fControlsHideLine)
+        fControlsAutohideArmed = true;
+    if (fNodeControlAnimationTimer->isActive())
         return;
     float factor = 0.0f;
-    if (fAutohideControls && y < fControlsHideLine && fControlsSlideOffset == 0.0f && y < fLastPointerY)
+    if (fAutohideControls && fControlsAutohideArmed && y < fControlsHideLine && fControlsSlideOffset == 0.0f
+        && y < fLastPointerY)
         factor = 1.0f / 15.0f;
     else if (y > fControlsShowLine && fControlsSlideOffset != 0.0f && y > fLastPointerY)
         factor = -1.0f / 15.0f; // back in, whatever the autohide switch says

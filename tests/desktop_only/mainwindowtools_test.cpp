@@ -11,11 +11,14 @@
 #include "tsshuttlecontrol.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
+#include "tonecurvewidget.h"
+#include "traynode.h"
 #include "undostack.h"
 
 #include "filters/effects/imagemodlightleak.h"
 #include "filters/engine/imagemodcompound.h"
 #include "filters/tone/imagemodexposure.h"
+#include "filters/tone/imagemodtonecurve.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/files.h"
 #include "utilities/xmlpreferences.h"
@@ -392,6 +395,84 @@ TEST(MainWindowTools, TileControlsSlideAPixelATickAtLeastAndStopAtTheirEnds)
         }
         EXPECT_EQ(window->fNodeControlAnimationTimer->isActive(), c.running) << c.step;
         window->fNodeControlAnimationTimer->stop();
+    }
+}
+
+TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("p.png");
+    ASSERT_TRUE(writePicture(photo, 900, 600));
+    auto window = openWindow(1200, 800);
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    ASSERT_TRUE(settleCurrent(*window));
+    if (!window->fAutohideAction->isChecked())
+        trigger(*window, "Autohide Controls");
+    ASSERT_TRUE(window->fAutohideControls);
+
+    const QRect area = window->fDisplayArea->geometry();
+    const int x = area.center().x();
+    const auto pointerTo = [&](int y) { QTest::mouseMove(window.get(), QPoint(x, y)); };
+    const auto slideEnds = [&] {
+        QTest::qWait(60);
+        return QTest::qWaitFor([&] { return !window->fNodeControlAnimationTimer->isActive(); }, 5000);
+    };
+    // The pointer wanders up over the picture, far above the controls.
+    const auto wanderOverThePicture = [&] {
+        for (int y = area.top() + 200; y >= area.top() + 40; y -= 40)
+            pointerTo(y);
+        return slideEnds();
+    };
+    const auto editor = [&]() -> QWidget* {
+        for (const TileControlEntry& entry : window->fTileControls)
+            if (qobject_cast<ToneCurveWidget*>(entry.control))
+                return entry.control;
+        return nullptr;
+    };
+    const auto editorShown = [&] {
+        return window->fControlsSlideOffset == 0.0f && editor()->isVisible() && area.contains(editor()->geometry());
+    };
+
+    pointerTo(area.top() + 240);
+    {
+        SCOPED_TRACE("a tile added with the pointer over the picture");
+        ImageModToneCurve curve{Curve(GrowString("0 0 1 1"))};
+        window->applyPreset(&curve, true, true, false);
+        ASSERT_NE(editor(), nullptr);
+        ASSERT_LT(area.top() + 200, window->fControlsHideLine) << "the pointer stays above the controls";
+        ASSERT_TRUE(wanderOverThePicture());
+        EXPECT_TRUE(editorShown());
+    }
+    {
+        SCOPED_TRACE("onto the controls, then up off them");
+        pointerTo(editor()->geometry().center().y());
+        pointerTo(window->fControlsHideLine - 20);
+        pointerTo(window->fControlsHideLine - 60);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_GT(window->fControlsSlideOffset, 0.0f) << "slid away";
+        EXPECT_FALSE(area.intersects(editor()->geometry()));
+    }
+    {
+        SCOPED_TRACE("the tile selected again while the pointer stays over the picture");
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_EQ(window->fTileControls.count, 0);
+        TrayNode* tile = window->currentDocument().fTray->fTiles[0];
+        click(tile, QPoint(5, 5));
+        ASSERT_NE(editor(), nullptr);
+        ASSERT_TRUE(wanderOverThePicture());
+        EXPECT_TRUE(editorShown());
+    }
+    {
+        SCOPED_TRACE("down to the bottom edge and up again: autohide as before");
+        pointerTo(window->fControlsShowLine + 1);
+        ASSERT_TRUE(slideEnds());
+        pointerTo(window->fControlsHideLine - 60);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_GT(window->fControlsSlideOffset, 0.0f);
+        pointerTo(window->fControlsShowLine - 10);
+        pointerTo(window->fControlsShowLine + 1);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_EQ(window->fControlsSlideOffset, 0.0f) << "back in at the bottom edge";
     }
 }
 
