@@ -30,23 +30,37 @@ bool containsIgnoringCase(const std::vector<TSString>& list, const std::string& 
     return false;
 }
 
-// The picture at the largest size inside maxWidth x maxHeight with its aspect, at
-// least a pixel each way; pictures smaller both ways stay as they are.
-bool scaleIntoBox(const IntImage& picture, int maxWidth, int maxHeight, IntImage& thumbnail)
+// The largest size inside maxWidth x maxHeight with a w x h picture's aspect, at least a
+// pixel each way; a picture smaller both ways keeps its size.
+void thumbnailSize(int w, int h, int maxWidth, int maxHeight, int& targetWidth, int& targetHeight)
 {
-    const int w = picture.width;
-    const int h = picture.height;
-    if (w < maxWidth && h < maxHeight)
-        return thumbnail.copyFrom(picture);
+    if (w < maxWidth && h < maxHeight) {
+        targetWidth = w;
+        targetHeight = h;
+        return;
+    }
     const float aspect = float(w) / float(h);
-    int targetWidth = maxWidth;
-    int targetHeight = int(float(maxWidth) / aspect);
+    targetWidth = maxWidth;
+    targetHeight = int(float(maxWidth) / aspect);
     if (targetHeight > maxHeight) {
         targetWidth = int(float(maxHeight) * aspect);
         targetHeight = maxHeight;
     }
     targetWidth = std::max(1, targetWidth);
     targetHeight = std::max(1, targetHeight);
+}
+
+// The thumbnail of a fullWidth x fullHeight picture from the picture as loaded, which
+// may be a reduced decode of it: area-sampled to the size the whole picture gives; a
+// picture smaller than the box both ways is kept as it is.
+bool scaleIntoBox(const IntImage& picture, int fullWidth, int fullHeight, int maxWidth, int maxHeight,
+                  IntImage& thumbnail)
+{
+    if (fullWidth < maxWidth && fullHeight < maxHeight && picture.width == fullWidth && picture.height == fullHeight)
+        return thumbnail.copyFrom(picture);
+    int targetWidth = 0;
+    int targetHeight = 0;
+    thumbnailSize(fullWidth, fullHeight, maxWidth, maxHeight, targetWidth, targetHeight);
     if (!thumbnail.resize(targetWidth, targetHeight, picture.layout, picture.depth))
         return false;
     scaleToFill(picture, targetWidth, targetHeight, &thumbnail);
@@ -317,8 +331,14 @@ bool ThumbnailCache::makeThumbnail(const TSString& path, IntImage& decoded, IntI
     std::fflush(stdout);
     const TSString extension = path.fileExtension();
     bool ok = false;
+    int fullWidth = 0;
+    int fullHeight = 0;
     if (isImageExtension(extension)) {
-        ok = loadIntImageFile(path, decoded, true, nullptr, nullptr, LoadFailureNotice::Printed);
+        // Decoded only as large as the thumbnail needs, where the file allows it.
+        const NeededSize needed = [this](int w, int h, int& neededWidth, int& neededHeight) {
+            thumbnailSize(w, h, fMaxWidth, fMaxHeight, neededWidth, neededHeight);
+        };
+        ok = loadIntImageFileReduced(path, decoded, true, needed, &fullWidth, &fullHeight, LoadFailureNotice::Printed);
     } else if (fIncludeVideos && isVideoExtension(extension)) {
         const std::lock_guard<std::mutex> video(fVideoLock);
         if (fMediaLoader->open(path)) {
@@ -336,11 +356,15 @@ bool ThumbnailCache::makeThumbnail(const TSString& path, IntImage& decoded, IntI
     }
     if (!ok || decoded.width < 1 || decoded.height < 1)
         return false;
-    if (!scaleIntoBox(decoded, fMaxWidth, fMaxHeight, thumbnail))
+    if (fullWidth < 1 || fullHeight < 1) {
+        fullWidth = decoded.width;
+        fullHeight = decoded.height;
+    }
+    if (!scaleIntoBox(decoded, fullWidth, fullHeight, fMaxWidth, fMaxHeight, thumbnail))
         return false;
     if (info) {
-        info->width = decoded.width;
-        info->height = decoded.height;
+        info->width = fullWidth;
+        info->height = fullHeight;
         info->name = path.fileName();
     }
     return true;

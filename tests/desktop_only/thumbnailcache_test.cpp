@@ -2,12 +2,14 @@
 
 #include "filters/utility/tscolormanager.h"
 #include "media/intimagefile.h"
+#include "media/mediainfo.h"
 #include "media/multiimageloadersaver.h"
 #include "media/tsmedialoader.h"
 #include "utilities/intimage.h"
 #include "utilities/intimageops.h"
 
 #include "tessavoy_std_core/media/testclipwriter.h"
+#include "tessavoy_std_core/platform/rawheiffixtures.h"
 #include "tessavoy_std_core/testsupport.h"
 
 #include <QImage>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -209,6 +212,89 @@ TEST(ThumbnailCacheTest, ThumbnailsFitTheBoxWithAtLeastOnePixel)
         ASSERT_TRUE(f.cache.makeThumbnail(TSString(path), decoded, thumbnail, &info));
         EXPECT_EQ(QSize(thumbnail.width, thumbnail.height), c.thumbnail);
         EXPECT_EQ(QSize(info.width, info.height), QSize(c.width, c.height));
+    }
+}
+
+// Mean absolute difference of two pictures of the same shape, in levels of 8 bits.
+double meanDifference(const IntImage& a, const IntImage& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.sampleCount(); ++i) {
+        const double x = a.depth == IntImage::Depth16 ? a.data16()[i] / 257.0 : a.data8()[i];
+        const double y = b.depth == IntImage::Depth16 ? b.data16()[i] / 257.0 : b.data8()[i];
+        sum += std::abs(x - y);
+    }
+    return sum / double(a.sampleCount());
+}
+
+TEST(ThumbnailCacheTest, ThumbnailsDecodeReducedYetLookAsTheWholePictureScaledDown)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height; // as stored
+        int orientation;   // 0: no tag
+        QSize box;
+        QSize decoded;   // what the reduced decode gives, upright
+        QSize thumbnail; // as today: from the upright whole picture
+    };
+    const Case cases[] = {
+        { "landscape.jpg", 3000, 2000, 0, QSize(700, 600), QSize(750, 500), QSize(700, 466) },   // 1/4
+        { "small-box.jpg", 3000, 2000, 0, QSize(300, 300), QSize(375, 250), QSize(300, 200) },   // 1/8
+        { "half.jpg", 1600, 1000, 0, QSize(700, 600), QSize(800, 500), QSize(700, 437) },        // 1/2
+        { "portrait.jpg", 2000, 3000, 0, QSize(700, 600), QSize(500, 750), QSize(400, 600) },    // 1/4
+        { "turned.jpg", 3000, 2000, 6, QSize(700, 600), QSize(500, 750), QSize(400, 600) },      // upright 2000 x 3000
+        { "fits.jpg", 1300, 900, 0, QSize(700, 600), QSize(1300, 900), QSize(700, 484) },        // 1/2 too small
+        { "deep.png", 1600, 1200, 0, QSize(700, 600), QSize(1600, 1200), QSize(700, 525) },      // no reduced decode
+        { "photo.heic", 1280, 852, 0, QSize(300, 300), QSize(320, 213), QSize(300, 199) },       // the stored thumbnail
+    };
+    CacheFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = f.photo(c.name);
+        const std::vector<std::uint8_t> rgb = stills::cameraLikeSamples(c.width, c.height);
+        const std::string name = c.name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".png") {
+            IntImage deep(c.width, c.height, IntImage::RGB, IntImage::Depth16);
+            for (std::size_t i = 0; i < rgb.size(); ++i)
+                deep.data16()[i] = static_cast<std::uint16_t>(rgb[i] * 257 + (i % 251));
+            MediaInfo sixteen;
+            sixteen.fBitDepth = 16;
+            ASSERT_TRUE(saveIntImageFile(path, deep, 90, &sixteen));
+        } else if (name.size() > 5 && name.substr(name.size() - 5) == ".heic") {
+            if (!heif_have_encoder_for_format(heif_compression_HEVC)) {
+                std::printf("no HEVC encoder: the HEIF case is left out\n");
+                continue;
+            }
+            ASSERT_TRUE(stills::writeHeifWithThumbnail(path, c.width, c.height, rgb, 4));
+        } else {
+            stills::writeJpeg(path, c.width, c.height, 3, rgb, {}, false, 90);
+            if (c.orientation)
+                stills::addExif(path, { { "Exif.Image.Orientation", std::to_string(c.orientation) } });
+        }
+        f.cache.setMaxThumbnailSize(c.box.width(), c.box.height());
+        IntImage decoded;
+        IntImage thumbnail;
+        ThumbnailInfo info;
+        ASSERT_TRUE(f.cache.makeThumbnail(TSString(path), decoded, thumbnail, &info));
+        EXPECT_EQ(QSize(decoded.width, decoded.height), c.decoded);
+        EXPECT_EQ(QSize(thumbnail.width, thumbnail.height), c.thumbnail);
+        const QSize upright = c.orientation == 6 ? QSize(c.height, c.width) : QSize(c.width, c.height);
+        EXPECT_EQ(QSize(info.width, info.height), upright);
+
+        // Today's thumbnail: the whole picture decoded, then area-sampled.
+        IntImage whole;
+        ASSERT_TRUE(loadIntImageFile(path, whole, true, nullptr));
+        ASSERT_EQ(QSize(whole.width, whole.height), upright);
+        IntImage expected(c.thumbnail.width(), c.thumbnail.height(), whole.layout, whole.depth);
+        scaleToFill(whole, c.thumbnail.width(), c.thumbnail.height(), &expected);
+        ASSERT_EQ(thumbnail.layout, expected.layout);
+        ASSERT_EQ(thumbnail.depth, expected.depth);
+        const double difference = meanDifference(thumbnail, expected);
+        EXPECT_LE(difference, 2.0);
+        if (decoded.width == whole.width && decoded.height == whole.height) {
+            EXPECT_EQ(difference, 0.0); // not reduced: today's thumbnail exactly
+        }
     }
 }
 

@@ -221,8 +221,9 @@ ProfileFound findProfile(ImageDecoder& decoder)
 
 namespace {
 
+// needed, when given, lets the decoder reduce the picture; full receives its whole size.
 bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                       std::string* errorMessage)
+                       std::string* errorMessage, const NeededSize* needed = nullptr, int* full = nullptr)
 {
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
@@ -233,6 +234,18 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
     PropValue orientation;
     if (reader && reader->getMetadataByName("System.Photo.Orientation", orientation))
         upright = uprightFor(orientation.asUInt16());
+    if (needed) {
+        const int fullW = upright.quarterTurn ? decoder->fullHeight() : decoder->fullWidth();
+        const int fullH = upright.quarterTurn ? decoder->fullWidth() : decoder->fullHeight();
+        int neededW = fullW;
+        int neededH = fullH;
+        (*needed)(fullW, fullH, neededW, neededH);
+        if (upright.quarterTurn)
+            std::swap(neededW, neededH);
+        decoder->reduceTo(neededW, neededH);
+        full[0] = fullW;
+        full[1] = fullH;
+    }
 
     const int w = decoder->width();
     const int h = decoder->height();
@@ -387,6 +400,31 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
     if (lowerExtension(path) == "tli")
         return withReason(readRawImageFile(path, image), errorMessage);
     return withReason(loadThroughCodecs(path, image, convertToDisplay, mediaInfo, errorMessage), errorMessage);
+}
+
+bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool convertToDisplay, const NeededSize& needed,
+                             int* fullWidth, int* fullHeight, LoadFailureNotice notice)
+{
+    struct NoticeScope
+    {
+        explicit NoticeScope(LoadFailureNotice n) { loadNotice = n; }
+        ~NoticeScope() { loadNotice = LoadFailureNotice::Shown; }
+    } scope(notice);
+    clearFailureReason();
+    int full[2] = {0, 0};
+    bool ok = false;
+    if (lowerExtension(path) == "tli") {
+        ok = readRawImageFile(path, image);
+        full[0] = image.width;
+        full[1] = image.height;
+    } else {
+        ok = loadThroughCodecs(path, image, convertToDisplay, nullptr, nullptr, &needed, full);
+    }
+    if (ok) {
+        *fullWidth = full[0];
+        *fullHeight = full[1];
+    }
+    return ok;
 }
 
 bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,

@@ -15,6 +15,7 @@
 // without a designed text (a full disk while writing, a damaged ".tli" file). A failed
 // load leaves the image as it was; a failed save leaves an existing file untouched.
 
+#include <functional>
 #include <string>
 
 class IntImage;
@@ -35,6 +36,17 @@ enum class LoadFailureNotice
 // mediaInfo may be null; when given it must hold no property list yet.
 bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
                       std::string* errorMessage = nullptr, LoadFailureNotice notice = LoadFailureNotice::Shown);
+
+// What a picture shown small needs: given the upright size of the whole picture, the
+// upright size below which the loaded picture must not go.
+using NeededSize = std::function<void(int fullWidth, int fullHeight, int& neededWidth, int& neededHeight)>;
+
+// loadIntImageFile without a MediaInfo, for a picture shown small: the decoder gives the
+// smallest picture it offers cheaply that is at least the needed size (a JPEG at a DCT
+// scale, a HEIF's stored thumbnail), or else the whole picture. fullWidth and
+// fullHeight receive the upright size of the whole picture.
+bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool convertToDisplay, const NeededSize& needed,
+                             int* fullWidth, int* fullHeight, LoadFailureNotice notice = LoadFailureNotice::Shown);
 
 // quality 0..100 (JPEG only). Without a MediaInfo the file is 8-bit with no
 // properties and no profile; with one, 16-bit when its fBitDepth is above 8.

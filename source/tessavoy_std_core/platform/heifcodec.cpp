@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -59,11 +60,43 @@ public:
         return true;
     }
 
+    // The smallest stored thumbnail that is large enough; it is upright like the
+    // primary picture. The metadata stays the primary picture's.
+    bool reduceTo(int minWidth, int minHeight) override
+    {
+        const int count = heif_image_handle_get_number_of_thumbnails(handle.get());
+        if (count < 1)
+            return false;
+        std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+        const int listed = heif_image_handle_get_list_of_thumbnail_IDs(handle.get(), ids.data(), count);
+        std::unique_ptr<heif_image_handle, HandleFree> best;
+        for (int i = 0; i < listed; ++i) {
+            heif_image_handle* thumbnail = nullptr;
+            if (heif_image_handle_get_thumbnail(handle.get(), ids[static_cast<std::size_t>(i)], &thumbnail).code !=
+                heif_error_Ok)
+                continue;
+            std::unique_ptr<heif_image_handle, HandleFree> candidate(thumbnail);
+            const int w = heif_image_handle_get_width(thumbnail);
+            const int h = heif_image_handle_get_height(thumbnail);
+            if (w < minWidth || h < minHeight || w >= frameWidth || h >= frameHeight)
+                continue;
+            if (!best || w < heif_image_handle_get_width(best.get()))
+                best = std::move(candidate);
+        }
+        if (!best)
+            return false;
+        frameWidth = heif_image_handle_get_width(best.get());
+        frameHeight = heif_image_handle_get_height(best.get());
+        deep = heif_image_handle_get_luma_bits_per_pixel(best.get()) > 8;
+        decodeHandle = std::move(best);
+        return true;
+    }
+
     bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
     {
         heif_image* decoded = nullptr;
         const heif_chroma chroma = deep ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RGBA;
-        if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok)
+        if (heif_decode_image(decodeHandle ? decodeHandle.get() : handle.get(), &decoded, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok)
             return false;
         const std::unique_ptr<heif_image, ImageFree> image(decoded);
         if (heif_image_get_width(decoded, heif_channel_interleaved) != frameWidth ||
@@ -115,6 +148,7 @@ protected:
 private:
     std::unique_ptr<heif_context, ContextFree> context;
     std::unique_ptr<heif_image_handle, HandleFree> handle;
+    std::unique_ptr<heif_image_handle, HandleFree> decodeHandle; // a thumbnail's, after reduceTo
     bool deep = false;
 };
 

@@ -129,8 +129,15 @@ bool ImageDecoder::setFrame(std::uint64_t width, std::uint64_t height, CodecPixe
         return false;
     frameWidth = static_cast<int>(width);
     frameHeight = static_cast<int>(height);
+    fullFrameWidth = frameWidth;
+    fullFrameHeight = frameHeight;
     format = pixelFormat;
     return true;
+}
+
+bool ImageDecoder::reduceTo(int, int)
+{
+    return false;
 }
 
 bool ImageDecoder::copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample)

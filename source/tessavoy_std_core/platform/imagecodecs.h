@@ -76,6 +76,9 @@ public:
 
     int width() const { return frameWidth; }
     int height() const { return frameHeight; }
+    // The frame's own size, which width() and height() leave after reduceTo.
+    int fullWidth() const { return fullFrameWidth; }
+    int fullHeight() const { return fullFrameHeight; }
     CodecPixelFormat pixelFormat() const { return format; }
 
     // Decodes frame 0 as four 16-bit samples per pixel, red first, 65535 opaque, into
@@ -95,6 +98,12 @@ public:
     // do; the base decodes the 16-bit frame and narrows it.
     virtual bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample);
 
+    // Makes the decoder give the smallest picture the file offers cheaply that is at
+    // least minWidth x minHeight as stored (before any turn): a JPEG at a DCT scale of
+    // 1/2, 1/4 or 1/8, a HEIF's stored thumbnail. width() and height() then give its
+    // size. False, changing nothing, when nothing smaller than the frame fits.
+    virtual bool reduceTo(int minWidth, int minHeight);
+
     // The file's metadata, read on the first call; null for files that carry none.
     const MetadataQueryReader* metadataQueryReader();
 
@@ -113,6 +122,8 @@ protected:
     std::vector<std::uint8_t> profile; // ICC bytes found by the decoder
     int frameWidth = 0;
     int frameHeight = 0;
+    int fullFrameWidth = 0;
+    int fullFrameHeight = 0;
     CodecPixelFormat format = CodecPixelFormat::Unknown;
 
 private:

@@ -119,6 +119,23 @@ public:
 
     bool mayHaveAlpha() const override { return false; }
 
+    // libjpeg scales in the inverse DCT: at 1/8 each 8 x 8 block becomes its mean, so
+    // most of the decode's work is never done.
+    bool reduceTo(int minWidth, int minHeight) override
+    {
+        for (int denominator = 8; denominator > 1; denominator /= 2) {
+            const int w = (fullFrameWidth + denominator - 1) / denominator; // as libjpeg rounds
+            const int h = (fullFrameHeight + denominator - 1) / denominator;
+            if (w >= minWidth && h >= minHeight) {
+                scaleDenominator = denominator;
+                frameWidth = w;
+                frameHeight = h;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // JPEG samples are 8 bits: libjpeg writes the rows in place, CMYK through the row.
     bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample) override
     {
@@ -145,6 +162,8 @@ private:
             jpeg_read_header(&info, TRUE);
             const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
             info.out_color_space = cmyk ? JCS_CMYK : rgb8 ? JCS_EXT_RGB : JCS_EXT_RGBA;
+            info.scale_num = 1;
+            info.scale_denom = static_cast<unsigned int>(scaleDenominator);
             jpeg_start_decompress(&info);
             if (static_cast<int>(info.output_width) == frameWidth && static_cast<int>(info.output_height) == frameHeight) {
                 // Adobe's CMYK files store the inks inverted.
@@ -194,6 +213,8 @@ private:
             setFailureReason(errors.problem[0] ? errors.problem : "damaged JPEG data");
         return ok;
     }
+
+    int scaleDenominator = 1;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <array>
 
 namespace stills {
@@ -104,6 +105,75 @@ inline bool writeTurnedHeif(const std::string& path, heif_compression_format com
     if (encoder)
         heif_encoder_release(encoder);
     heif_context_free(context);
+    return ok;
+}
+
+// A HEIF picture of the given RGB samples with a stored thumbnail of 1/factor of its
+// size, each thumbnail pixel the mean of factor x factor pixels, as a camera makes it.
+// False when libheif has no HEVC encoder here.
+inline bool writeHeifWithThumbnail(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb,
+    int factor)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        return false;
+    const auto makeImage = [](int w, int h, const auto& sample) {
+        heif_image* image = nullptr;
+        heif_image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, w, h, 8);
+        int stride = 0;
+        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < 3; ++k)
+                    plane[y * stride + 3 * x + k] = sample(x, y, k);
+        return image;
+    };
+    heif_image* image = makeImage(width, height, [&](int x, int y, int k) {
+        return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k];
+    });
+    heif_image* small = makeImage(width / factor, height / factor, [&](int x, int y, int k) {
+        int sum = 0;
+        for (int j = 0; j < factor; ++j)
+            for (int i = 0; i < factor; ++i)
+                sum += rgb[(static_cast<std::size_t>(y * factor + j) * width + x * factor + i) * 3 + k];
+        return static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
+    });
+    // libheif's own thumbnails are scaled by the nearest pixel, so the averaged picture
+    // is encoded as an image and made the thumbnail. Some libheif versions take the two
+    // images of that call the other way round: the file is read back to see which.
+    bool ok = false;
+    for (int order = 0; order < 2 && !ok; ++order) {
+        heif_context* context = heif_context_alloc();
+        heif_encoder* encoder = nullptr;
+        heif_image_handle* handle = nullptr;
+        heif_image_handle* thumbnail = nullptr;
+        bool written = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok;
+        if (written) {
+            heif_encoder_set_lossy_quality(encoder, 95);
+            written = heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok
+                && heif_context_encode_image(context, small, encoder, nullptr, &thumbnail).code == heif_error_Ok
+                && heif_context_assign_thumbnail(context, order ? thumbnail : handle, order ? handle : thumbnail).code
+                    == heif_error_Ok
+                && heif_context_set_primary_image(context, handle).code == heif_error_Ok
+                && heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+        }
+        heif_image_handle_release(thumbnail);
+        heif_image_handle_release(handle);
+        if (encoder)
+            heif_encoder_release(encoder);
+        heif_context_free(context);
+        if (!written)
+            break;
+        heif_context* check = heif_context_alloc();
+        heif_image_handle* primary = nullptr;
+        if (heif_context_read_from_file(check, path.c_str(), nullptr).code == heif_error_Ok
+            && heif_context_get_primary_image_handle(check, &primary).code == heif_error_Ok)
+            ok = heif_image_handle_get_number_of_thumbnails(primary) == 1;
+        heif_image_handle_release(primary);
+        heif_context_free(check);
+    }
+    heif_image_release(small);
+    heif_image_release(image);
     return ok;
 }
 

@@ -248,6 +248,29 @@ inline std::vector<std::uint8_t> photoLikeSamples(int width, int height)
     return rgb;
 }
 
+// RGB samples as a camera gives them: smooth light, a fine texture and a few levels of
+// grain in every sample.
+inline std::vector<std::uint8_t> cameraLikeSamples(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t state = 2463534242u;
+    std::uint8_t* p = rgb.data();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 3) {
+            const int light = 35 + x * 155 / width + y * 45 / height;
+            const int texture = ((x / 7 + y / 5) % 9) * 3 + ((x * y) % 311) / 28;
+            for (int k = 0; k < 3; ++k) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int grain = static_cast<int>(state % 9) - 4;
+                const int v = light + texture * (k + 1) / 2 + grain - k * 12;
+                p[k] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    return rgb;
+}
+
 // A JPEG decoded as djpeg would decode it, to RGB samples, with the number of warnings
 // libjpeg gave; empty when it failed outright.
 struct PlainJpegDecode
