@@ -24,34 +24,48 @@ double seconds(const VideoLoaderSaverTime& time)
     return time.timescale == 0 ? 0.0 : static_cast<double>(time.value) / static_cast<double>(time.timescale);
 }
 
+// The document's in and out times from the shuttle's markers; a marker at its end of
+// the clip leaves its time. Markers set past each other trade places, as in a drag.
+void timesFromMarkers(DocumentTab& document)
+{
+    TSShuttleControl& shuttle = *document.fShuttle;
+    if (shuttle.inPoint > shuttle.outPoint)
+        std::swap(shuttle.inPoint, shuttle.outPoint);
+    if (document.fDuration.timescale == 0)
+        return;
+    if (shuttle.inPoint > 0.0f)
+        document.fStartTime.value = markerTime(shuttle.inPoint, document.fDuration, document.fStartTime);
+    if (shuttle.outPoint < 1.0f)
+        document.fEndTime.value = markerTime(shuttle.outPoint, document.fDuration, document.fEndTime);
+}
+
 } // namespace
 
 void MainWindow::shuttleControlAdjusted(QWidget*)
 {
     DocumentTab& document = currentDocument();
-    const TSShuttleControl& shuttle = *document.fShuttle;
     if (document.fDisplay->hasVideo())
-        document.fDisplay->seekToFraction(shuttle.value);
-    if (document.fDuration.timescale != 0) {
-        if (shuttle.inPoint > 0.0f)
-            document.fStartTime.value = markerTime(shuttle.inPoint, document.fDuration, document.fStartTime);
-        if (shuttle.outPoint < 1.0f)
-            document.fEndTime.value = markerTime(shuttle.outPoint, document.fDuration, document.fEndTime);
-    }
+        document.fDisplay->seekToFraction(document.fShuttle->value);
+    timesFromMarkers(document);
     updateDisplayFilters(false);
 }
 
+// A marker set by command moves its time at once: a save right after it must use it.
 void MainWindow::setShuttleInPoint()
 {
-    TSShuttleControl& shuttle = *currentDocument().fShuttle;
+    DocumentTab& document = currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
     shuttle.inPoint = shuttle.value;
+    timesFromMarkers(document);
     shuttle.updateDisplay(false);
 }
 
 void MainWindow::setShuttleOutPoint()
 {
-    TSShuttleControl& shuttle = *currentDocument().fShuttle;
+    DocumentTab& document = currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
     shuttle.outPoint = shuttle.value;
+    timesFromMarkers(document);
     shuttle.updateDisplay(false);
 }
 

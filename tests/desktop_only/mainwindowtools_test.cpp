@@ -19,11 +19,14 @@
 #include "filters/engine/imagemodcompound.h"
 #include "filters/tone/imagemodexposure.h"
 #include "filters/tone/imagemodtonecurve.h"
+#include "tessavoy_std_core/media/testclipwriter.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/files.h"
 #include "utilities/xmlpreferences.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QMimeData>
 #include <gtest/gtest.h>
@@ -262,6 +265,75 @@ TEST(MainWindowTools, TheInMarkerSetsTheStartTimeInItsTimescale)
     document.fDuration = VideoLoaderSaverTime{0, 0};
     window->videoShuttleUpdateRequest(VideoLoaderSaverTime{1500, 600});
     EXPECT_EQ(document.fShuttle->value, 0.0f);
+}
+
+// "Set Video Start Point" and "Set Video End Point", by menu or key, move the document's
+// times at once, with the shuttle's arithmetic; so does a marker dragged on the shuttle.
+TEST(MainWindowTools, SettingAMarkerMovesItsTimeAtOnceByMenuKeyOrDrag)
+{
+    testsupport::TempFolder folder;
+    TestClipSettings clip;
+    clip.path = folder.file("clip.mp4");
+    clip.frames = 40;
+    ASSERT_TRUE(writeTestClip(clip));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
+    ASSERT_TRUE(settleCurrent(*window));
+    DocumentTab& document = window->currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
+    const VideoLoaderSaverTime duration = document.fDuration;
+    ASSERT_GT(duration.value, 0);
+    const auto at = [&](float marker) {
+        return VideoLoaderSaverTime(static_cast<std::int64_t>(static_cast<float>(duration.value) * marker),
+                                    duration.timescale);
+    };
+
+    struct Case
+    {
+        const char* how; // a menu text, or the key with Alt
+        Qt::Key key;
+        float position;
+        float in, out; // the markers after it
+    } cases[] = {
+        {"Set Video Start Point", Qt::Key_unknown, 0.25f, 0.25f, 1.0f},
+        {"Set Video End Point", Qt::Key_unknown, 0.75f, 0.25f, 0.75f},
+        {"Alt+[", Qt::Key_BracketLeft, 0.5f, 0.5f, 0.75f},
+        {"Alt+]", Qt::Key_BracketRight, 0.625f, 0.5f, 0.625f},
+        {"out before in", Qt::Key_BracketRight, 0.125f, 0.125f, 0.5f}, // the two trade places
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        shuttle.setValue(c.position, true);
+        ASSERT_TRUE(settleCurrent(*window));
+        // The shuttle's move alone keeps the times the markers gave them.
+        const VideoLoaderSaverTime startBefore = document.fStartTime;
+        const VideoLoaderSaverTime endBefore = document.fEndTime;
+        EXPECT_EQ(startBefore, shuttle.inPoint > 0.0f ? at(shuttle.inPoint) : VideoLoaderSaverTime(0, duration.timescale));
+        EXPECT_EQ(endBefore, shuttle.outPoint < 1.0f ? at(shuttle.outPoint) : duration);
+        if (c.key == Qt::Key_unknown) {
+            trigger(*window, c.how);
+        } else {
+            window->activateWindow();
+            QTest::keyClick(window.get(), c.key, Qt::AltModifier);
+        }
+        EXPECT_FLOAT_EQ(shuttle.inPoint, c.in);
+        EXPECT_FLOAT_EQ(shuttle.outPoint, c.out);
+        EXPECT_EQ(document.fStartTime, at(c.in));
+        EXPECT_EQ(document.fEndTime, c.out < 1.0f ? at(c.out) : duration);
+    }
+
+    // Dragging the out marker along the track: its time follows the pointer.
+    shuttle.setValue(0.3f, true);
+    ASSERT_TRUE(settleCurrent(*window));
+    const QPoint grip = shuttle.outMarker->geometry().center();
+    QTest::mousePress(&shuttle, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&shuttle, &move);
+    QTest::mouseRelease(&shuttle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
+    EXPECT_GT(shuttle.outPoint, 0.5f);
+    EXPECT_EQ(document.fEndTime, at(shuttle.outPoint));
+    EXPECT_EQ(document.fStartTime, at(0.125f));
+    ASSERT_TRUE(settleCurrent(*window));
 }
 
 TEST(MainWindowTools, DropsOpenLocalFilesByTheirWholePath)
