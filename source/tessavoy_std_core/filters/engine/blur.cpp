@@ -19,6 +19,7 @@ struct PassScratch
     std::vector<float> padded;
     std::vector<float> sums;
     std::vector<float> rowSums;
+    std::vector<double> moments;
 };
 
 PassScratch& passScratch()
@@ -158,6 +159,178 @@ void columnPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
     });
 }
 
+// Up to this half width the passes sum every tap; past it the running sums below cost
+// the same for any radius.
+constexpr int kLargestDirectHalfWidth = 32;
+
+// Taps first .. last (offsets from the centre) weigh c0 + c1 k + c2 k^2, normalised.
+struct KernelPiece
+{
+    int first;
+    int last;
+    double c0;
+    double c1;
+    double c2;
+};
+
+// The separable kernels are polynomials of the offset in at most three pieces: the box
+// a constant with its two soft end taps, the Gaussian 1 - 2 (k/r)^2 up to r/2 and
+// 2 (1 - |k|/r)^2 beyond.
+struct PiecewiseKernel
+{
+    KernelPiece pieces[3];
+    int count = 0;
+};
+
+// sum of k^m for k = a .. b (m = 0, 1, 2; a <= b, any signs).
+double powerSum(int m, long long a, long long b)
+{
+    const auto upTo = [m](double x) {
+        return m == 0 ? x + 1.0 : m == 1 ? x * (x + 1.0) / 2.0 : x * (x + 1.0) * (2.0 * x + 1.0) / 6.0;
+    };
+    return upTo(static_cast<double>(b)) - upTo(static_cast<double>(a - 1));
+}
+
+PiecewiseKernel piecewiseKernel(int method, float radius, int h)
+{
+    PiecewiseKernel kernel;
+    const double r = radius;
+    const auto add = [&](int first, int last, double c0, double c1, double c2) {
+        if (first <= last)
+            kernel.pieces[kernel.count++] = KernelPiece{first, last, c0, c1, c2};
+    };
+    if (method == BlurBox) {
+        add(-(h - 1), h - 1, 1.0, 0.0, 0.0);
+        add(-h, -h, r - h, 0.0, 0.0);
+        add(h, h, r - h, 0.0, 0.0);
+    } else {
+        const int half = std::min(h, static_cast<int>(std::floor(r / 2.0)));
+        add(-half, half, 1.0, 0.0, -2.0 / (r * r));
+        add(half + 1, h, 2.0, -4.0 / r, 2.0 / (r * r));
+        add(-h, -half - 1, 2.0, 4.0 / r, 2.0 / (r * r));
+    }
+    double sum = 0.0;
+    for (int p = 0; p < kernel.count; ++p) {
+        const KernelPiece& k = kernel.pieces[p];
+        sum += k.c0 * powerSum(0, k.first, k.last) + k.c1 * powerSum(1, k.first, k.last)
+               + k.c2 * powerSum(2, k.first, k.last);
+    }
+    for (int p = 0; p < kernel.count; ++p) {
+        kernel.pieces[p].c0 /= sum;
+        kernel.pieces[p].c1 /= sum;
+        kernel.pieces[p].c2 /= sum;
+    }
+    return kernel;
+}
+
+// One line of n positions, blurred in place: position p of lane j (lanes contiguous)
+// at line[p * pitch + j], positions outside clamped to the ends. For each piece the
+// sums of y, k y and k^2 y over its taps slide along the line, a constant number of
+// steps per sample whatever the radius; they are kept in double, so they do not drift.
+// The originals of the last h + 1 positions written wait in a ring for the taps behind.
+template <typename Sample>
+void slideLine(Sample* line, std::size_t pitch, int n, int lanes, const PiecewiseKernel& kernel, int h,
+               bool clampResult, PassScratch& scratch)
+{
+    const int ringRows = std::min(h + 1, n);
+    float* ring = sized(scratch.padded, static_cast<std::size_t>(ringRows) * lanes);
+    const int pieces = kernel.count;
+    if (scratch.moments.size() < static_cast<std::size_t>(pieces) * 3 * lanes)
+        scratch.moments.resize(static_cast<std::size_t>(pieces) * 3 * lanes);
+    double* moments = scratch.moments.data(); // [piece][lane][m]
+    const auto at = [&](int p) { return p < 0 ? 0 : p >= n ? n - 1 : p; };
+    // Position p's original sample of lane j; p at most `written` is in the ring.
+    const auto original = [&](int p, int written, int j) -> double {
+        if (p <= written)
+            return ring[static_cast<std::size_t>(p % ringRows) * lanes + j];
+        return line[static_cast<std::size_t>(p) * pitch + j];
+    };
+
+    for (int q = 0; q < pieces; ++q) {
+        const KernelPiece& k = kernel.pieces[q];
+        for (int j = 0; j < lanes; ++j) {
+            double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
+            m[0] = m[1] = m[2] = 0.0;
+            const auto addRun = [&](int a, int b, double y) {
+                if (a > b)
+                    return;
+                m[0] += y * powerSum(0, a, b);
+                m[1] += y * powerSum(1, a, b);
+                m[2] += y * powerSum(2, a, b);
+            };
+            addRun(k.first, std::min(k.last, -1), line[j]);
+            for (int t = std::max(k.first, 0); t <= std::min(k.last, n - 1); ++t) {
+                const double y = line[static_cast<std::size_t>(t) * pitch + j];
+                m[0] += y;
+                m[1] += t * y;
+                m[2] += static_cast<double>(t) * t * y;
+            }
+            addRun(std::max(k.first, n), k.last, line[static_cast<std::size_t>(n - 1) * pitch + j]);
+        }
+    }
+
+    for (int i = 0; i < n; ++i) {
+        Sample* out = line + static_cast<std::size_t>(i) * pitch;
+        float* saved = ring + static_cast<std::size_t>(i % ringRows) * lanes;
+        for (int j = 0; j < lanes; ++j) {
+            double v = 0.0;
+            for (int q = 0; q < pieces; ++q) {
+                const KernelPiece& k = kernel.pieces[q];
+                const double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
+                v += k.c0 * m[0] + k.c1 * m[1] + k.c2 * m[2];
+            }
+            saved[j] = out[j];
+            const float sum = static_cast<float>(v);
+            out[j] = storeSum<Sample>(clampResult ? clampFloat(sum, 0.0f, 255.0f) : sum);
+        }
+        if (i + 1 == n)
+            break;
+        // From the taps of output i to those of output i + 1.
+        for (int q = 0; q < pieces; ++q) {
+            const KernelPiece& k = kernel.pieces[q];
+            const int leaving = at(i + k.first);
+            const int entering = at(i + k.last + 1);
+            const double a = k.first;
+            const double b1 = k.last + 1.0;
+            for (int j = 0; j < lanes; ++j) {
+                double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
+                const double l = original(leaving, i, j);
+                const double e = original(entering, i, j);
+                const double s0 = m[0] - l + e;
+                const double s1 = m[1] - a * l + b1 * e;
+                const double s2 = m[2] - a * a * l + b1 * b1 * e;
+                m[0] = s0;
+                m[1] = s1 - s0;
+                m[2] = s2 - 2.0 * s1 + s0;
+            }
+        }
+    }
+}
+
+template <typename Sample>
+void slidingRowPass(ImageBuffer<Sample>& image, const PiecewiseKernel& kernel, int h)
+{
+    parallelForBlocks(0, image.height, [&](int firstRow, int endRow) {
+        PassScratch& s = passScratch();
+        for (int y = firstRow; y < endRow; ++y)
+            slideLine(image.row(y), static_cast<std::size_t>(image.channels), image.width, image.channels, kernel, h,
+                      false, s);
+    });
+}
+
+template <typename Sample>
+void slidingColumnPass(ImageBuffer<Sample>& image, const PiecewiseKernel& kernel, int h)
+{
+    constexpr int kStripPixels = 32;
+    const int strips = (image.width + kStripPixels - 1) / kStripPixels;
+    parallelFor(0, strips, [&](int strip) {
+        const int x0 = strip * kStripPixels;
+        const int x1 = std::min(image.width, x0 + kStripPixels);
+        slideLine(image.buffer + static_cast<std::size_t>(x0) * image.channels, image.rowLength(), image.height,
+                  (x1 - x0) * image.channels, kernel, h, true, passScratch());
+    });
+}
+
 // image = clamp(blurred * mix + input * (1 - mix), 0, 255), rows in parallel.
 template <typename Sample>
 void mixWithInput(ImageBuffer<Sample>& image, const ImageBuffer<Sample>& blurred, const ImageBuffer<Sample>& input,
@@ -193,12 +366,18 @@ void blurImage(Image& image, int method, float radius, float mix)
         mixWithInput(image, convolved, image, mix);
         return;
     }
-    const GrowArray<float> taps = separableBlurKernel(method, radius);
     Image input;
     if (mix < 1.0f && !input.assign(image))
         return;
-    rowPass(image, taps, h);
-    columnPass(image, taps, h);
+    if (h <= kLargestDirectHalfWidth) {
+        const GrowArray<float> taps = separableBlurKernel(method, radius);
+        rowPass(image, taps, h);
+        columnPass(image, taps, h);
+    } else {
+        const PiecewiseKernel kernel = piecewiseKernel(method, radius, h);
+        slidingRowPass(image, kernel, h);
+        slidingColumnPass(image, kernel, h);
+    }
     if (mix < 1.0f)
         mixWithInput(image, image, input, mix);
 }

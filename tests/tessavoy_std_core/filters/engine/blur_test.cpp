@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -167,6 +169,76 @@ TEST(BlurImage, MixBlendsWithTheInput)
         ASSERT_EQ(disc.buffer[i], c) << i;
     }
     EXPECT_TRUE(clampedSome);
+}
+
+// Every tap of the kernel summed one by one, rows then columns, edges clamped: what the
+// separable blur computes, whatever way it takes.
+template <typename Image>
+Image summedTapByTap(const Image& source, int method, float radius)
+{
+    using Sample = std::remove_reference_t<decltype(*source.buffer)>;
+    const GrowArray<float> taps = separableBlurKernel(method, radius);
+    const int h = taps.count / 2;
+    const int ch = source.channels;
+    Image rows = source;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            for (int c = 0; c < ch; ++c) {
+                double sum = 0.0;
+                for (int k = -h; k <= h; ++k)
+                    sum += taps[k + h] * source.row(y)[std::clamp(x + k, 0, source.width - 1) * ch + c];
+                rows.row(y)[x * ch + c] = storeWeightedSum<Sample>(static_cast<float>(sum));
+            }
+    Image both = rows;
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            for (int c = 0; c < ch; ++c) {
+                double sum = 0.0;
+                for (int k = -h; k <= h; ++k)
+                    sum += taps[k + h] * rows.row(std::clamp(y + k, 0, source.height - 1))[x * ch + c];
+                both.row(y)[x * ch + c] = storeWeightedSum<Sample>(std::clamp(static_cast<float>(sum), 0.0f, 255.0f));
+            }
+    return both;
+}
+
+// Large radii take running sums instead of every tap: the same pixels, from a radius
+// just past the tap-by-tap limit to radii far beyond the picture, and over lines
+// shorter than the kernel.
+TEST(BlurImage, LargeRadiiGiveThePixelsOfEveryTap)
+{
+    struct Case
+    {
+        int method;
+        float radius;
+        int width;
+        int height;
+        int channels;
+    };
+    const Case cases[] = {
+        {BlurGaussian, 34.5f, 81, 47, 3}, {BlurBox, 34.5f, 81, 47, 3},     {BlurGaussian, 40.0f, 90, 33, 4},
+        {BlurBox, 35.0f, 90, 33, 1},      {BlurGaussian, 121.3f, 3, 260, 3}, {BlurBox, 77.7f, 260, 2, 3},
+        {BlurGaussian, 300.0f, 1, 40, 3}, {BlurBox, 64.25f, 37, 1, 4},
+    };
+    for (const Case& c : cases) {
+        const FloatImage floats = pattern<FloatImage>(c.width, c.height, c.channels);
+        FloatImage blurred = floats;
+        blurImageFloat(blurred, c.method, c.radius, 1.0f);
+        const FloatImage expected = summedTapByTap(floats, c.method, c.radius);
+        for (std::size_t i = 0; i < floats.sampleCount(); ++i)
+            ASSERT_NEAR(blurred.buffer[i], expected.buffer[i], 2e-3) << c.method << " " << c.radius << " at " << i;
+
+        const ByteImage bytes = pattern<ByteImage>(c.width, c.height, c.channels);
+        ByteImage blurredBytes = bytes;
+        blurImageByte(blurredBytes, c.method, c.radius, 1.0f);
+        const ByteImage expectedBytes = summedTapByTap(bytes, c.method, c.radius);
+        int differing = 0;
+        for (std::size_t i = 0; i < bytes.sampleCount(); ++i) {
+            ASSERT_LE(std::abs(blurredBytes.buffer[i] - expectedBytes.buffer[i]), 1) << c.method << " " << c.radius;
+            differing += blurredBytes.buffer[i] != expectedBytes.buffer[i];
+        }
+        // A level apart only where a sum lies within rounding of a whole level.
+        EXPECT_LE(differing, static_cast<int>(bytes.sampleCount() / 50)) << c.method << " " << c.radius;
+    }
 }
 
 TEST(BlurImage, LargeByteCircleKeepsBrightness)
