@@ -16,6 +16,7 @@
 #include "media/videosaverwindows.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
 #include "tessavoy_std_core/platform/rawheiffixtures.h"
+#include "tessavoy_std_core/platform/stillfixtures.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "utilities/xmlpreferences.h"
 
@@ -254,6 +255,34 @@ TEST(MainWindowSaving, SaveOverOriginalOfASixteenBitTiffKeepsSixteenBits)
     acceptOptionsThen<DialogWindow>(offered, [](DialogWindow* dialog) { dialog->reject(); });
     window->saveMedia(false, false);
     EXPECT_EQ(offered.type, "Tiff-16 Image");
+}
+
+TEST(MainWindowSaving, ACanonPhotoSavedAsAJpegReadsBackWithoutWarningsAndKeepsItsMakerNote)
+{
+    stills::TempFolder folder;
+    const std::string photo = folder.path("canon.jpg");
+    stills::writeCanonJpeg(photo);
+    auto window = windowWith(photo);
+    ASSERT_TRUE(window);
+    const std::string target = folder.path("edited");
+    OfferedOptions offered;
+    answerNextModal<SaveSizeWindow>([&](SaveSizeWindow* dialog) {
+        dialog->form.extensionBox->setCurrentText("Jpeg Image");
+        answerNextModal<QFileDialog>([&](QFileDialog* files) {
+            files->selectFile(QString::fromStdString(target));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        dialog->accept();
+    });
+    window->fSaveAsAction->trigger();
+    const std::string saved = target + ".jpg";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(stills::exiv2WarningsReading(saved), std::vector<std::string>());
+    const Exiv2::ExifData exif = stills::readExif(saved);
+    for (const auto& [key, value] : stills::kCameraTags)
+        EXPECT_EQ(stills::exifText(exif, key), value) << key;
+    EXPECT_EQ(stills::exifText(exif, "Exif.Canon.FirmwareVersion"), "Firmware Version 1.0.0");
+    EXPECT_EQ(stills::exifText(exif, "Exif.Canon.OwnerName"), "Test Owner");
 }
 
 TEST(MainWindowSaving, SaveOverOriginalOfAHeicPhotoIsRefusedBeforeAnyDialog)

@@ -78,7 +78,7 @@ const std::vector<PhotoPropertyMapping> kMappings = {
     {"System.Photo.LensManufacturer", "Exif.Photo.LensMake", P::Value, T::Text},
     {"System.Photo.LensModel", "Exif.Photo.LensModel", P::Value, T::Text},
     {"System.Photo.LightSource", "Exif.Photo.LightSource", P::Value, T::UInt32},
-    {"System.Photo.MakerNote", "Exif.Photo.MakerNote", P::Value, T::UInt8Vector},
+    {"System.Photo.MakerNote", "Exif.Photo.MakerNote", P::MakerNote, T::UInt8Vector},
     {"System.Photo.MakerNoteOffset", nullptr, P::Value, T::UInt64},
     {"System.Photo.MaxAperture", "Exif.Photo.MaxApertureValue", P::Value, T::Double},
     {"System.Photo.MaxApertureDenominator", "Exif.Photo.MaxApertureValue", P::Denominator, T::UInt32},
@@ -300,6 +300,8 @@ PropValue readValue(const PhotoPropertyMapping& m, const Exiv2::Exifdatum& datum
         }
         return m.type == T::UInt32Vector ? PropValue::fromUInt32Vector(parts) : PropValue::fromUInt32(parts[0]);
     }
+    case P::MakerNote: // read whole by readMakerNote
+        return {};
     case P::Value:
         break;
     }
@@ -492,6 +494,59 @@ bool writeValue(const PhotoPropertyMapping& m, const PropValue& v, Exiv2::ExifDa
     return true;
 }
 
+// The tags Exiv2 decoded out of the maker note (its own groups, and its byte order).
+bool isMakerNoteTag(const Exiv2::Exifdatum& datum)
+{
+    const std::string group = datum.groupName();
+    return group == "MakerNote" ? datum.tagName() == "ByteOrder" : Exiv2::ExifTags::isMakerGroup(group);
+}
+
+PropValue readMakerNote(const Exiv2::ExifData& all)
+{
+    Exiv2::ExifData note;
+    for (const Exiv2::Exifdatum& datum : all)
+        if (isMakerNoteTag(datum) && datum.groupName() != "MakerNote")
+            note.add(datum);
+    if (note.empty())
+        return {};
+    // Exiv2 recognises a maker note by the camera make beside it.
+    const auto make = all.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+    if (make != all.end())
+        note.add(*make);
+    Exiv2::ByteOrder order = Exiv2::littleEndian;
+    const auto byteOrder = all.findKey(Exiv2::ExifKey("Exif.MakerNote.ByteOrder"));
+    if (byteOrder != all.end()) {
+        note.add(*byteOrder);
+        if (byteOrder->toString() == "MM")
+            order = Exiv2::bigEndian;
+    }
+    Exiv2::Blob block;
+    Exiv2::ExifParser::encode(block, order, note);
+    if (block.empty())
+        return {};
+    return PropValue::fromUInt8Vector(std::vector<std::uint8_t>(block.begin(), block.end()));
+}
+
+bool writeMakerNote(const PropValue& v, Exiv2::ExifData& exif)
+{
+    for (auto it = exif.begin(); it != exif.end();)
+        it = isMakerNoteTag(*it) ? exif.erase(it) : std::next(it);
+    if (v.isEmpty())
+        return true;
+    const std::vector<std::uint8_t>* block = v.asUInt8Vector();
+    if (!block || block->empty() || block->size() > UINT32_MAX)
+        return false;
+    Exiv2::ExifData note;
+    Exiv2::ExifParser::decode(note, block->data(), static_cast<std::uint32_t>(block->size()));
+    bool any = false;
+    for (const Exiv2::Exifdatum& datum : note)
+        if (isMakerNoteTag(datum)) {
+            exif.add(datum);
+            any = any || datum.groupName() != "MakerNote";
+        }
+    return any;
+}
+
 } // namespace
 
 void initializeExiv2()
@@ -568,6 +623,10 @@ bool MetadataQueryReader::getMetadataByName(std::string_view name, PropValue& va
     if (!m || !m->exifKey)
         return false;
     try {
+        if (m->part == P::MakerNote) {
+            value = readMakerNote(exif->data);
+            return !value.isEmpty();
+        }
         const auto datum = exif->data.findKey(Exiv2::ExifKey(m->exifKey));
         if (datum == exif->data.end())
             return false;
@@ -596,6 +655,8 @@ bool MetadataQueryWriter::setMetadataByName(std::string_view name, const PropVal
     if (!m || !m->exifKey || m->part == P::Text || m->part == P::Decimal)
         return false;
     try {
+        if (m->part == P::MakerNote)
+            return writeMakerNote(value, exif->data);
         return writeValue(*m, value, exif->data);
     } catch (...) {
         return false;

@@ -20,8 +20,12 @@ enum class ExifPart {
     Numerator,   // the numerators of the rationals (an integer value counts as value / 1)
     Denominator, // their denominators
     Text,        // the value's display text ("Normal", "Flash fired"); read only
-    Decimal      // degrees + minutes / 60 + seconds / 3600, negative for a south or west
+    Decimal,     // degrees + minutes / 60 + seconds / 3600, negative for a south or west
                  // reference; read only
+    MakerNote    // the maker note as Exiv2 decodes it: a small Exif block of its own holding
+                 // the camera make and the note's tags. Written, the note is laid out afresh,
+                 // its offsets pointing into itself; a note Exiv2 cannot decode (and so could
+                 // not lay out again) reads as empty and is left out.
 };
 
 struct PhotoPropertyMapping

@@ -3,6 +3,7 @@
 #include "filters/utility/tscolormanager.h"
 #include "media/mediainfo.h"
 #include "media/multiimageloadersaver.h"
+#include "platform/photometadata.h"
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/intimage.h"
 #include "capturedmessages.h"
@@ -292,6 +293,57 @@ TEST(IntImageFileMetadata, SavedFilesKeepTheTagsAndTheProfile)
     EXPECT_EQ(readJpegIcc(folder.path("edited.jpg")), embedded);
     EXPECT_EQ(readPng(folder.path("edited.png")).icc, embedded);
     info.freeProperties();
+}
+
+TEST(IntImageFileMetadata, AMakerNoteIsLaidOutAfreshOrLeftOut)
+{
+    TempFolder folder;
+    const std::string canon = folder.path("canon.jpg");
+    writeCanonJpeg(canon);
+    ASSERT_TRUE(hasExif(readExif(canon), "Exif.Photo.MakerNote"));
+    // A maker note of a camera Exiv2 does not know, which it can only copy as bytes.
+    const std::string unknown = folder.path("unknown.jpg");
+    writeJpeg(unknown, 16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+    addExif(unknown, {{"Exif.Image.Make", "Acme"},
+                      {"Exif.Image.Model", "One"},
+                      {"Exif.Image.ImageDescription", std::string(300, 'd')},
+                      {"Exif.Photo.FNumber", "28/10"}});
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(unknown);
+        image->readMetadata();
+        Exiv2::DataValue note(Exiv2::undefined);
+        note.read("1 0 2 0 2 0 12 0 0 0 18 0 0 0 0 0 0 0 65 99 109 101 32 110 111 116 101 0");
+        image->exifData()["Exif.Photo.MakerNote"] = note;
+        image->writeMetadata();
+    }
+
+    const struct
+    {
+        std::string source;
+        bool keepsNote;
+    } cases[] = {{canon, true}, {unknown, false}};
+    for (const auto& c : cases) {
+        IntImage image;
+        MediaInfo info;
+        ASSERT_TRUE(loadIntImageFile(c.source, image, false, &info)) << c.source;
+        for (const char* name : {"saved.jpg", "saved.png", "saved.tif"}) {
+            const std::string saved = folder.path(name);
+            SCOPED_TRACE(c.source + " as " + name);
+            ASSERT_TRUE(saveIntImageFile(saved, image, 90, &info));
+            EXPECT_EQ(exiv2WarningsReading(saved), std::vector<std::string>());
+            const Exiv2::ExifData exif = readExif(saved);
+            EXPECT_EQ(hasExif(exif, "Exif.Photo.MakerNote"), c.keepsNote);
+            EXPECT_EQ(exifText(exif, "Exif.Photo.FNumber"), "28/10") << "the other tags stay";
+            if (c.keepsNote) {
+                EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Canon");
+                EXPECT_EQ(exifText(exif, "Exif.Canon.FirmwareVersion"), "Firmware Version 1.0.0");
+                EXPECT_EQ(exifText(exif, "Exif.Canon.OwnerName"), "Test Owner");
+                EXPECT_EQ(exifText(exif, "Exif.Canon.ModelID"), "2147484293");
+                EXPECT_EQ(exifText(exif, "Exif.CanonCs.Macro"), "2");
+            }
+        }
+        info.freeProperties();
+    }
 }
 
 TEST(IntImageFileProfiles, ExifSrgbIsTaggedInJpegAndEmbeddedInPng)

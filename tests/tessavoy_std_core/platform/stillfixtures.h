@@ -417,4 +417,42 @@ inline std::string exifText(const Exiv2::ExifData& exif, const std::string& key)
     return it == exif.end() ? std::string("<missing>") : it->toString();
 }
 
+
+// A Canon photo whose maker note holds values stored by offset, behind tags the program
+// does not keep, so that a note copied as it is would point at the wrong place.
+inline void writeCanonJpeg(const std::string& path)
+{
+    writeJpeg(path, 16, 16, 3, std::vector<std::uint8_t>(16 * 16 * 3, 90));
+    std::vector<std::pair<std::string, std::string>> tags = kCameraTags;
+    tags.insert(tags.end(), {{"Exif.Image.ImageDescription", std::string(300, 'd')},
+                             {"Exif.Image.Software", "Camera firmware"},
+                             {"Exif.Canon.FirmwareVersion", "Firmware Version 1.0.0"},
+                             {"Exif.Canon.OwnerName", "Test Owner"},
+                             {"Exif.Canon.ModelID", "2147484293"}});
+    addExif(path, tags);
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::UShortValue settings;
+    settings.read("20 2 0 4 0 1 0 0 3 1");
+    image->exifData()["Exif.Canon.CameraSettings"] = settings;
+    image->writeMetadata();
+}
+
+// What Exiv2 warns about while it reads a file's metadata; Exiv2 is muted again after.
+inline std::vector<std::string> exiv2WarningsReading(const std::string& path)
+{
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    Exiv2::LogMsg::setHandler([](int, const char* text) { warnings.emplace_back(text); });
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+    try {
+        readExif(path);
+    } catch (const std::exception& e) {
+        warnings.emplace_back(e.what());
+    }
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    Exiv2::LogMsg::setHandler(Exiv2::LogMsg::defaultHandler);
+    return warnings;
+}
+
 } // namespace stills
