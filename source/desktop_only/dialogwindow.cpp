@@ -76,6 +76,18 @@ void DialogWindow::setText(QString text)
     adjustSize();
 }
 
+QPushButton* DialogWindow::addOtherButton(QString text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName("otherButton");
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    form.horizontalLayout->insertWidget(0, button);
+    connect(button, &QPushButton::clicked, this, [this] { done(kOtherAnswer); });
+    adjustSize();
+    return button;
+}
+
 void DialogWindow::accept()
 {
     if (inputTarget)

@@ -18,6 +18,7 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QPushButton;
 class TSPushButton;
 
 // The buttons of the dialogs and the save-options window.
@@ -39,6 +40,11 @@ public:
 
     // Replaces the text and fits the dialog to it (a long task updates its message).
     void setText(QString text);
+
+    // A third answer: a button at the left of the row that ends the dialog with
+    // kOtherAnswer ("Don't Save" beside "Cancel" and "Save").
+    static constexpr int kOtherAnswer = 2;
+    QPushButton* addOtherButton(QString text);
 
     StdDialogForm form;
     GrowString* inputTarget = nullptr; // the caller's; null without an input row

@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -180,6 +181,7 @@ MainWindow::~MainWindow()
 void MainWindow::cancelRenderQueueItem(int index)
 {
     fRenderQueue.cancelItem(index);
+    fCloseAfterExport = false; // it may be the video closing waits for
 }
 
 // The form's part of the window: the fixed palette, the hidden file actions and the
@@ -247,6 +249,33 @@ void MainWindow::startupWindowClosed(int)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The video a "Save" below queued is written first; the window then closes itself.
+    if (fCloseAfterExport && fRenderQueue.isBusy()) {
+        event->ignore();
+        return;
+    }
+    fCloseAfterExport = false;
+    // Every document edited since it was loaded or saved asks in turn. "Cancel", or a
+    // save that did not happen, keeps the window and all its documents as they are.
+    GrowArray<int> letGo;
+    bool exportQueued = false;
+    for (int i = 0; i < fDocuments.count; ++i) {
+        if (!confirmDocumentClose(i, &exportQueued)) {
+            event->ignore();
+            return;
+        }
+        if (hasUnsavedEdits(fDocuments[i]))
+            letGo.append(i);
+    }
+    if (exportQueued) {
+        // Those the user chose not to save are not asked about again when the window
+        // closes after the export.
+        for (int i : letGo)
+            markDocumentSaved(fDocuments[i]);
+        fCloseAfterExport = true;
+        event->ignore();
+        return;
+    }
     // No display starts another pass; a running one is cancelled and waited for when its
     // display is deleted, before the window goes.
     for (DocumentTab& document : fDocuments) {

@@ -88,6 +88,7 @@ struct DocumentTab
     VideoLoaderSaverTime fEndTime;   // the out point
     int fTabId = 0;                  // never reused
     qtWidgetDivider* fDivider = nullptr; // before this document's pane in split view
+    unsigned long fSavedChanges = 0; // the tray's change count when the medium was loaded or saved
 };
 
 // One control of the tile control panel and the setting it edits.
@@ -109,6 +110,9 @@ public:
     MainWindow(QWidget* parent, QString styleSheet, bool pluginMode);
     ~MainWindow() override;
 
+    // "Save", "Don't Save" or "Cancel" for the unsaved edit of the file at the path: 1, 2
+    // or 0 (also when the dialog is closed). Off the GUI thread the answer is 0.
+    static int askToSaveChanges(QWidget* parent, const GrowString& path);
     // A DialogWindow without input row; 1 when accepted with the ok button, else 0. An
     // empty ok or cancel text hides that button. Off the GUI thread nothing is shown:
     // the text is printed and the answer is 0.
@@ -132,6 +136,14 @@ public:
     void refreshWindowState();
     DocumentTab& currentDocument() { return fDocuments[fCurrentDocument]; }
     int documentIndexForTab(int tabId) const;
+    // A document edited since its medium was loaded or last saved (never in plug-in mode,
+    // where the host takes the edit).
+    bool hasUnsavedEdits(const DocumentTab& document) const;
+    void markDocumentSaved(DocumentTab& document);
+    // Before a document goes: true when it has no unsaved edit, or the user saved it or
+    // chose not to. The question is asked over the document, made current for it. A video
+    // saved here is only queued: exportQueued (when given) then becomes true.
+    bool confirmDocumentClose(int index, bool* exportQueued);
 
     // Layout (mainwindowlayout.cpp).
     void updateLayout();
@@ -225,7 +237,8 @@ public:
     void nestOrUnnest(bool nest);
 
     // Saving (mainwindowsaving.cpp).
-    void saveMedia(bool frameOnly, bool saveAs);
+    // True when the file was written, or the video queued for writing.
+    bool saveMedia(bool frameOnly, bool saveAs);
     // The options dialog; the numbers change only when the user accepts (the quality only
     // for a format that has one). True on accept.
     bool askSaveOptions(int& width, int& height, int& quality, int& formatIndex,
@@ -263,6 +276,7 @@ public:
     GrowArray<float> fSplitProportions; // the panes' shares after a divider drag
     bool fReady = false;                // layout waits for the end of construction
     bool fPluginMode = false;
+    bool fCloseAfterExport = false; // closing waits for the video its "Save" queued
 
     // Interface visibility.
     bool fTrayShown = true;

@@ -1,5 +1,5 @@
-// The standard dialogs every window uses: a message with up to two buttons, and a form
-// of choices.
+// The standard dialogs every window uses: a message with up to two buttons, the question
+// before an unsaved edit is lost, and a form of choices.
 
 #include "mainwindow.h"
 
@@ -53,6 +53,22 @@ int MainWindow::showDialog(QWidget* parent, QString title, QString text, QString
     QString inputLabel)
 {
     return runMessageDialog(parent, title, text, okText, cancelText, inputLabel, Qt::AutoText);
+}
+
+int MainWindow::askToSaveChanges(QWidget* parent, const GrowString& path)
+{
+    if (!onGuiThread())
+        return 0;
+    DialogWindow dialog("Unsaved Changes",
+                        "Do you want to save the changes you made to " + QString::fromUtf8(path.fileName().c_str())
+                            + "? Your changes will be lost if you don't save them.",
+                        "Save", "Cancel", parent, QString(), nullptr);
+    dialog.form.dialogText->setTextFormat(Qt::PlainText);
+    dialog.addOtherButton("Don't Save");
+    dialog.adjustSize();
+    centerOnPrimaryScreen(&dialog);
+    const int answer = dialog.exec();
+    return answer == QDialog::Accepted ? 1 : answer == DialogWindow::kOtherAnswer ? 2 : 0;
 }
 
 int MainWindow::showPlainTextDialog(QWidget* parent, QString title, QString text, QString okText, QString cancelText)

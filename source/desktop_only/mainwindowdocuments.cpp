@@ -11,6 +11,7 @@
 #include "tstabbar.h"
 #include "tstabbutton.h"
 #include "tstoolwidget.h"
+#include "undostack.h"
 
 #include <QLabel>
 
@@ -126,11 +127,53 @@ void MainWindow::closeDocumentWidgets(DocumentTab& document)
     document.fDivider = nullptr;
 }
 
+bool MainWindow::hasUnsavedEdits(const DocumentTab& document) const
+{
+    // Without a medium there is nothing Save could write.
+    return !fPluginMode && document.fDisplay->hasMedia() && document.fTray->fUndoStack
+           && document.fTray->fUndoStack->changeCount() != document.fSavedChanges;
+}
+
+void MainWindow::markDocumentSaved(DocumentTab& document)
+{
+    if (document.fTray->fUndoStack)
+        document.fSavedChanges = document.fTray->fUndoStack->changeCount();
+}
+
+bool MainWindow::confirmDocumentClose(int index, bool* exportQueued)
+{
+    if (index < 0 || index >= fDocuments.count || !hasUnsavedEdits(fDocuments[index]))
+        return true;
+    const int tabId = fDocuments[index].fTabId;
+    if (index != fCurrentDocument) {
+        fTabBar->selectTab(tabId);
+        documentTabChosen(tabId);
+    }
+    switch (askToSaveChanges(this, fDocuments[index].fPath)) {
+    case 2:
+        return true;
+    case 1: {
+        const bool video = fDocuments[index].fDisplay->hasVideo();
+        // Save As runs on the current document; a cancelled or failed save keeps it open.
+        if (!saveMedia(false, true))
+            return false;
+        if (video && exportQueued)
+            *exportQueued = true;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void MainWindow::documentTabWantsClosing(int tabId)
 {
     if (fDocuments.count < 2)
         return;
     int index = documentIndexForTab(tabId);
+    if (!confirmDocumentClose(index, nullptr))
+        return;
+    index = documentIndexForTab(tabId);
     // The open tool lies over a display: it closes before any display goes.
     if (fCurrentTool)
         toolRequestedExit(fCurrentTool);

@@ -132,6 +132,7 @@ bool MainWindow::openMediaFile(QString pathText)
         display.unlockVideoLoader();
     }
     appPreferences().setString("LastMediaLoadPath", path, false);
+    markDocumentSaved(document);
     return true;
 }
 

@@ -353,6 +353,8 @@ void MainWindow::actionTriggered()
 
 void MainWindow::closeMedia()
 {
+    if (!confirmDocumentClose(fCurrentDocument, nullptr))
+        return;
     DocumentTab& document = currentDocument();
     document.fDisplay->closeMedia();
     document.fPath = "";

@@ -92,7 +92,7 @@ void MainWindow::colorProfileVideoWarning(bool onlyForVideo)
                 "the custom color profile applied.");
 }
 
-void MainWindow::saveMedia(bool frameOnly, bool saveAs)
+bool MainWindow::saveMedia(bool frameOnly, bool saveAs)
 {
     if (!frameOnly)
         colorProfileVideoWarning(true);
@@ -100,12 +100,12 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
     TSMediaWidget* display = document.fDisplay;
     if (!display->hasMedia()) {
         message(this, "No File Loaded", "No file loaded to save.");
-        return;
+        return false;
     }
     const bool isVideo = display->hasVideo();
     if (!saveAs && isVideo) {
         message(this, "Can't Save Over Video", "You must use Save As when saving a video.");
-        return;
+        return false;
     }
     const bool videoSave = isVideo && !frameOnly;
     const char* qualityKey = videoSave ? "LastVideoSaveQuality" : "LastImageSaveQuality";
@@ -140,7 +140,7 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
         if (formatIndex < 0) {
             message(this, "Can't Save Format",
                     "You must use Save As instead, Tindralux can't save in this image's format.");
-            return;
+            return false;
         }
     }
 
@@ -154,7 +154,7 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
         preferences.setString(formatKey, names[formatIndex], true);
     }
     if (!accepted)
-        return;
+        return false;
 
     const GrowString suggested = preferences.getString(pathKey, "").withoutExtension() + "." + extension;
     GrowString target;
@@ -169,7 +169,7 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
         target = document.fPath;
     }
     if (target.length() == 0)
-        return;
+        return false;
 
     TrayWidget* tray = document.fTray;
     if (!videoSave) {
@@ -185,13 +185,15 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
         display->unlockImage();
         if (!saved)
             showProcessingError(this, true);
-        return;
+        else if (!frameOnly || !isVideo) // one frame of a clip does not save the clip's edit
+            markDocumentSaved(document);
+        return saved;
     }
 
     // The encoder would write the file the job reads its frames from.
     if (pathsNameSameFile(target.c_str(), document.fPath.c_str())) {
         message(this, "Can't Save Over Video", "You must save a video to a new file, not over its own source.");
-        return;
+        return false;
     }
     preferences.setString("LastVidSavePathStr", target, true);
     fRenderQueue.addVideoJob(document.fPath, target, width, height, display->videoLoaderMode(),
@@ -199,6 +201,8 @@ void MainWindow::saveMedia(bool frameOnly, bool saveAs)
                              &document.fEndTime, true);
     fRenderQueue.start();
     fProcessingInfoTimer->start(500);
+    markDocumentSaved(document);
+    return true;
 }
 
 void MainWindow::processingInfoTimerFired()
@@ -241,6 +245,11 @@ void MainWindow::processingInfoTimerFired()
     fProcessingInfoLabel->clear();
     if (fRenderQueueWindow)
         fRenderQueueWindow->queueWidget->setItems(GrowArray<GrowString>(), GrowArray<int>());
+    // Closing waited for the video saved on the way out; a failed one keeps the window.
+    if (fCloseAfterExport && failed != 1)
+        QTimer::singleShot(0, this, &QWidget::close);
+    else
+        fCloseAfterExport = false;
 }
 
 void MainWindow::cancelProcessingButtonPressed()
@@ -257,5 +266,6 @@ void MainWindow::cancelProcessingButtonPressed()
         == 1) {
         const std::lock_guard<std::mutex> hold(fRenderQueue.statusMutex);
         fRenderQueue.cancelState = kCancelAll;
+        fCloseAfterExport = false; // the video is not written: the window stays
     }
 }

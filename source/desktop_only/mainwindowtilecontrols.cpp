@@ -26,6 +26,7 @@
 #include "tstooltipbox.h"
 #include "tstoolwidget.h"
 #include "tstraybutton.h"
+#include "undostack.h"
 
 #include "filters/engine/imagemod.h"
 #include "filters/engine/imagemodcompound.h"
@@ -83,6 +84,15 @@ void enableTileOf(TrayWidget& tray, ImageMod* filter)
         return;
     filter->enabled = true;
     tray.fTiles[index]->updateDisableButton();
+}
+
+// Some controls (buttons) change a setting without an undo entry: the document counts
+// as edited all the same.
+void noteEdit(TrayWidget& tray)
+{
+    tray.fModified = true;
+    if (tray.fUndoStack)
+        tray.fUndoStack->noteChange();
 }
 
 } // namespace
@@ -426,7 +436,7 @@ void MainWindow::controlAdjusted(QWidget* control)
     if (const TileControlEntry* onImage = findEntry(fOnImageControls, control)) {
         if (onImage->filter)
             onImage->filter->variableChanged(onImage->index);
-        tray.fModified = true;
+        noteEdit(tray);
         updateDisplayFilters(true);
         syncTileControls();
         return;
@@ -477,7 +487,7 @@ void MainWindow::controlAdjusted(QWidget* control)
     }
     if (entry->filter) {
         entry->filter->variableChanged(entry->index);
-        tray.fModified = true;
+        noteEdit(tray);
     }
     updateDisplayFilters(true);
 
@@ -504,7 +514,7 @@ void MainWindow::controlHovered(QWidget* control)
         choice->secondIndex = -1;
     }
     entry->filter->variableChanged(entry->index);
-    tray.fModified = true;
+    noteEdit(tray);
     updateDisplayFilters(false);
     syncTileControls();
 }

@@ -49,6 +49,7 @@ void UndoStack::push(UndoCommand* command)
 {
     if (!command)
         return;
+    ++fChanges;
     if (fGroupDepth > 0 && fOpenGroup) {
         // Inside a group the command stays whatever its capture says: the group is
         // one entry and undoes what its members recorded.
@@ -85,6 +86,7 @@ void UndoStack::undo()
         return;
     UndoCommand* command = fUndo.last();
     fUndo.removeAt(fUndo.count - 1);
+    ++fChanges;
     if (command->undo())
         fRedo.append(command);
     else
@@ -97,6 +99,7 @@ void UndoStack::redo()
         return;
     UndoCommand* command = fRedo.last();
     fRedo.removeAt(fRedo.count - 1);
+    ++fChanges;
     if (command->redo())
         append(command);
     else

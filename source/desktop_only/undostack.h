@@ -48,6 +48,7 @@ public:
     GrowArray<UndoCommand*> fRedo; // undone commands, oldest first; owned
     URcombinedCommands* fOpenGroup = nullptr; // the group being filled
     int fGroupDepth = 0;
+    unsigned long fChanges = 0;
 
     UndoStack() = default;
     ~UndoStack();
@@ -66,6 +67,11 @@ public:
 
     bool canUndo() const { return fUndo.count > 0; }
     bool canRedo() const { return fRedo.count > 0; }
+
+    // Grows with every edit pushed, undone or redone (and every change noted without an
+    // entry): equal counts at two moments mean nothing was edited in between.
+    unsigned long changeCount() const { return fChanges; }
+    void noteChange() { ++fChanges; }
 
 private:
     void append(UndoCommand* command);
