@@ -1,53 +1,82 @@
-// A batch of four 24-megapixel JPEG photos with an Exposure tile, written as JPEGs:
-// queueBatchJobs on a render queue, from start until the queue is idle (each job loads,
-// renders and saves on the queue's worker). Beside it, in the same run: a plain loop over
-// the same four files doing what each job does (load, render list, renderAndSaveImage)
-// on the calling thread, which is the floor the queue adds its worker and bookkeeping to.
+// A batch of eight 24-megapixel camera-like JPEGs (with Exif) through the export tray
+// (crop with 3 degrees of straightening, Exposure 1.3, at most 2048 pixels), written as
+// JPEG 92: queueBatchJobs on a render queue, from start until the queue is idle. Beside
+// it, in the same iterations, the eight single exports of the export road: each photo
+// loaded with its metadata, converted to floats, rendered and saved on the calling
+// thread with the list a still job renders. `ratio` is the batch over the eight single
+// exports (medians of the iterations); `identical` is 1 when every file of the batch
+// equals its single export byte for byte.
 
 #include "batchprocessing.h"
 
 #include "filters/engine/processingqueue.h"
-#include "filters/tone/imagemodexposure.h"
-#include "media/floatimagefile.h"
+#include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "utilities/floatimage.h"
+#include "utilities/intimage.h"
 
+#include "../tests/tessavoy_std_core/filters/engine/exporttray.h"
 #include "../tests/tessavoy_std_core/platform/stillfixtures.h"
 #include "benchsupport.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kPhotos = 4;
+constexpr int kPhotos = 8;
 constexpr int kQuality = 92;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+std::vector<char> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct Photos
 {
     Photos()
     {
         std::filesystem::create_directory(output);
-        const IntImage picture = benchPhotoImage();
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kBenchWidth) * kBenchHeight * 3);
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(picture.data16()[i] >> 8);
+        std::filesystem::create_directory(singles);
+        const std::string first = folder.file("photo0.jpg");
+        stills::writeJpeg(first, kBenchWidth, kBenchHeight, 3, stills::cameraLikeSamples(kBenchWidth, kBenchHeight),
+                          {}, false, 92);
+        stills::addExif(first, stills::kCameraTags);
         for (int k = 0; k < kPhotos; ++k) {
             const std::string path = folder.file(("photo" + std::to_string(k) + ".jpg").c_str());
-            stills::writeJpeg(path, kBenchWidth, kBenchHeight, 3, bytes);
+            if (k > 0)
+                std::filesystem::copy_file(first, path);
             plan.images.append(GrowString(path.c_str()));
         }
         plan.imageOptions.extension = "jpg";
         plan.imageOptions.postfix = "_batch";
         plan.imageOptions.quality = kQuality;
         plan.outputFolder = GrowString(output.c_str());
-        filters.append(&exposure);
+        batchFiles = batchDestinationPaths(plan);
     }
     // Each run writes the same names, never " (2)" beside an earlier run's file.
     void clearOutput()
@@ -55,12 +84,16 @@ struct Photos
         for (const auto& entry : std::filesystem::directory_iterator(output))
             std::filesystem::remove(entry.path());
     }
+    std::string singleFile(int k) const
+    {
+        return singles + "/" + std::filesystem::path(batchFiles[k].c_str()).filename().string();
+    }
 
     BenchFolder folder{"tl-bench-batch"};
     std::string output = folder.file("out");
+    std::string singles = folder.file("singles");
     BatchPlan plan;
-    ImageModExposure exposure{1.3f};
-    GrowArray<ImageMod*> filters;
+    GrowArray<GrowString> batchFiles;
 };
 
 Photos& photos()
@@ -69,63 +102,74 @@ Photos& photos()
     return made;
 }
 
-void BM_RenderAndSaveLoopFourPhotos24MP(benchmark::State& state)
+// One export of the export road, as a save of a loaded photo runs it.
+bool singleExport(ProcessingQueue& queue, const std::string& source, const std::string& destination,
+                  const GrowArray<ImageMod*>& filters)
 {
-    Photos& p = photos();
-    const GrowArray<GrowString> destinations = batchDestinationPaths(p.plan);
-    ProcessingQueue queue;
-    for (auto _ : state) {
-        state.PauseTiming();
-        p.clearOutput();
-        state.ResumeTiming();
-        for (int k = 0; k < kPhotos; ++k) {
-            FloatImage image;
-            MediaInfo info;
-            if (!loadFloatImageFromFile(p.plan.images[k].c_str(), image, &info)) {
-                state.SkipWithError("a photo did not load");
-                return;
-            }
-            ImageMod* profile = nullptr;
-            GrowArray<ImageMod*> list = stillRenderList(p.filters, info, &profile);
-            const bool saved = queue.renderAndSaveImage(image, info, destinations[k], -1, -1, list, kQuality, false);
-            delete profile;
-            info.freeProperties();
-            if (!saved) {
-                state.SkipWithError("a photo was not saved");
-                return;
-            }
-        }
+    MediaInfo info;
+    auto floats = std::make_unique<FloatImage>();
+    {
+        IntImage image;
+        if (!loadIntImageFile(source, image, false, &info))
+            return false;
+        floats->fromIntImage(image);
     }
+    info.fBitDepth = 8;
+    ImageMod* profile = nullptr;
+    GrowArray<ImageMod*> list = stillRenderList(filters, info, &profile);
+    const bool saved =
+        queue.renderAndSaveImage(*floats, info, GrowString(destination.c_str()), -1, -1, list, kQuality, false);
+    delete profile;
+    info.freeProperties();
+    return saved;
 }
 
-void BM_BatchFourPhotos24MP(benchmark::State& state)
+void BM_BatchOverSingleExportsEightPhotos24MP(benchmark::State& state)
 {
     Photos& p = photos();
-    ProcessingQueue queue;
+    const ExportTray tray(2048.0f);
+    ProcessingQueue singleQueue;
+    ProcessingQueue batchQueue;
+    std::vector<double> singles, batches;
+    bool identical = true;
     for (auto _ : state) {
-        state.PauseTiming();
+        Clock::time_point t = Clock::now();
+        for (int k = 0; k < kPhotos; ++k)
+            if (!singleExport(singleQueue, p.plan.images[k].c_str(), p.singleFile(k), tray.list)) {
+                state.SkipWithError("a single export failed");
+                return;
+            }
+        singles.push_back(millisecondsSince(t));
+
         p.clearOutput();
-        state.ResumeTiming();
-        queueBatchJobs(queue, p.plan, p.filters, 1);
-        queue.start();
-        while (queue.isBusy())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        t = Clock::now();
+        queueBatchJobs(batchQueue, p.plan, tray.list, 1);
+        batchQueue.start();
+        while (batchQueue.isBusy())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        batches.push_back(millisecondsSince(t));
+        state.SetIterationTime(batches.back() / 1000.0);
         int failed = 0;
         {
-            const std::lock_guard<std::mutex> hold(queue.statusMutex);
-            failed = queue.errorFlag;
+            const std::lock_guard<std::mutex> hold(batchQueue.statusMutex);
+            failed = batchQueue.errorFlag;
         }
         if (failed) {
             state.SkipWithError("a job failed");
             return;
         }
+        for (int k = 0; k < kPhotos; ++k)
+            identical = identical && fileBytes(p.batchFiles[k].c_str()) == fileBytes(p.singleFile(k));
     }
+    state.counters["batch_ms"] = median(batches);
+    state.counters["singles_ms"] = median(singles);
+    state.counters["ratio"] = median(batches) / median(singles);
+    state.counters["identical"] = identical ? 1 : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_RenderAndSaveLoopFourPhotos24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_BatchFourPhotos24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BatchOverSingleExportsEightPhotos24MP)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

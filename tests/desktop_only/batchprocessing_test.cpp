@@ -4,14 +4,18 @@
 
 #include "filters/engine/processingqueue.h"
 #include "media/intimagefile.h"
+#include "media/mediainfo.h"
 #include "media/videoloadermulti.h"
 #include "media/videosaverwindows.h"
+#include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 #include "utilities/xmlpreferences.h"
 
 #include "widgettesting.h"
 
+#include "tessavoy_std_core/filters/engine/exporttray.h"
 #include "tessavoy_std_core/media/mediaprobe.h"
+#include "tessavoy_std_core/platform/stillfixtures.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
 #include "tessavoy_std_core/testsupport.h"
 
@@ -23,6 +27,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -203,6 +209,92 @@ TEST(BatchProcessing, ACancelLeavesTheLaterFilesUnwritten)
     EXPECT_TRUE(fs::exists(f.output() / "1.png"));
     EXPECT_FALSE(fs::exists(f.output() / "2.png"));
     EXPECT_FALSE(fs::exists(f.output() / "3.png"));
+}
+
+std::vector<char> fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int savesSeen = 0;
+
+// Cancels everything while the second still is being written.
+bool saveSecondThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+{
+    if (++savesSeen == 2)
+        cancellingQueue->cancelAll(false);
+    return saveIntImageFile(path, image, quality, info);
+}
+
+// The queue loads each next photo while the one before renders; the files must be those
+// of exporting each photo on its own, and a cancel must still stop before the next job.
+TEST(BatchProcessing, PhotosLoadedAheadGiveTheFilesOfSingleExportsAndACancelStopsBeforeTheNext)
+{
+    BatchFixture f;
+    fs::create_directory(f.folder.path / "singles");
+    BatchPlan plan;
+    const char* names[] = {"1.jpg", "2.jpg", "3.jpg"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string path = (f.input() / names[k]).string();
+        const int w = k == 1 ? 480 : 640;
+        const int h = k == 1 ? 640 : 480;
+        stills::writeJpeg(path, w, h, 3, stills::cameraLikeSamples(w, h), {}, false, 90);
+        auto tags = stills::kCameraTags;
+        if (k == 2)
+            tags.push_back({"Exif.Image.Orientation", "6"});
+        stills::addExif(path, tags);
+        plan.images.append(GrowString(path.c_str()));
+    }
+    plan.imageOptions.extension = "jpg";
+    plan.imageOptions.quality = 92;
+    plan.outputFolder = GrowString(f.output().c_str());
+    const ExportTray tray(256.0f);
+
+    // Each photo exported alone: loaded with its metadata, rendered and saved.
+    ProcessingQueue single;
+    for (const char* name : names) {
+        MediaInfo info;
+        IntImage pixels;
+        ASSERT_TRUE(loadIntImageFile((f.input() / name).string(), pixels, false, &info));
+        FloatImage floats;
+        ASSERT_TRUE(floats.fromIntImage(pixels));
+        ImageMod* profile = nullptr;
+        GrowArray<ImageMod*> list = stillRenderList(tray.list, info, &profile);
+        ASSERT_TRUE(single.renderAndSaveImage(floats, info, GrowString((f.folder.path / "singles" / name).c_str()), -1,
+                                              -1, list, 92, false));
+        delete profile;
+        info.freeProperties();
+    }
+
+    ProcessingQueue queue;
+    queueBatchJobs(queue, plan, tray.list, 1);
+    runQueue(queue);
+    EXPECT_EQ(queue.errorFlag, 0);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<char> batch = fileBytes(f.output() / name);
+        EXPECT_FALSE(batch.empty());
+        EXPECT_TRUE(batch == fileBytes(f.folder.path / "singles" / name));
+    }
+
+    // Again, cancelled while the second photo is written and the third is loaded ahead.
+    for (const char* name : names)
+        fs::remove(f.output() / name);
+    savesSeen = 0;
+    cancellingQueue = &queue;
+    queue.saver = saveSecondThenCancel;
+    queueBatchJobs(queue, plan, tray.list, 1);
+    runQueue(queue);
+    cancellingQueue = nullptr;
+    EXPECT_EQ(savesSeen, 2) << "no job after the cancel";
+    EXPECT_EQ(queue.errorFlag, 0);
+    EXPECT_TRUE(fileBytes(f.output() / "1.jpg") == fileBytes(f.folder.path / "singles" / "1.jpg"));
+    EXPECT_TRUE(fileBytes(f.output() / "2.jpg") == fileBytes(f.folder.path / "singles" / "2.jpg"))
+        << "the job running at the cancel finishes its file";
+    EXPECT_FALSE(fs::exists(f.output() / "3.jpg"));
+    EXPECT_EQ(queue.jobs.count, 0);
+    EXPECT_FALSE(queue.isBusy());
 }
 
 TEST(BatchProcessing, VideosFollowThePhotosWithThePostfixTypedForThePhotos)

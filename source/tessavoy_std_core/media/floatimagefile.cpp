@@ -106,7 +106,7 @@ constexpr int kLoadedMediaProfileChoice = 1;
 
 } // namespace
 
-bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out)
+bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out, LoadFailureNotice notice)
 {
     XmlPreferences& preferences = appPreferences();
     const bool bake = preferences.getBool("ColorProfileBakeImport", true);
@@ -115,7 +115,7 @@ bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out)
 
     IntImage pixels(0, 0, IntImage::RGB, IntImage::Depth16);
     MediaInfo info;
-    if (!loadIntImageFile(path, pixels, false, &info)) {
+    if (!loadIntImageFile(path, pixels, false, &info, nullptr, notice)) {
         info.freeProperties();
         return false;
     }

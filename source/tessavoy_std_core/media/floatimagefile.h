@@ -12,14 +12,17 @@
 // 0..255 scale: v / 65535 × 255 exactly as v × (1/257), so 65535 and 8-bit 255 both give
 // 255.0. Transparent pixels loaded into a 3-channel image come out over black.
 
+#include "media/intimagefile.h"
+
 class FloatImage;
 class ImageModColorProfile;
 class MediaInfo;
 
 // False, the image left as it was and nothing written to out, when the file cannot be
-// read (the still loader has shown its message). out, when given, must hold no property
-// list yet; it then owns the file's.
-bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out);
+// read (the still loader has shown its message, or reported it as notice asks). out,
+// when given, must hold no property list yet; it then owns the file's.
+bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out,
+                            LoadFailureNotice notice = LoadFailureNotice::Shown);
 
 // The colour-space filter the working choice asks for, owned by the caller, or null for
 // "No Color Management": the file's own profile for "Loaded Media Profile" ("None" when

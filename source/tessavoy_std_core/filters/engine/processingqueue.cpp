@@ -38,6 +38,49 @@ bool writesOverSource(const ProcessingJob& job)
 
 } // namespace
 
+// The source of the next still job, loaded on a thread of its own while the current job
+// renders and saves, so the single-threaded decode of one photo overlaps the parallel
+// work on the other. One job ahead at most: two photos in memory.
+struct ProcessingQueue::StillAhead
+{
+    GrowString sourcePath;
+    FloatImage image;
+    MediaInfo info;
+    bool loaded = false;
+    std::thread thread;
+
+    explicit StillAhead(const GrowString& path) : sourcePath(path)
+    {
+        // Quietly: a file that fails is loaded again when its job runs, which reports it
+        // as a job's load always has.
+        thread = std::thread([this] {
+            try {
+                loaded = loadFloatImageFromFile(sourcePath.c_str(), image, &info, LoadFailureNotice::Quiet);
+            } catch (const std::bad_alloc&) {
+                loaded = false; // the job's own load then fails as it would have
+            }
+        });
+    }
+    ~StillAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (loaded)
+            info.freeProperties();
+    }
+    // Waits for the load; true with the image and the info moved to the caller.
+    bool take(FloatImage& target, MediaInfo& targetInfo)
+    {
+        thread.join();
+        if (!loaded)
+            return false;
+        target.swapPixels(image);
+        targetInfo = info;
+        loaded = false; // the caller owns the properties now
+        return true;
+    }
+};
+
 GrowArray<ImageMod*> stillRenderList(const GrowArray<ImageMod*>& filters, const MediaInfo& info, ImageMod** made)
 {
     GrowArray<ImageMod*> list = filters;
@@ -232,13 +275,14 @@ bool ProcessingQueue::runVideoJob(const ProcessingJob& job)
                           job.withAudio);
 }
 
-bool ProcessingQueue::runStillJob(const ProcessingJob& job)
+bool ProcessingQueue::runStillJob(const ProcessingJob& job, std::unique_ptr<StillAhead> ahead)
 {
     const std::lock_guard<std::mutex> lock(loaderSaverMutex);
     FloatImage image;
     MediaInfo info;
-    if (!loadFloatImageFromFile(job.sourcePath.c_str(), image, &info))
+    if (!(ahead && ahead->take(image, info)) && !loadFloatImageFromFile(job.sourcePath.c_str(), image, &info))
         return false;
+    ahead.reset();
     // The output's depth is the chosen format's, not the source's.
     info.fBitDepth = job.bitDepth;
     ImageMod* profile = nullptr;
@@ -252,8 +296,12 @@ bool ProcessingQueue::runStillJob(const ProcessingJob& job)
 
 void ProcessingQueue::run()
 {
+    // The load of the next still job, started when the job before it started.
+    std::unique_ptr<StillAhead> ahead;
     for (int k = 0;; ++k) {
         ProcessingJob job;
+        GrowString next; // the following job's source, when it is a still to load ahead
+        bool finished = false;
         {
             const std::lock_guard<std::mutex> status(statusMutex);
             const std::lock_guard<std::mutex> lock(jobListMutex);
@@ -269,16 +317,32 @@ void ProcessingQueue::run()
                 fileCountText = GrowString("");
                 currentIndex = 0;
                 workerRunning = false;
-                return;
+                finished = true;
+            } else {
+                job = jobs[k];
+                currentIndex = k;
+                if (k + 1 < jobs.count && jobs[k + 1].type == kProcessingJobStill && !writesOverSource(jobs[k + 1]))
+                    next = jobs[k + 1].sourcePath;
             }
-            job = jobs[k];
-            currentIndex = k;
         }
+        // A load ahead of a job that was cancelled ends here, outside the locks, before the
+        // worker's thread does.
+        if (finished)
+            return;
+        // What was loaded ahead serves this job only when it is still the job it was
+        // loaded for (a job removed meanwhile moves the later ones up).
+        std::unique_ptr<StillAhead> mine;
+        if (ahead && job.type == kProcessingJobStill && ahead->sourcePath == job.sourcePath)
+            mine = std::move(ahead);
+        ahead.reset();
         if (job.type != kProcessingJobVideo && job.type != kProcessingJobStill)
             continue;
         bool ok = false;
         try {
-            ok = !writesOverSource(job) && (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job));
+            if (next.length() > 0)
+                ahead = std::make_unique<StillAhead>(next);
+            ok = !writesOverSource(job) &&
+                 (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job, std::move(mine)));
         } catch (const std::bad_alloc&) {
             // A job too large for the memory fails alone; the queue goes on.
             setFailureReasonFromErrno(ENOMEM);

@@ -20,6 +20,7 @@
 #include "utilities/growstring.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,8 +141,10 @@ public:
     void setProgressText(const GrowString& text);
 
 private:
+    struct StillAhead;
+
     void appendJob(ProcessingJob job, const GrowArray<ImageMod*>& filters);
-    bool runStillJob(const ProcessingJob& job);
+    bool runStillJob(const ProcessingJob& job, std::unique_ptr<StillAhead> ahead);
     bool runVideoJob(const ProcessingJob& job);
     void setErrorFlag();
 
