@@ -520,6 +520,10 @@ TEST(ThumbnailCacheTest, UndecodableFilesArePrintedAndPassedOver)
     CacheFixture f;
     testsupport::writeFile(f.photo("broken.jpg"), "this is no JPEG");
     writePicture(f.photo("good.png"), 40, 40);
+    // Met first, a FIFO is passed over at once, not waited on; the files after it
+    // still get their thumbnails.
+    const testsupport::Fifo fifo(f.photo("a.jpg"));
+    ASSERT_TRUE(fifo.made);
     shownBoxes.clear();
     setImageLoaderMessageHandler(collectBox);
     testing::internal::CaptureStdout();
@@ -532,6 +536,9 @@ TEST(ThumbnailCacheTest, UndecodableFilesArePrintedAndPassedOver)
     EXPECT_FALSE(made);
     EXPECT_TRUE(shownBoxes.empty());
     EXPECT_NE(printed.find("CACHE MAKING NEW THUMB " + f.photo("broken.jpg") + "\nCannot decode file 002."),
+        std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("CACHE MAKING NEW THUMB " + f.photo("a.jpg") + "\nCannot decode file 002. (not a regular file)"),
         std::string::npos)
         << printed;
     EXPECT_EQ(f.cacheFiles(), (Names { "good.png.png" }));

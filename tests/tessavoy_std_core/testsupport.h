@@ -3,6 +3,8 @@
 // Small helpers shared by the test binaries: whole-file reads and writes, a private
 // folder per test, environment variables set for one scope, and running a program.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,13 +14,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -68,6 +74,55 @@ public:
     std::string file(std::string_view name) const { return (path / name).string(); }
 
     std::filesystem::path path; // empty when the folder could not be made
+};
+
+// A FIFO at the path while the object lives. A reader that opens it would wait for a
+// writer for ever; so that a test of a reader that should have refused it fails rather
+// than hangs, the other end is opened and closed again after a few seconds, which lets
+// such a reader go on: it reads the bytes given here, then the end of the stream.
+class Fifo
+{
+public:
+    explicit Fifo(std::string fifoPath, std::string content = {}) : path(std::move(fifoPath)), bytes(std::move(content))
+    {
+        made = ::mkfifo(path.c_str(), 0600) == 0;
+        if (made)
+            releaser = std::thread([this] { release(); });
+    }
+    ~Fifo()
+    {
+        stop = true;
+        if (releaser.joinable())
+            releaser.join();
+        if (made)
+            ::unlink(path.c_str());
+    }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+
+    const std::string path;
+    bool made = false;
+
+private:
+    void release()
+    {
+        for (int tick = 0; !stop; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (tick < 500)
+                continue;
+            // Succeeds only while someone has the reading end open.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) < 0)
+                    bytes.clear();
+                ::close(fd);
+            }
+        }
+    }
+
+    std::string bytes; // fits in the pipe's buffer
+    std::atomic<bool> stop{false};
+    std::thread releaser;
 };
 
 // Sets (or, with no value, unsets) an environment variable and restores it afterwards.

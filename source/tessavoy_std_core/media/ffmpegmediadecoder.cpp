@@ -1,6 +1,7 @@
 #include "media/ffmpegmediadecoder.h"
 
 #include "platform/failurereason.h"
+#include "platform/filesystem.h"
 #include "platform/numbertext.h"
 
 extern "C" {
@@ -154,6 +155,10 @@ void FFmpegMediaDecoder::release()
 bool FFmpegMediaDecoder::openInput(const char* path)
 {
     release();
+    // The demuxer opens by name and would wait on a FIFO for ever; the check names the
+    // reason.
+    if (!pathIsRegularFile(path))
+        return false;
     if (const int status = avformat_open_input(&fDemuxer, path, nullptr, nullptr); status != 0)
         return refuse(status);
     if (const int status = avformat_find_stream_info(fDemuxer, nullptr); status < 0)

@@ -38,11 +38,9 @@ std::uint32_t littleEndian32(const std::uint8_t* p)
 // Failures give null with the failure reason set.
 File openRaw(const std::string& path, int& width, int& height)
 {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        setFailureReasonFromErrno(errno);
+    File f(openRegularFileStream(path));
+    if (!f)
         return nullptr;
-    }
     std::uint8_t header[kHeaderBytes] = {};
     const std::size_t got = std::fread(header, 1, kHeaderBytes, f.get());
     if (got < sizeof kSignature || std::memcmp(header, kSignature, sizeof kSignature) != 0) {

@@ -1,5 +1,7 @@
 #include "platform/displayprofile.h"
 
+#include "platform/filesystem.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -15,7 +17,7 @@ constexpr long kMaxProfileBytes = 64L * 1024 * 1024;
 
 bool readProfileFile(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileStream(path), std::fclose);
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return false;
     const long size = std::ftell(file.get());

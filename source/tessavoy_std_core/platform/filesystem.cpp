@@ -44,17 +44,48 @@ bool pathsNameSameFile(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+int openRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        setFailureReasonFromErrno(error);
+        errno = error;
+        return -1;
+    }
+    struct stat info;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        setFailureReason("not a regular file");
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* openRegularFileStream(const std::string& path)
+{
+    const int fd = openRegularFile(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        setFailureReasonFromErrno(error);
+        errno = error;
+    }
+    return stream;
+}
+
 bool pathIsRegularFile(const std::string& path)
 {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        setFailureReasonFromErrno(errno);
+    const int fd = openRegularFile(path);
+    if (fd < 0)
         return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        setFailureReason("not a regular file");
-        return false;
-    }
+    ::close(fd);
     return true;
 }
 

@@ -20,9 +20,17 @@ bool pathIsDirectory(const std::string& path);
 // so that writing the one would replace the other.
 bool pathsNameSameFile(const std::string& a, const std::string& b);
 
-// True when the path names a regular file (links followed): not a folder, FIFO, device
-// or socket, which a reader could block on or never finish. Otherwise the failure
-// reason says why.
+// Every reader of a path that comes from outside opens it through these. A FIFO, device,
+// socket or folder could hold a reader for ever (an open or read that waits for a
+// writer, /dev/zero that never ends), so the file is opened without blocking and
+// refused, with the reason "not a regular file", unless fstat shows a regular file
+// (links followed). Any other failure records the system's reason; errno is kept.
+
+// The descriptor (blocking again, close-on-exec) or -1.
+int openRegularFile(const std::string& path);
+// The same as a C stream for binary reading, or null.
+std::FILE* openRegularFileStream(const std::string& path);
+// True when openRegularFile would succeed; for the libraries that open files by name.
 bool pathIsRegularFile(const std::string& path);
 
 // Creates the folder and every missing parent; true when the path is a folder afterwards.

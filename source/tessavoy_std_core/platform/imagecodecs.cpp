@@ -19,16 +19,16 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t(4) << 30;
 // False with the reason in *error.
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularFileStream(path);
     if (!f) {
-        error = systemErrorText(errno);
+        error = failureReason();
         return false;
     }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;
     ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
     if (!ok) {
-        error = systemErrorText(errno ? errno : EIO); // a folder, a pipe
+        error = systemErrorText(errno ? errno : EIO);
     } else if (static_cast<std::uint64_t>(size) > kMaxFileBytes) {
         ok = false;
         error = "the file is larger than 4 GB";

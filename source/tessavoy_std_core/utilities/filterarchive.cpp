@@ -11,52 +11,54 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool readLength(std::ifstream& in, std::uint32_t& value)
+// Reads up to n bytes; the count read.
+std::size_t readBytes(std::FILE* in, void* bytes, std::size_t n)
+{
+    return std::fread(bytes, 1, n, in);
+}
+
+bool readLength(std::FILE* in, std::uint32_t& value)
 {
     unsigned char bytes[4];
-    in.read(reinterpret_cast<char*>(bytes), 4);
-    if (in.gcount() != 4)
+    if (readBytes(in, bytes, 4) != 4)
         return false;
     value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
         | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     return true;
 }
 
-// Reads and drops up to n bytes; false when the archive ended first.
-bool skipBytes(std::ifstream& in, std::uint32_t n)
-{
-    in.ignore(static_cast<std::streamsize>(n));
-    return in.gcount() == static_cast<std::streamsize>(n);
-}
-
 // Copies up to n bytes of the archive to out; with no out (the file could not be made)
 // the content is consumed all the same. False when the archive ended first.
-bool copyBytes(std::ifstream& in, std::FILE* out, std::uint32_t n)
+bool copyBytes(std::FILE* in, std::FILE* out, std::uint32_t n)
 {
     char block[65536];
     for (std::uint32_t left = n; left > 0;) {
-        in.read(block, static_cast<std::streamsize>(std::min<std::uint32_t>(left, sizeof block)));
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
+        const std::size_t got = readBytes(in, block, std::min<std::size_t>(left, sizeof block));
+        if (got == 0)
             return false;
         if (out)
-            std::fwrite(block, 1, static_cast<std::size_t>(got), out); // a failed write fails the commit
+            std::fwrite(block, 1, got, out); // a failed write fails the commit
         left -= static_cast<std::uint32_t>(got);
     }
     return true;
+}
+
+// Reads and drops up to n bytes; false when the archive ended first.
+bool skipBytes(std::FILE* in, std::uint32_t n)
+{
+    return copyBytes(in, nullptr, n);
 }
 
 // Writes one record's content to the path through a file beside it, put in place only
 // when it was written whole: a failed write never damages the file already there, and
 // a record cut short by the end of the archive replaces nothing (it still makes a file
 // where there was none, holding the bytes there are). False when nothing was put there.
-bool writeRecord(std::ifstream& in, const GrowString& path, std::uint32_t length, bool lengthRead)
+bool writeRecord(std::FILE* in, const GrowString& path, std::uint32_t length, bool lengthRead)
 {
     ReplacementFile out(path.c_str());
     const bool whole = copyBytes(in, out.file(), length) && lengthRead;
@@ -92,15 +94,14 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 {
     const GrowString folder = destination.directory(); // always ends in "/"
 
-    std::ifstream in;
-    openInputStream(in, archivePath, std::ios::binary);
-    if (in.fail())
+    // A FIFO or a device such as /dev/zero would never let the loop end.
+    std::FILE* in = openRegularFileStream(archivePath.c_str());
+    if (!in)
         return;
     std::vector<GrowString> nested;
     for (;;) {
         char tag[4];
-        in.read(tag, 4);
-        if (in.gcount() != 4)
+        if (readBytes(in, tag, 4) != 4)
             break;
         if (std::memcmp(tag, "EMTY", 4) == 0) {
             ensureDirectory(destination);
@@ -119,8 +120,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
                 break;
         } else {
             name.resize(nameLength);
-            in.read(name.data(), static_cast<std::streamsize>(nameLength));
-            if (in.gcount() != static_cast<std::streamsize>(nameLength))
+            if (readBytes(in, name.data(), nameLength) != nameLength)
                 break;
         }
         std::uint32_t contentLength = 0;
@@ -135,7 +135,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
         if (writeRecord(in, path, contentLength, lengthRead) && path.fileExtension() == GrowString("tsb"))
             nested.push_back(path);
     }
-    in.close();
+    std::fclose(in);
 
     if (level >= kMaxArchiveNesting)
         return;

@@ -25,8 +25,8 @@ constexpr int kMaxArchiveNesting = 16;
 // Unpacks the archive below the destination folder: its folder when the destination's
 // last name holds a dot (a file path), else the destination itself. Files already
 // there are replaced, each only once its new content is written whole, so a failed
-// write leaves the old file as it was. Nothing is reported; a missing archive writes
-// nothing and a truncated one writes what it holds up to the cut, the record cut short
+// write leaves the old file as it was. Nothing is reported; a missing archive, or one
+// that is no regular file (a FIFO, a device), writes nothing, and a truncated one writes what it holds up to the cut, the record cut short
 // making a new file of the bytes there are but replacing no file already there.
 void extractArchive(const GrowString& archivePath, const GrowString& destination);
 

@@ -2,6 +2,8 @@
 
 #include "platform/filesystem.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -237,6 +239,8 @@ bool TSString::fileExists(std::int64_t* modificationTime) const
 
 std::FILE* TSString::openFile(const char* mode) const
 {
+    if (mode && mode[0] == 'r' && !std::strchr(mode, '+'))
+        return openRegularFileStream(*this);
     return std::fopen(c_str(), mode);
 }
 

@@ -50,7 +50,9 @@ public:
     // True for an existing entry that is not a folder; then stores its modification
     // time in seconds since 1970 when asked. Text that is not UTF-8 gives false.
     bool fileExists(std::int64_t* modificationTime = nullptr) const;
-    std::FILE* openFile(const char* mode) const; // null when it cannot be opened
+    // Null when it cannot be opened; a mode that reads opens regular files only
+    // (openRegularFileStream), with the failure reason set.
+    std::FILE* openFile(const char* mode) const;
 };
 
 TSString replaceAllIn(const std::string& text, const std::string& pattern, const std::string& replacement);

@@ -258,8 +258,7 @@ int XmlElement::loadChildren(const GrowString& path)
         return kXmlNoFile;
     std::FILE* file = TSString(path.c_str()).openFile("rb");
     if (!file) {
-        const int error = errno;
-        setFailureReasonFromErrno(error);
+        const int error = errno; // the reason is set
         return error == ENOENT || error == ENOTDIR ? kXmlNoFile : kXmlUnreadable;
     }
     // A huge file is refused before anything is read.

@@ -3,8 +3,10 @@
 #include "media/tsmedialoaderwindows.h"
 #include "media/videoloaderwindows.h"
 #include "media/videosaverwindows.h"
+#include "platform/failurereason.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
+#include "tessavoy_std_core/testsupport.h"
 #include "videotestfolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -111,5 +114,26 @@ TEST(FFmpegMediaDecoderColour, SavedColoursReadBackThroughBothLoaders)
             picture.pixel16(x, y, pixel);
             return pixel[k] / 257.0f;
         });
+    }
+}
+
+// The demuxer opens by name: a FIFO would hold it until a writer came, a folder would
+// be read as a stream. Both loaders refuse them at once and say why.
+TEST(FFmpegMediaDecoderInput, OnlyRegularFilesAreOpened)
+{
+    const VideoTestFolder folder;
+    const testsupport::Fifo fifo(folder.path("pipe.mp4"));
+    ASSERT_TRUE(fifo.made);
+    std::filesystem::create_directory(folder.path("folder.mov"));
+    for (const std::string& path : {fifo.path, folder.path("folder.mov")}) {
+        SCOPED_TRACE(path);
+        clearFailureReason();
+        VideoLoaderWindows loader;
+        EXPECT_FALSE(loader.open(path.c_str()));
+        EXPECT_EQ(failureReason(), "not a regular file");
+        clearFailureReason();
+        TSMediaLoaderWindows media;
+        EXPECT_FALSE(media.open(path));
+        EXPECT_EQ(failureReason(), "not a regular file");
     }
 }

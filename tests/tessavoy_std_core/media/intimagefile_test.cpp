@@ -182,10 +182,20 @@ TEST(IntImageFileLoad, FailuresLeaveTheImageAndReportTheStep)
     std::vector<std::uint8_t> bytes = readBytes(truncated);
     bytes.resize(bytes.size() / 2);
     writeBytes(truncated, bytes);
+    // What is no regular file is refused without waiting for a writer or reading a folder.
+    const testsupport::Fifo pipe(folder.path("pipe.jpg"));
+    const testsupport::Fifo rawPipe(folder.path("pipe.tli"));
+    const testsupport::Fifo cameraPipe(folder.path("pipe.dng"));
+    ASSERT_TRUE(pipe.made && rawPipe.made && cameraPipe.made);
+    std::filesystem::create_directory(folder.path("album.png"));
+    const std::string notRegular = "Cannot decode file 002. (not a regular file)";
     const std::pair<std::string, std::string> cases[] = {
         {text, "Cannot decode file 002. (no decoder for this kind of file)"},
         {truncated, "Cannot decode file 002. (not a readable JPEG picture)"},
         {folder.path("missing.png"), "Cannot decode file 002. (No such file or directory)"},
+        {pipe.path, notRegular},
+        {cameraPipe.path, notRegular},
+        {folder.path("album.png"), notRegular},
     };
     for (const auto& [path, expected] : cases) {
         IntImage image(2, 2, IntImage::Grey, IntImage::Depth8);
@@ -205,6 +215,11 @@ TEST(IntImageFileLoad, FailuresLeaveTheImageAndReportTheStep)
         EXPECT_EQ(image.layout, IntImage::Grey);
         EXPECT_EQ(image.data8()[0], 7);
     }
+    // The raw format's failures are the reason alone.
+    IntImage image;
+    std::string message;
+    EXPECT_FALSE(loadIntImageFile(rawPipe.path, image, false, nullptr, &message));
+    EXPECT_EQ(message, "not a regular file");
 }
 
 TEST(IntImageFileMetadata, SummaryFieldsComeFromTheProperties)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -326,6 +329,25 @@ TEST_F(FileSystemTest, RegularFilesOnly)
     EXPECT_FALSE(pathIsRegularFile(root));
     EXPECT_FALSE(pathIsRegularFile(root + "/missing.tlf"));
     EXPECT_EQ(failureReason(), "No such file or directory");
+
+    // Opening refuses what is no regular file without waiting on it.
+    const testsupport::Fifo fifo(root + "/waiting.jpg");
+    ASSERT_TRUE(fifo.made);
+    for (const std::string& path : {fifo.path, root, std::string("/dev/zero"), root + "/pipe.tlf"}) {
+        SCOPED_TRACE(path);
+        clearFailureReason();
+        EXPECT_EQ(openRegularFile(path), -1);
+        EXPECT_EQ(failureReason(), "not a regular file");
+        EXPECT_EQ(openRegularFileStream(path), nullptr);
+    }
+    std::FILE* link = openRegularFileStream(root + "/link.tlf");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(std::fgetc(link), 'x');
+    EXPECT_EQ(::fcntl(::fileno(link), F_GETFL) & O_NONBLOCK, 0) << "reads block as usual";
+    EXPECT_NE(::fcntl(::fileno(link), F_GETFD) & FD_CLOEXEC, 0);
+    std::fclose(link);
+    EXPECT_EQ(openRegularFile(root + "/missing.tlf"), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(FileSystemTest, PrivateRuntimeFolderIsOursAlone)

@@ -212,4 +212,18 @@ TEST_F(FilterArchiveTest, NestingDeeperThanTheLimitStaysAFile)
     EXPECT_EQ(tree.count(folder + level(kMaxArchiveNesting + 1) + "/"), 0u);
 }
 
+// An archive that is no regular file is refused at once: a FIFO would hold the reader
+// until a writer came (this one, after a while, sends a record), /dev/zero never ends.
+TEST_F(FilterArchiveTest, OnlyARegularFileIsRead)
+{
+    const testsupport::Fifo fifo(temp.file("pipe.tsb"), fileRecord("sent.tlf", "x"));
+    ASSERT_TRUE(fifo.made);
+    for (const std::string& archive : {fifo.path, std::string("/dev/zero"), temp.file("dest")}) {
+        SCOPED_TRACE(archive);
+        fs::create_directories(temp.path / "dest");
+        extractArchive(archive.c_str(), temp.file("dest").c_str());
+        EXPECT_EQ(folderTree(temp.path / "dest"), Tree{});
+    }
+}
+
 } // namespace

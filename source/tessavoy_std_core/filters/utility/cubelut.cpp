@@ -3,17 +3,20 @@
 #include "filters/engine/filterrows.h"
 #include "filters/engine/imagemod.h"
 #include "filters/utility/imagemodlut3d.h"
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "platform/numbertext.h"
-#include "utilities/files.h"
 #include "utilities/tokenscanner.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
+#include <istream>
 #include <string>
 #include <string_view>
+
+#include <ext/stdio_filebuf.h>
 
 namespace {
 
@@ -191,16 +194,26 @@ bool parseCubeLut(std::istream& in, CubeLutImages& images)
 
 bool readCubeLut(const GrowString& path, ImageModLUT3D& filter)
 {
+    if (path.length() == 0) {
+        setFailureReason("no file was named");
+        return false;
+    }
     // A FIFO or a device would hold the reader until a writer came.
-    if (path.length() == 0 || !pathIsRegularFile(path.c_str()))
+    const int fd = openRegularFile(path.c_str());
+    if (fd < 0)
         return false;
-    std::ifstream in;
-    openInputFile(in, TSString(path.c_str()));
-    if (!in)
-        return false;
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in | std::ios::binary); // closes fd
+    std::istream in(&file);
     CubeLutImages images;
-    if (!parseCubeLut(in, images) || in.bad())
+    const bool parsed = parseCubeLut(in, images);
+    if (in.bad()) {
+        setFailureReasonFromErrno(errno ? errno : EIO);
         return false;
+    }
+    if (!parsed) {
+        setFailureReason("not a usable .cube table");
+        return false;
+    }
     filter.setLutImages(std::move(images));
     return true;
 }

@@ -54,8 +54,9 @@ public:
 // TITLE, DOMAIN_MIN, DOMAIN_MAX and the other LUT_1D / LUT_3D keywords are skipped.
 bool parseCubeLut(std::istream& in, CubeLutImages& images);
 
-// Reads the file and gives the filter the new table; on failure (also an empty path)
-// the filter keeps its table.
+// Reads the file and gives the filter the new table; on failure (also an empty path or
+// a path that is no regular file) the filter keeps its table and the failure reason
+// says why.
 bool readCubeLut(const GrowString& path, ImageModLUT3D& filter);
 
 // Bakes the filter (any filter, a whole compound stack included) into a 33-point 3D

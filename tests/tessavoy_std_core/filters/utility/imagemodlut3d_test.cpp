@@ -1,6 +1,8 @@
 #include "filters/utility/imagemodlut3d.h"
 
 #include "filters/engine/imagemodcompound.h"
+#include "filters/utility/cubelut.h"
+#include "platform/failurereason.h"
 #include "tessavoy_std_core/filters/filtertestsupport.h"
 #include "tessavoy_std_core/testsupport.h"
 #include "tessavoy_std_core/utilities/commalocale.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -240,6 +243,36 @@ TEST_F(CubeLutFileTest, ClonesShareTheTableUntilEitherLoadsAnother)
     clone.loadResources();
     ASSERT_FALSE(clone.table()->empty());
     EXPECT_TRUE(clone.table()->isOneDimensional());
+}
+
+// Every refusal keeps the table and says why, like the picture readers. A FIFO is
+// refused without waiting for its writer, which would send a sound table.
+TEST_F(CubeLutFileTest, RefusalsKeepTheTableAndSayWhy)
+{
+    const testsupport::Fifo fifo(folder.file("pipe.cube"), kInvertBlue);
+    ASSERT_TRUE(fifo.made);
+    std::filesystem::create_directory(folder.file("folder.cube"));
+    const struct
+    {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {write("short.cube", "LUT_3D_SIZE 2\n" + dataLines(3)).c_str(), "not a usable .cube table"},
+        {write("words.cube", "LUT_1D_SIZE 2\n0 0 x\n1 1 1\n").c_str(), "not a usable .cube table"},
+        {folder.file("missing.cube"), "No such file or directory"},
+        {fifo.path, "not a regular file"},
+        {folder.file("folder.cube"), "not a regular file"},
+    };
+    ImageModLUT3D lut(write("first.cube", "LUT_3D_SIZE 2\n" + dataLines(8)));
+    const std::shared_ptr<const CubeLutTable> kept = lut.table();
+    ASSERT_FALSE(kept->empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        clearFailureReason();
+        EXPECT_FALSE(readCubeLut(GrowString(c.path.c_str()), lut));
+        EXPECT_EQ(failureReason(), c.reason);
+        EXPECT_EQ(lut.table(), kept);
+    }
 }
 
 TEST_F(CubeLutFileTest, ExportOfAnEmptyStackReadsBackAsTheIdentity)

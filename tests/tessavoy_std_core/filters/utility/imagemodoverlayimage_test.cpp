@@ -190,4 +190,20 @@ TEST_F(CompositeTest, AMissingFileIsShownOnceAndTriedAgain)
     EXPECT_EQ(messages.shown().size(), 1u);
 }
 
+// A composite whose file is a FIFO draws nothing and says why, without waiting for a
+// writer.
+TEST_F(CompositeTest, AFifoIsRefusedWithoutWaiting)
+{
+    const testsupport::Fifo fifo(folder.file("pipe.png"));
+    ASSERT_TRUE(fifo.made);
+    const CapturedMessages messages;
+    const FloatImage input = flatImage<FloatImage>(120, 80, 3, 0.0f);
+    ImageModOverlayImage refused;
+    refused.variableAt(0)->setFile(GrowString(fifo.path.c_str()));
+    refused.variableChanged(0);
+    EXPECT_TRUE(filtertest::identical(filtertest::rendered(refused, input), input));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_NE(messages.shown()[0].find("(not a regular file)"), std::string::npos) << messages.shown()[0];
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 
@@ -188,6 +190,25 @@ TEST_F(WatermarkTest, AMissingFileIsShownOnceAndTriedAgain)
     overlaytest::savePicture(folder, "later.png", overlaytest::solidPicture(200, 100, 255, 255, 255));
     EXPECT_FALSE(filtertest::identical(filtertest::rendered(*copy, grey), grey));
     EXPECT_EQ(messages.shown().size(), 3u);
+}
+
+// A mark whose file is a FIFO or a folder draws nothing and says why, at once.
+TEST_F(WatermarkTest, AFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const testsupport::Fifo fifo(folder.file("pipe.png"));
+    ASSERT_TRUE(fifo.made);
+    std::filesystem::create_directory(folder.file("folder.png"));
+    const FloatImage grey = flatImage<FloatImage>(400, 300, 3, 100.3f);
+    for (const std::string& file : {fifo.path, folder.file("folder.png")}) {
+        SCOPED_TRACE(file);
+        const CapturedMessages messages;
+        ImageModWatermark refused;
+        refused.variableAt(0)->setFile(GrowString(file.c_str()));
+        refused.variableChanged(0);
+        EXPECT_TRUE(filtertest::identical(filtertest::rendered(refused, grey), grey));
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_NE(messages.shown()[0].find("(not a regular file)"), std::string::npos) << messages.shown()[0];
+    }
 }
 
 TEST_F(WatermarkTest, CompositingRaisesTheAlphaOfTransparentPixels)
