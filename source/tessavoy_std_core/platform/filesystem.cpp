@@ -3,6 +3,7 @@
 #include "platform/failurereason.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -100,8 +102,20 @@ bool createDirectories(const std::string& path)
     return pathIsDirectory(path);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> folderListings{0};
+
+} // namespace
+
+std::uint64_t folderListingCount()
+{
+    return folderListings.load();
+}
+
 std::vector<std::string> directoryEntryNames(const std::string& folder)
 {
+    folderListings.fetch_add(1);
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(fs::path(folder), ec);
@@ -364,6 +378,15 @@ std::string privateRuntimeFolder(const std::string& name)
     return pattern + "/";
 }
 
+void syncFileSystem(const std::string& path)
+{
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 void sleepMicroseconds(std::int64_t microseconds)
 {
     if (microseconds > 0)
@@ -376,17 +399,35 @@ namespace {
 // save that was killed; a save in progress writes far more often than this.
 constexpr std::int64_t kLeftoverAgeSeconds = 3600;
 
-// Removes the temporaries of earlier saves of this target that were never finished:
-// names of the form prefix + stem + "-" + six characters + extension, regular files
-// of this user, untouched for an hour.
-void removeLeftovers(const std::string& folder, const std::string& start, const std::string& extension)
+std::mutex sweptFoldersLock;
+std::set<std::string> sweptFolders; // where this run looked for leftovers already
+
+// True for a name a temporary of ReplacementFile has: the prefix, a stem, "-", six
+// characters, and an extension (a dot and what follows) or none.
+bool isReplacementName(const std::string& name)
+{
+    const std::size_t start = sizeof kReplacementFilePrefix - 1;
+    if (name.compare(0, start, kReplacementFilePrefix) != 0)
+        return false;
+    const auto randomBefore = [&](std::size_t end) { return end >= start + 7 && name[end - 7] == '-'; };
+    const std::size_t dot = name.rfind('.');
+    return randomBefore(name.size()) || (dot != std::string::npos && dot > start && randomBefore(dot));
+}
+
+// Removes the temporaries of earlier saves into the folder that were never finished:
+// regular files of this user with a name of that form, untouched for an hour. Each
+// folder is looked at once per run.
+void removeLeftovers(const std::string& folder)
 {
     const std::string directory = folder.empty() ? std::string(".") : folder;
-    const std::size_t length = start.size() + 6 + extension.size();
+    {
+        std::lock_guard<std::mutex> hold(sweptFoldersLock);
+        if (!sweptFolders.insert(directory).second)
+            return;
+    }
     const std::int64_t now = static_cast<std::int64_t>(::time(nullptr));
     for (const std::string& name : directoryEntryNames(directory)) {
-        if (name.size() != length || name.compare(0, start.size(), start) != 0 ||
-            name.compare(length - extension.size(), extension.size(), extension) != 0)
+        if (!isReplacementName(name))
             continue;
         const std::string path = folder + name;
         struct stat info;
@@ -455,7 +496,8 @@ void ReplacementFile::fail(int error)
     }
 }
 
-ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetPath)
+ReplacementFile::ReplacementFile(const std::string& targetPath, Durability syncs)
+    : target(targetPath), durability(syncs)
 {
     // Saving through a link replaces the file it points to, not the link.
     struct stat link;
@@ -476,7 +518,7 @@ ReplacementFile::ReplacementFile(const std::string& targetPath) : target(targetP
     }
     stem.resize(std::min<std::size_t>(stem.size(), 200)); // room for the rest within a name's 255 bytes
     const std::string start = std::string(kReplacementFilePrefix) + stem + "-";
-    removeLeftovers(folder, start, extension);
+    removeLeftovers(folder);
     const int fd = createExclusive(folder + start, extension, temporary);
     if (fd < 0) {
         setFailureReasonFromErrno(errno);
@@ -511,7 +553,7 @@ bool ReplacementFile::commit()
         return false;
     bool ok = std::fflush(stream) == 0 && !std::ferror(stream) && firstError == 0;
     // File systems that cannot sync (EINVAL) still get the file.
-    if (ok && ::fsync(descriptor) != 0 && errno != EINVAL) {
+    if (ok && durability == Durability::Synced && ::fsync(descriptor) != 0 && errno != EINVAL) {
         fail(errno);
         ok = false;
     }
@@ -527,6 +569,7 @@ bool ReplacementFile::commit()
         return false;
     }
     temporary.clear(); // it is the target now
-    syncFolder(folder);
+    if (durability == Durability::Synced)
+        syncFolder(folder);
     return true;
 }

@@ -53,6 +53,9 @@ bool pathResolvesInside(const std::string& path, const std::string& folder);
 // Names of the folder's entries in the system's order, without "." and "..".
 // A folder that cannot be read gives an empty list.
 std::vector<std::string> directoryEntryNames(const std::string& folder);
+// How many times this process has listed a folder through directoryEntryNames: what
+// an operation costs in a large folder, for tests.
+std::uint64_t folderListingCount();
 
 // Copies everything inside source into destination (which must exist), sub-folders
 // included, overwriting files and keeping their permissions. Goes on after a failed
@@ -82,6 +85,9 @@ std::string privateRuntimeFolder(const std::string& name);
 
 void sleepMicroseconds(std::int64_t microseconds);
 
+// Writes everything this system holds for the file system the path lies on to its disk.
+void syncFileSystem(const std::string& path);
+
 // The start of the name of every temporary file a save writes beside its target.
 constexpr char kReplacementFilePrefix[] = ".tindralux-save-";
 
@@ -95,15 +101,25 @@ constexpr char kReplacementFilePrefix[] = ".tindralux-save-";
 //
 // The temporary is named kReplacementFilePrefix, the target's name without its
 // extension, "-", six random characters and the extension (".tindralux-save-photo-
-// a8Xk2Q.jpg"). A save killed midway leaves it behind; the next save of the same target
-// removes such leftovers once they are an hour old.
+// a8Xk2Q.jpg"). A save killed midway leaves it behind. The first save into a folder in
+// each run removes the leftovers found there (names of that form, regular files of
+// this user) once they are an hour old; later saves into that folder do not list it
+// again, so a save costs the same in a folder of many files, and unpacking an archive
+// of many files costs no more than its files.
 //
 // Every failure records its reason (the system's error text) with setFailureReason
 // (platform/failurereason.h), at the point where it happens.
 class ReplacementFile
 {
 public:
-    explicit ReplacementFile(const std::string& target);
+    // Unsynced leaves out both syncs, for many files written in one go (an archive's
+    // files) that the caller makes durable together with syncFileSystem afterwards.
+    enum class Durability
+    {
+        Synced,
+        Unsynced,
+    };
+    explicit ReplacementFile(const std::string& target, Durability durability = Durability::Synced);
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
@@ -127,6 +143,7 @@ private:
     void fail(int error);
 
     std::string target;
+    Durability durability;
     std::string folder; // the target's, with its trailing slash; empty for the current folder
     std::string temporary;
     std::FILE* stream = nullptr;

@@ -60,7 +60,7 @@ bool skipBytes(std::FILE* in, std::uint32_t n)
 // where there was none, holding the bytes there are). False when nothing was put there.
 bool writeRecord(std::FILE* in, const GrowString& path, std::uint32_t length, bool lengthRead)
 {
-    ReplacementFile out(path.c_str());
+    ReplacementFile out(path.c_str(), ReplacementFile::Durability::Unsynced); // synced with the rest
     const bool whole = copyBytes(in, out.file(), length) && lengthRead;
     if (!out.file() || (!whole && pathIsFile(path.c_str())))
         return false; // the file beside it is removed with out
@@ -151,6 +151,8 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 void extractArchive(const GrowString& archivePath, const GrowString& destination)
 {
     extractLevel(archivePath, destination, 0);
+    // One sync for all the files, which one each would make many times slower.
+    syncFileSystem(destination.directory().c_str());
 }
 
 namespace {

@@ -149,7 +149,8 @@ TEST_F(FileSystemTest, ReplacementFileFailuresGiveTheSystemsReason)
 }
 
 // A save killed midway leaves its temporary behind, under the one prefix all saves
-// use; the next save of that target removes it once it is an hour old.
+// use; the first save into that folder in a later run removes the leftovers there
+// once they are an hour old, and no later save lists the folder again.
 TEST_F(FileSystemTest, LeftoversOfKilledSavesAreRemovedByTheNextSave)
 {
     const std::string target = root + "/photo.jpg";
@@ -185,34 +186,41 @@ TEST_F(FileSystemTest, LeftoversOfKilledSavesAreRemovedByTheNextSave)
     EXPECT_EQ(leftoverName.rfind(std::string(kReplacementFilePrefix) + "photo-", 0), 0u) << leftoverName;
     EXPECT_EQ(leftoverName.size(), std::string(kReplacementFilePrefix).size() + 6 + 6 + 4) << leftoverName;
 
-    // Old files that are no leftovers of this target stay: another target's, a name
-    // that only begins like one, another extension.
+    // Old leftovers of any target go, with or without an extension; what only begins
+    // like one, and a fresh one, which may belong to a save still running, stay.
     const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
-    const std::vector<std::string> others = {
-        std::string(kReplacementFilePrefix) + "other-abcdef.jpg",
-        std::string(kReplacementFilePrefix) + "photo-abcdef-ghijkl.jpg",
-        std::string(kReplacementFilePrefix) + "photo-abcdef.png",
-    };
-    for (const std::string& other : others) {
+    const std::string prefix = kReplacementFilePrefix;
+    const std::vector<std::string> removed = {prefix + "other-abcdef.png", prefix + "notes-Gh12kL",
+                                              prefix + ".hidden-abcdef"};
+    const std::vector<std::string> kept = {prefix + "photo.jpg", "photo-abcdef.jpg", prefix + "fresh-abcdef.jpg"};
+    for (const std::string& other : removed)
         writeFile(root + "/" + other, "x");
-        fs::last_write_time(root + "/" + other, twoHoursAgo);
-    }
+    for (const std::string& other : kept)
+        writeFile(root + "/" + other, "x");
+    for (const std::string& old : {leftoverName, removed[0], removed[1], removed[2], kept[0], kept[1]})
+        fs::last_write_time(root + "/" + old, twoHoursAgo);
 
     auto save = [&](const char* text) {
         ReplacementFile out(target);
         std::fputs(text, out.file());
         return out.commit();
     };
-    // A fresh one may belong to a save still running.
+    const std::uint64_t listed = folderListingCount();
     ASSERT_TRUE(save("second photo"));
-    EXPECT_TRUE(fs::exists(leftover));
-    fs::last_write_time(leftover, twoHoursAgo);
-    ASSERT_TRUE(save("third photo"));
+    EXPECT_EQ(folderListingCount(), listed + 1);
     EXPECT_FALSE(fs::exists(leftover));
-    EXPECT_EQ(readFile(target), "third photo");
-    for (const std::string& other : others)
+    for (const std::string& other : removed)
+        EXPECT_FALSE(fs::exists(root + "/" + other)) << other;
+    for (const std::string& other : kept)
         EXPECT_TRUE(fs::exists(root + "/" + other)) << other;
-    EXPECT_EQ(entryCount(), 1u + others.size());
+
+    fs::last_write_time(root + "/" + kept[2], twoHoursAgo);
+    ASSERT_TRUE(save("third photo"));
+    ReplacementFile other(root + "/other.jpg");
+    ASSERT_TRUE(other.commit());
+    EXPECT_EQ(folderListingCount(), listed + 1) << "the folder is looked at once";
+    EXPECT_EQ(readFile(target), "third photo");
+    EXPECT_EQ(entryCount(), 2u + kept.size());
 }
 
 TEST_F(FileSystemTest, DocumentsFolderFromTheUserDirsFile)

@@ -2,6 +2,8 @@
 
 #include "archivesupport.h"
 
+#include "platform/filesystem.h"
+
 #include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,24 @@ TEST_F(FilterArchiveTest, OnlyARegularFileIsRead)
         extractArchive(archive.c_str(), temp.file("dest").c_str());
         EXPECT_EQ(folderTree(temp.path / "dest"), Tree{});
     }
+}
+
+// Each file is put in place through a temporary beside it; the search for leftovers of
+// killed saves must not list the growing folder once per file, which made unpacking
+// quadratic in the number of files.
+TEST_F(FilterArchiveTest, ManyEntriesCostOneLookAtTheirFolder)
+{
+    constexpr int kEntries = 8000;
+    std::string archive;
+    for (int i = 0; i < kEntries; ++i)
+        archive += fileRecord("preset " + std::to_string(i) + ".tlf", std::string(1, static_cast<char>('a' + i % 26)));
+    writeFile(temp.file("many.tsb"), archive);
+    fs::create_directories(temp.path / "dest");
+    const std::uint64_t listed = folderListingCount();
+    extractArchive(temp.file("many.tsb").c_str(), temp.file("dest").c_str());
+    EXPECT_LE(folderListingCount() - listed, 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path / "dest"), fs::directory_iterator()), kEntries);
+    EXPECT_EQ(testsupport::readFile(temp.path / "dest" / "preset 7999.tlf"), "r");
 }
 
 } // namespace
