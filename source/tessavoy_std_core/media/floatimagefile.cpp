@@ -115,7 +115,10 @@ bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out,
 
     IntImage pixels(0, 0, IntImage::RGB, IntImage::Depth16);
     MediaInfo info;
-    if (!loadIntImageFile(path, pixels, false, &info, nullptr, notice)) {
+    // The float picture is made while the decoded one is still held.
+    const int floatChannels = image.channels > 0 ? image.channels : 3;
+    if (!loadIntImageFile(path, pixels, false, &info, nullptr, notice,
+                          floatChannels * static_cast<int>(sizeof(float)))) {
         info.freeProperties();
         return false;
     }

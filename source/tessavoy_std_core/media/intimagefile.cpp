@@ -7,12 +7,15 @@
 #include "media/rawimagefile.h"
 #include "platform/failurereason.h"
 #include "platform/imagecodecs.h"
+#include "platform/memorybudget.h"
 #include "platform/parallel.h"
 #include "utilities/intimage.h"
 #include "utilities/intimageops.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -223,7 +226,8 @@ namespace {
 
 // needed, when given, lets the decoder reduce the picture; full receives its whole size.
 bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                       std::string* errorMessage, const NeededSize* needed = nullptr, int* full = nullptr)
+                       std::string* errorMessage, const NeededSize* needed = nullptr, int* full = nullptr,
+                       int copyBytesPerPixel = 0)
 {
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
@@ -254,6 +258,15 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
     const int outW = upright.quarterTurn ? h : w;
     const int outH = upright.quarterTurn ? w : h;
     const bool turned = upright.quarterTurn || upright.flip || upright.mirror;
+    // The buffers alive at once, weighed before any is made: the decoded frame or rows
+    // beside the upright picture, then that picture beside the caller's copy of it.
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    const std::uint64_t sampleBytes = depth == IntImage::Depth16 ? 2 : 1;
+    const std::uint64_t picture = pixelCount * (decoder->mayHaveAlpha() ? 4 : 3) * sampleBytes;
+    const std::uint64_t decoding = decoder->mayHaveAlpha() ? pixelCount * 8 + picture : picture * (turned ? 2 : 1);
+    const std::uint64_t keeping = picture + pixelCount * static_cast<std::uint64_t>(std::max(copyBytesPerPixel, 0));
+    if (!pictureFitsInMemory(std::max(decoding, keeping)))
+        return failLoad(errorMessage, "");
     const auto outOfMemory = [&](const char* text) {
         setFailureReasonFromErrno(ENOMEM);
         return failLoad(errorMessage, text);
@@ -387,7 +400,7 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
 } // namespace
 
 bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                      std::string* errorMessage, LoadFailureNotice notice)
+                      std::string* errorMessage, LoadFailureNotice notice, int copyBytesPerPixel)
 {
     struct NoticeScope
     {
@@ -399,7 +412,9 @@ bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDi
         errorMessage->clear();
     if (lowerExtension(path) == "tli")
         return withReason(readRawImageFile(path, image), errorMessage);
-    return withReason(loadThroughCodecs(path, image, convertToDisplay, mediaInfo, errorMessage), errorMessage);
+    return withReason(
+        loadThroughCodecs(path, image, convertToDisplay, mediaInfo, errorMessage, nullptr, nullptr, copyBytesPerPixel),
+        errorMessage);
 }
 
 bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool convertToDisplay, const NeededSize& needed,

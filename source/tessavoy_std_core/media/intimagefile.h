@@ -34,8 +34,13 @@ enum class LoadFailureNotice
 
 // convertToDisplay: convert the pixels from the file's profile to the display's.
 // mediaInfo may be null; when given it must hold no property list yet.
+// Before any buffer is made, the buffers of the load, and a copy of copyBytesPerPixel a
+// pixel that the caller makes while it holds the picture, are weighed against the
+// memory the system can give (platform/memorybudget.h); a picture that would not fit is
+// refused with "Not enough memory to open this picture (needs 5.2 GB)." as its message.
 bool loadIntImageFile(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
-                      std::string* errorMessage = nullptr, LoadFailureNotice notice = LoadFailureNotice::Shown);
+                      std::string* errorMessage = nullptr, LoadFailureNotice notice = LoadFailureNotice::Shown,
+                      int copyBytesPerPixel = 0);
 
 // What a picture shown small needs: given the upright size of the whole picture, the
 // upright size below which the loaded picture must not go.

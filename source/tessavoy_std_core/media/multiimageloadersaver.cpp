@@ -4,6 +4,7 @@
 #include "media/rawimagefile.h"
 #include "platform/failurereason.h"
 #include "platform/imagecodecs.h"
+#include "platform/memorybudget.h"
 #include "platform/parallel.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -237,6 +239,18 @@ template <typename Image> bool loadThroughCodecs(const char* path, Image& image)
     std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
     if (!decoder)
         return fail("Cannot decode file.");
+    // The decoded rows or frame and the image are held at once; weighed before either
+    // is made.
+    using Sample = std::remove_reference_t<decltype(*image.buffer)>;
+    const std::uint64_t pixelCount
+        = static_cast<std::uint64_t>(decoder->width()) * static_cast<std::uint64_t>(decoder->height());
+    const std::uint64_t decodedBytes = decoder->mayHaveAlpha() ? 8
+                                       : std::is_same_v<Sample, std::uint8_t> || hasByteSamples(decoder->pixelFormat())
+                                           ? 3
+                                           : 6;
+    const std::uint64_t imageBytes = static_cast<std::uint64_t>(image.channels > 0 ? image.channels : 3) * sizeof(Sample);
+    if (!pictureFitsInMemory(pixelCount * (decodedBytes + imageBytes)))
+        return fail("");
     if (!decoder->mayHaveAlpha()) {
         if (!loadOpaque(*decoder, image))
             return false;

@@ -3,6 +3,7 @@
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/tscolormanager.h"
 #include "media/mediainfo.h"
+#include "platform/memorybudget.h"
 #include "utilities/floatimage.h"
 #include "utilities/xmlpreferences.h"
 #include "capturedmessages.h"
@@ -141,6 +142,37 @@ TEST(LoadFloatImageFromFile, AFailedLoadLeavesImageAndInformationAlone)
     EXPECT_EQ(info.fBitDepth, 99);
     EXPECT_EQ(info.fPhotoProperties, nullptr);
     EXPECT_EQ(messages.shown().size(), 1u);
+}
+
+// A picture of a few hundred kilobytes can hold gigabytes of pixels within the pixel
+// limit: its buffers (the 16-bit frame, the upright picture, then that picture beside
+// the float one: 20 bytes a pixel here) are weighed before any is made. With 64 MB to
+// spare, a 16-bit RGBA picture of 2048 x 2048 is refused and one of 512 x 512 opens.
+TEST(LoadFloatImageFromFile, APictureLargerThanTheMemoryIsRefusedBeforeItsBuffers)
+{
+    TempFolder folder;
+    const std::string large = folder.path("sparse.png");
+    writeSparsePng(large, 2048, 2048, PNG_COLOR_TYPE_RGB_ALPHA, 16);
+    ASSERT_LT(readBytes(large).size(), 1000000u);
+    const std::string small = folder.path("small.png");
+    writeSparsePng(small, 512, 512, PNG_COLOR_TYPE_RGB_ALPHA, 16);
+    setWorkingProfile(2, true);
+
+    const ScopedAvailableMemory figure(kMemoryMargin + (std::uint64_t(64) << 20));
+    CapturedMessages messages;
+    FloatImage image(5, 4, 3);
+    MediaInfo info;
+    EXPECT_FALSE(loadFloatImageFromFile(large.c_str(), image, &info));
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(info.fPhotoProperties, nullptr);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0], "Error: Not enough memory to open this picture (needs 84 MB).");
+
+    EXPECT_TRUE(loadFloatImageFromFile(small.c_str(), image, &info));
+    EXPECT_EQ(image.width, 512);
+    EXPECT_EQ(image.height, 512);
+    EXPECT_EQ(messages.shown().size(), 1u);
+    info.freeProperties();
 }
 
 TEST(MakeWorkingProfileFilter, FollowsTheWorkingChoice)

@@ -101,6 +101,32 @@ inline void writePng(const std::string& path, int width, int height, int colorTy
     std::fclose(f);
 }
 
+// A PNG of zero samples whose file is a few hundred kilobytes whatever its size: the
+// picture a small file can promise. transparency (grey or RGB files) adds a tRNS chunk,
+// which gives the picture an alpha channel.
+inline void writeSparsePng(const std::string& path, int width, int height, int colorType, int bitDepth,
+                           bool transparency = false)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 clear{};
+    clear.gray = 1;
+    if (transparency)
+        png_set_tRNS(png, info, nullptr, 0, &clear);
+    png_write_info(png, info);
+    const std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * png_get_channels(png, info) * (bitDepth / 8));
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
 struct PngContent
 {
     int width = 0, height = 0, bitDepth = 0, colorType = 0;

@@ -4,8 +4,10 @@
 #include "filters/engine/filterrendercontext.h"
 #include "filters/engine/renderregion.h"
 #include "overlaytestsupport.h"
+#include "platform/memorybudget.h"
 #include "tessavoy_std_core/filters/filtertestsupport.h"
 #include "tessavoy_std_core/media/capturedmessages.h"
+#include "tessavoy_std_core/platform/stillfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,25 @@ TEST_F(CompositeTest, AFifoIsRefusedWithoutWaiting)
     EXPECT_TRUE(filtertest::identical(filtertest::rendered(refused, input), input));
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_NE(messages.shown()[0].find("(not a regular file)"), std::string::npos) << messages.shown()[0];
+}
+
+// A document may name a small grey PNG of gigabytes of pixels (its transparency makes
+// the decoder give a 16-bit RGBA frame beside the picture: 12 bytes a pixel): refused
+// before its buffers with the memory it needs, shown once, and nothing drawn.
+TEST_F(CompositeTest, APictureLargerThanTheMemoryIsRefusedAndNothingDrawn)
+{
+    const std::string grey = folder.file("grey.png");
+    stills::writeSparsePng(grey, 4096, 4096, PNG_COLOR_TYPE_GRAY, 8, true);
+    const ScopedAvailableMemory figure(kMemoryMargin + (std::uint64_t(128) << 20));
+    const CapturedMessages messages;
+    mode(kBlendStandard);
+    overlay.variableAt(0)->setFile(GrowString(grey.c_str()));
+    overlay.variableChanged(0);
+    const FloatImage input = flatImage<FloatImage>(120, 80, 3, 10.0f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(filtertest::identical(filtertest::rendered(overlay, input), input));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0], "Error: Not enough memory to open this picture (needs 201 MB).");
 }
 
 } // namespace
