@@ -1,18 +1,20 @@
 // The window from start to quit as a user works through it, every step by its menu command
 // and every dialog answered as a user would: a photo, a default preset, bake and undo,
 // Save As a JPEG, a batch of two photos and a clip, a slideshow, Media Info, Preferences,
-// quit. Then the files it wrote are read back.
+// quit; and a clip trimmed and saved. Then the files it wrote are read back.
 
 #include "mainwindow.h"
 
 #include "mainwindowtesting.h"
 #include "savesizewindow.h"
 #include "traywidget.h"
+#include "tsshuttlecontrol.h"
 #include "tstoolpanel.h"
 #include "widgettesting.h"
 #include "xmlpreferenceswindow.h"
 
 #include "filters/engine/imagemod.h"
+#include "media/videoloadermulti.h"
 #include "utilities/files.h"
 #include "utilities/floatimage.h"
 #include "utilities/xmlpreferences.h"
@@ -220,4 +222,81 @@ TEST(WindowEndToEnd, APhotoThroughPresetBakeSaveBatchAndSlideshowToQuit)
     EXPECT_EQ(std::string(stored.getString("LastImgSavePathStr", "").c_str()), saved + ".jpg");
     EXPECT_EQ(std::string(stored.getString("LastBatchSaveDir", "").c_str()), output.string());
     EXPECT_EQ(std::string(stored.getString("LastVidSavePathStr", "").c_str()), show + ".mov");
+}
+
+// A clip trimmed on its shuttle, the in point by the menu and the out point by its key,
+// saved as an mp4: the file holds the frames from the one shown at the in point to the
+// one shown at the out point, and the sound of that stretch, in step with the picture.
+TEST(WindowEndToEnd, ATrimmedClipIsSavedFromItsInPointToItsOutPointWithItsSound)
+{
+    appPreferences().setInt("WorkingColorProfile", 0, false);
+    av_log_set_level(AV_LOG_ERROR);
+    testsupport::TempFolder folder;
+    constexpr int kFrames = 91; // three seconds and a frame at 30 per second
+    constexpr int kRate = 44100;
+    TestClipSettings clip;
+    clip.path = folder.file("clip.mp4");
+    clip.frames = kFrames;
+    clip.frameRate = AVRational{30, 1};
+    clip.audioCodec = "aac";
+    clip.sampleRate = kRate;
+    ASSERT_TRUE(writeTestClip(clip));
+
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
+    ASSERT_TRUE(settleCurrent(*window));
+    DocumentTab& document = window->currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
+    const double length = document.fDuration.seconds();
+    ASSERT_NEAR(length, kFrames / 30.0, 1e-6);
+
+    // The shuttle to 1 s, "Set Video Start Point"; to 3 s, its key: the times follow at
+    // once, with no further move of the shuttle.
+    shuttle.setValue(static_cast<float>(1.0 / length), true);
+    ASSERT_TRUE(settleCurrent(*window));
+    trigger(*window, "Set Video Start Point");
+    EXPECT_NEAR(document.fStartTime.seconds(), 1.0, 0.001);
+    shuttle.setValue(static_cast<float>(3.0 / length), true);
+    ASSERT_TRUE(settleCurrent(*window));
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_NEAR(document.fEndTime.seconds(), 3.0, 0.001);
+    EXPECT_NEAR(document.fStartTime.seconds(), 1.0, 0.001);
+
+    const std::string saved = folder.file("trimmed.mp4");
+    {
+        AnswersByTitle answers({{"Choose Save Options", saveOptions("h.264 (mp4)")}, {"Save File As", chooseFile(saved)}});
+        ASSERT_TRUE(window->fSaveAsAction->isEnabled());
+        window->fSaveAsAction->trigger();
+        EXPECT_TRUE(answers.finished());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fRenderQueue.isBusy(); }, 60000));
+    EXPECT_EQ(window->fRenderQueue.errorFlag, 0);
+
+    // Frames 30 to 90 of the clip, at 0 to 2 s.
+    const MediaTimeline timeline = decodedTimeline(saved);
+    ASSERT_EQ(timeline.frameTimes.size(), 61u);
+    EXPECT_NEAR(timeline.frameTimes.front(), 0.0, 1e-3);
+    EXPECT_NEAR(timeline.frameTimes.back(), 2.0, 1e-3);
+    VideoLoaderMulti loader;
+    ASSERT_TRUE(loader.open(GrowString(saved.c_str())));
+    FloatImage frame;
+    std::vector<float> greys;
+    while (loader.readVideoFrame(frame, nullptr) == kVideoReadVideo)
+        greys.push_back(frame.row(frame.height / 2)[(frame.width / 2) * frame.channels]);
+    ASSERT_EQ(greys.size(), 61u);
+    EXPECT_NEAR(greys.front(), testClipGrey(30), 3.0) << "the frame shown at the in point";
+    EXPECT_NEAR(greys.back(), testClipGrey(90), 3.0) << "the frame shown at the out point";
+
+    // The sound starts with the first frame and lasts as long as the picture, to within
+    // one audio frame.
+    const double audioFrame = 1024.0 / kRate;
+    const double videoLength = 61 / 30.0;
+    ASSERT_TRUE(timeline.hasAudio);
+    EXPECT_NEAR(timeline.audioStart, 0.0, audioFrame);
+    EXPECT_NEAR(timeline.audioSeconds, videoLength, audioFrame);
+    const MediaProbe probe = probeMedia(saved);
+    EXPECT_NEAR(probe.video.seconds, videoLength, 1e-3);
+    EXPECT_NEAR(probe.audio.seconds, videoLength, audioFrame);
 }

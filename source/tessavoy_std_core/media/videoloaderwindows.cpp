@@ -43,6 +43,7 @@ VideoLoaderWindows::~VideoLoaderWindows()
 
 void VideoLoaderWindows::releaseClip()
 {
+    dropHeldAudio();
     av_frame_free(&fHeldFrame);
     av_frame_free(&fConvertedFrame);
     av_freep(&fConversionBuffer);
@@ -138,6 +139,36 @@ void VideoLoaderWindows::resetDecoding()
     fDecoder.flush();
     fHoldsFrame = false;
     av_frame_unref(fHeldFrame);
+    dropHeldAudio();
+}
+
+void VideoLoaderWindows::dropHeldAudio()
+{
+    for (AVFrame* frame : fHeldAudio)
+        av_frame_free(&frame);
+    fHeldAudio.clear();
+}
+
+void VideoLoaderWindows::holdAudioFrom(std::int64_t position, int d)
+{
+    AVFrame* frame = fDecoder.frame();
+    const VideoLoaderSaverTime base = fDecoder.audioTimeBase();
+    const std::int64_t t = frame->best_effort_timestamp;
+    if (t != AV_NOPTS_VALUE && base.timescale > 0 && frame->sample_rate > 0 && d > 0) {
+        const double end = static_cast<double>(streamTicks(t, base.value)) / base.timescale
+            + static_cast<double>(frame->nb_samples) / frame->sample_rate;
+        if (end <= static_cast<double>(position) / d) {
+            av_frame_unref(frame);
+            return;
+        }
+    }
+    AVFrame* kept = av_frame_alloc();
+    if (!kept) {
+        av_frame_unref(frame);
+        return;
+    }
+    av_frame_move_ref(kept, frame);
+    fHeldAudio.push_back(kept);
 }
 
 bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFrame, bool clamp)
@@ -178,10 +209,19 @@ bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFram
             return true;
         // Decode forward to the first picture at or after the position (clamped and
         // snapped, so a snapped seek shows the frame it snapped to) and keep it for the
-        // next read, so it is not decoded a second time.
+        // next read, so it is not decoded a second time. The sound on the way is decoded
+        // too (the file holds it beside the pictures before the target), and what of it
+        // reaches the position is kept for the reads.
         bool first = true;
         std::int64_t overshoot = -1;
-        while (fDecoder.decodeNext(true, false) == FFmpegMediaDecoder::Decoded::Video) {
+        for (;;) {
+            const FFmpegMediaDecoder::Decoded decoded = fDecoder.decodeNext(true, fDecoder.hasAudio());
+            if (decoded == FFmpegMediaDecoder::Decoded::Audio) {
+                holdAudioFrom(p, d);
+                continue;
+            }
+            if (decoded != FFmpegMediaDecoder::Decoded::Video)
+                break;
             AVFrame* frame = fDecoder.frame();
             const std::int64_t t = frame->best_effort_timestamp;
             if (t != AV_NOPTS_VALUE && videoTicks(t) >= p) {
@@ -222,9 +262,24 @@ int VideoLoaderWindows::read(FloatImage* image, GrowArray<int>* audio, VideoLoad
             av_frame_unref(fHeldFrame);
         }
     }
+    if (!wantAudio)
+        dropHeldAudio();
     for (;;) {
         using Decoded = FFmpegMediaDecoder::Decoded;
-        const Decoded decoded = held ? Decoded::Video : fDecoder.decodeNext(wantVideo, wantAudio);
+        Decoded decoded;
+        if (held) {
+            decoded = Decoded::Video;
+        } else if (!fHeldAudio.empty()) {
+            // The sound a seek decoded comes before anything read after it.
+            AVFrame* kept = fHeldAudio.front();
+            fHeldAudio.pop_front();
+            av_frame_unref(fDecoder.frame());
+            av_frame_move_ref(fDecoder.frame(), kept);
+            av_frame_free(&kept);
+            decoded = Decoded::Audio;
+        } else {
+            decoded = fDecoder.decodeNext(wantVideo, wantAudio);
+        }
         held = false;
         if (decoded == Decoded::End)
             return kVideoReadEnd;

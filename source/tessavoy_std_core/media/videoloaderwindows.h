@@ -2,13 +2,16 @@
 
 // Reads every video file that is not an R3D clip through FFmpeg: the first video stream
 // into float RGB frames, the first audio stream into 16-bit stereo. Seeks go back to a
-// key frame and decode forward to the target. Times are in ticks of the video stream's
-// time-base denominator (audio chunk times in the audio stream's).
+// key frame and decode forward to the target; the sound met on the way from the target
+// on is kept for the reads that follow, so audio read after a seek starts at the target
+// too. Times are in ticks of the video stream's time-base denominator (audio chunk times
+// in the audio stream's).
 
 #include "media/ffmpegmediadecoder.h"
 #include "media/videoloader.h"
 
 #include <cstdint>
+#include <deque>
 
 struct AVFrame;
 
@@ -44,6 +47,9 @@ public:
 private:
     void releaseClip();
     void resetDecoding();
+    void dropHeldAudio();
+    // Keeps the decoded audio frame when it reaches the position (ticks of d) or later.
+    void holdAudioFrom(std::int64_t position, int d);
     int read(FloatImage* image, GrowArray<int>* audio, VideoLoaderSaverTime* time);
     // The decoded picture into the image: a read result, or -1 when the picture cannot
     // be converted and is skipped.
@@ -61,6 +67,7 @@ private:
     bool fOpened = false;     // the last open succeeded
     FFmpegMediaDecoder fDecoder;
     AVFrame* fHeldFrame = nullptr;
+    std::deque<AVFrame*> fHeldAudio; // decoded by a seek, oldest first
     AVFrame* fConvertedFrame = nullptr;
     std::uint8_t* fConversionBuffer = nullptr;
 };

@@ -9,7 +9,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct MediaProbeStream
 {
@@ -124,4 +126,76 @@ inline LumaRange decodedLuma(const std::string& path)
     avcodec_free_context(&decoder);
     avformat_close_input(&in);
     return range;
+}
+
+// The times a decoder gives for a file: every video frame's presentation time, and the
+// first audio sample's time with the number of samples decoded (after the container's
+// edit list and the encoder's priming are applied), all in seconds.
+struct MediaTimeline
+{
+    std::vector<double> frameTimes;
+    bool hasAudio = false;
+    double audioStart = 0.0;
+    double audioSeconds = 0.0;
+};
+
+inline MediaTimeline decodedTimeline(const std::string& path)
+{
+    MediaTimeline timeline;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) != 0)
+        return timeline;
+    AVCodecContext* decoders[2] = {nullptr, nullptr};
+    int indices[2] = {-1, -1};
+    if (avformat_find_stream_info(in, nullptr) >= 0) {
+        const AVMediaType types[2] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO};
+        for (int k = 0; k < 2; ++k) {
+            indices[k] = av_find_best_stream(in, types[k], -1, -1, nullptr, 0);
+            const AVCodec* codec
+                = indices[k] >= 0 ? avcodec_find_decoder(in->streams[indices[k]]->codecpar->codec_id) : nullptr;
+            decoders[k] = codec ? avcodec_alloc_context3(codec) : nullptr;
+            if (decoders[k]
+                && (avcodec_parameters_to_context(decoders[k], in->streams[indices[k]]->codecpar) < 0
+                    || avcodec_open2(decoders[k], codec, nullptr) != 0))
+                avcodec_free_context(&decoders[k]);
+        }
+    }
+    std::int64_t samples = 0;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto take = [&](int k) {
+        const double unit = av_q2d(in->streams[indices[k]]->time_base);
+        while (avcodec_receive_frame(decoders[k], frame) == 0) {
+            const double t = frame->best_effort_timestamp * unit;
+            if (k == 0) {
+                timeline.frameTimes.push_back(t);
+            } else {
+                if (!timeline.hasAudio)
+                    timeline.audioStart = t;
+                timeline.hasAudio = true;
+                samples += frame->nb_samples;
+            }
+        }
+    };
+    while (packet && frame && av_read_frame(in, packet) >= 0) {
+        for (int k = 0; k < 2; ++k)
+            if (decoders[k] && packet->stream_index == indices[k] && avcodec_send_packet(decoders[k], packet) >= 0)
+                take(k);
+        av_packet_unref(packet);
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (decoders[k]) {
+            avcodec_send_packet(decoders[k], nullptr);
+            take(k);
+        }
+    }
+    if (timeline.hasAudio && decoders[1]->sample_rate > 0)
+        timeline.audioSeconds = static_cast<double>(samples) / decoders[1]->sample_rate;
+    std::sort(timeline.frameTimes.begin(), timeline.frameTimes.end());
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoders[0]);
+    avcodec_free_context(&decoders[1]);
+    avformat_close_input(&in);
+    return timeline;
 }

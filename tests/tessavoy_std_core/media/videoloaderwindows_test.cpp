@@ -435,6 +435,42 @@ TEST_F(VideoLoaderWindowsTest, ReadAudioSkipsVideoAndReadVideoFrameSkipsAudio)
     EXPECT_EQ(video.audio.count, 0);
 }
 
+// The file holds the sound of the target beside pictures before it, which the seek
+// decodes past: that sound still comes, so an export from the target has its sound.
+TEST_F(VideoLoaderWindowsTest, AfterASeekTheSoundStartsAtTheTargetToo)
+{
+    for (const char* name : {"ntsc.mov", "aac.mp4"}) {
+        SCOPED_TRACE(name);
+        VideoLoaderWindows loader;
+        ASSERT_TRUE(loader.open(clip(name).c_str()));
+        const VideoLoaderSaverTime target(6 * loader.frameDurationValue(), loader.timescale());
+        ASSERT_TRUE(loader.seek(target.value, target.timescale, false, true));
+        FloatImage image(4, 4, 3);
+        GrowArray<int> audio;
+        VideoLoaderSaverTime time;
+        int firstFrame = -1;
+        VideoLoaderSaverTime firstAudio;
+        int firstPairs = 0;
+        for (int guard = 0; guard < 1000 && (firstFrame < 0 || firstPairs == 0); ++guard) {
+            const int r = loader.readFrame(image, &audio, &time);
+            if (r == kVideoReadVideo && firstFrame < 0)
+                firstFrame = frameIndexOf(image);
+            else if (r == kVideoReadAudio && firstPairs == 0) {
+                firstAudio = time;
+                firstPairs = audio.count / 2;
+            } else if (r != kVideoReadVideo && r != kVideoReadAudio)
+                break;
+        }
+        EXPECT_EQ(firstFrame, 6);
+        ASSERT_GT(firstPairs, 0);
+        EXPECT_LE(firstAudio.seconds(), target.seconds());
+        EXPECT_GT(firstAudio.seconds() + firstPairs / 48000.0, target.seconds());
+        if (std::string(name) == "ntsc.mov") { // pcm: the very samples of that time
+            EXPECT_EQ(audio[0], std::uint16_t(testClipSample(firstAudio.value, 0)));
+        }
+    }
+}
+
 TEST_F(VideoLoaderWindowsTest, FilesWithoutAReadableVideoStreamFailToOpen)
 {
     const std::string garbage = folder->path("garbage.mov");

@@ -29,17 +29,24 @@ struct PendingAudio
     VideoLoaderSaverTime time;
 };
 
-// Where the job's in and out points put a frame or chunk of the source.
+// Where the job's in and out points put a frame or chunk of the source. The picture runs
+// from the frame shown at the in point (the first at or after it) to the frame shown at
+// the out point, and the output starts with that first frame; the sound is cut to the
+// same stretch.
 struct TimeLimits
 {
-    VideoLoaderSaverTime start;
+    VideoLoaderSaverTime start; // the origin of the output once originKnown
     bool hasStart = false;
+    bool originKnown = true;
     VideoLoaderSaverTime end;
     bool hasEnd = false;
+    bool reachedEnd = false; // a frame at or after the end was written: it was the last
 
-    bool within(const VideoLoaderSaverTime& t) const
+    bool frameWithin() const { return !hasEnd || !reachedEnd; }
+    void frameWritten(const VideoLoaderSaverTime& t)
     {
-        return !hasEnd || rescaleMediaTicks(t.value, t.timescale, end.timescale) <= end.value;
+        if (hasEnd && rescaleMediaTicks(t.value, t.timescale, end.timescale) >= end.value)
+            reachedEnd = true;
     }
     // The time in the output: the source time less the start.
     VideoLoaderSaverTime shifted(const VideoLoaderSaverTime& t) const
@@ -50,6 +57,49 @@ struct TimeLimits
                                     t.timescale);
     }
 };
+
+// What to do with the oldest audio chunk.
+enum class ChunkFate { Write, Wait, Drop, Finish };
+
+// Cuts a chunk of sample pairs at rate to the stretch from the origin to the end of the
+// picture (videoEnd, when known): the samples before the origin go, and so do those past
+// the picture's end. A chunk reaching past the out point waits until the picture's end
+// is known.
+ChunkFate fitChunk(GrowArray<int>& samples, VideoLoaderSaverTime& time, int rate, const TimeLimits& limits,
+                   const VideoLoaderSaverTime* videoEnd)
+{
+    if (rate <= 0 || time.timescale <= 0)
+        return ChunkFate::Write;
+    const std::int64_t pairs = samples.count / 2;
+    if (limits.hasStart) {
+        const std::int64_t origin = rescaleMediaTicks(limits.start.value, limits.start.timescale, time.timescale);
+        if (time.value < origin) {
+            const std::int64_t early = rescaleMediaTicks(origin - time.value, time.timescale, rate);
+            if (early >= pairs)
+                return ChunkFate::Drop;
+            std::copy(samples.items + 2 * early, samples.items + samples.count, samples.items);
+            samples.count -= static_cast<int>(2 * early);
+            time.value = origin;
+        }
+    }
+    if (!limits.hasEnd)
+        return ChunkFate::Write;
+    const std::int64_t length = rescaleMediaTicks(samples.count / 2, rate, time.timescale);
+    if (!videoEnd)
+        return time.value + length <= rescaleMediaTicks(limits.end.value, limits.end.timescale, time.timescale)
+                   ? ChunkFate::Write
+                   : ChunkFate::Wait;
+    const std::int64_t last = rescaleMediaTicks(videoEnd->value, videoEnd->timescale, time.timescale);
+    if (time.value >= last)
+        return ChunkFate::Finish;
+    if (time.value + length > last) {
+        const std::int64_t kept = rescaleMediaTicks(last - time.value, time.timescale, rate);
+        samples.count = static_cast<int>(2 * std::clamp<std::int64_t>(kept, 0, samples.count / 2));
+        if (samples.count == 0)
+            return ChunkFate::Finish;
+    }
+    return ChunkFate::Write;
+}
 
 // Turns the loader a quarter at a time until it stands as the job wants, or is back
 // where it began (a loader that cannot turn stays as it is).
@@ -140,6 +190,8 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
     if (start) {
         limits.start = *start;
         limits.hasStart = true;
+        // From a later in point the output starts with the first frame read.
+        limits.originKnown = start->value <= 0;
     }
     const VideoLoaderSaverTime duration = loader.duration();
     if (end && end->seconds() < duration.seconds()) {
@@ -163,8 +215,9 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
         loader.close();
         return false;
     }
+    // Not snapped: the first frame is the one shown at the in point, at or after it.
     if (limits.hasStart)
-        loader.seek(limits.start.value, limits.start.timescale, true, true);
+        loader.seek(limits.start.value, limits.start.timescale, false, true);
     else
         loader.seek(0, loader.timescale(), false, true);
 
@@ -188,6 +241,9 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
     bool moreToRead = true;
     bool videoDone = false;
     bool audioDone = !withAudio;
+    // The end of the picture written so far: the last frame's time and length.
+    VideoLoaderSaverTime videoEnd;
+    bool anyFrameWritten = false;
 
     while (moreToRead || !pendingFrames.empty() || !pendingAudio.empty()) {
         if (copyAudio && !audioBuffer)
@@ -214,6 +270,10 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
                 state.start(list, output, output, rendered, &region);
             }
             ++rendered;
+            if (!limits.originKnown) {
+                limits.start = time;
+                limits.originKnown = true;
+            }
             pendingFrames.push_back({output, time});
             frameRendered = true;
         } else if (result == kVideoReadAudio && withAudio && !audioDone && audioBuffer) {
@@ -222,19 +282,26 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
         } else if ((videoDone && audioDone) || result == kVideoReadEnd || result == kVideoReadFailed) {
             moreToRead = false;
         }
+        if (!moreToRead)
+            limits.originKnown = true; // no frame came: the in point itself
 
         bool wroteAnything = false;
         for (;;) {
             bool wrote = false;
             if (!videoDone && !pendingFrames.empty()) {
                 const PendingFrame frame = pendingFrames.front();
-                if (!limits.within(frame.time)) {
+                if (!limits.frameWithin()) {
                     videoDone = true;
                     for (const PendingFrame& f : pendingFrames)
                         delete f.image;
                     pendingFrames.clear();
                 } else if (saver.writeVideoFrame(*frame.image, limits.shifted(frame.time))) {
                     pendingFrames.pop_front();
+                    limits.frameWritten(frame.time);
+                    const std::int64_t shown = rescaleMediaTicks(frameDuration, timescale, frame.time.timescale);
+                    videoEnd = VideoLoaderSaverTime(frame.time.value + std::max<std::int64_t>(shown, 0),
+                                                    frame.time.timescale);
+                    anyFrameWritten = true;
                     if (spare)
                         delete frame.image;
                     else
@@ -247,26 +314,39 @@ bool renderVideoJob(ProcessingQueue& queue, VideoLoader& loader, VideoSaver& sav
                     ++refusedVideo;
                 }
             }
-            if (!audioDone && !pendingAudio.empty()) {
-                const PendingAudio chunk = pendingAudio.front();
-                if (!limits.within(chunk.time)) {
+            if (!audioDone && !pendingAudio.empty() && limits.originKnown) {
+                PendingAudio& chunk = pendingAudio.front();
+                // The picture's end is known once it is done, or once reading has ended
+                // and every frame is written.
+                const bool pictureEnded = videoDone || (!moreToRead && pendingFrames.empty());
+                const VideoLoaderSaverTime pictureEnd = anyFrameWritten ? videoEnd : limits.start;
+                const ChunkFate fate
+                    = limits.hasEnd || limits.hasStart
+                          ? fitChunk(*chunk.samples, chunk.time, sampleRate, limits, pictureEnded ? &pictureEnd : nullptr)
+                          : ChunkFate::Write;
+                if (fate == ChunkFate::Finish) {
                     audioDone = true;
                     for (const PendingAudio& a : pendingAudio)
                         delete a.samples;
                     pendingAudio.clear();
-                } else if (saver.writeAudio(*chunk.samples, limits.shifted(chunk.time))) {
+                } else if (fate == ChunkFate::Drop
+                           || (fate == ChunkFate::Write && saver.writeAudio(*chunk.samples, limits.shifted(chunk.time)))) {
+                    // Its buffer becomes the next read's when there is none.
+                    GrowArray<int>* samples = chunk.samples;
                     pendingAudio.pop_front();
                     if (audioBuffer) {
-                        delete chunk.samples;
+                        delete samples;
                     } else {
-                        chunk.samples->count = 0;
-                        audioBuffer = chunk.samples;
+                        samples->count = 0;
+                        audioBuffer = samples;
                     }
-                    refusedAudio = 0;
                     wrote = true;
-                    if (!loader.hasMoreAudio() && pendingAudio.empty())
-                        saver.endAudio();
-                } else {
+                    if (fate == ChunkFate::Write) {
+                        refusedAudio = 0;
+                        if (!loader.hasMoreAudio() && pendingAudio.empty())
+                            saver.endAudio();
+                    }
+                } else if (fate == ChunkFate::Write) {
                     ++refusedAudio;
                 }
             }

@@ -33,6 +33,9 @@ public:
     std::vector<float> frameGreys; // the first sample of each frame
     std::vector<std::pair<int, int>> frameSizes;
     int audioWrites = 0;
+    std::vector<VideoLoaderSaverTime> audioTimes; // of each chunk accepted
+    std::vector<int> audioPairs;                  // its stereo sample pairs
+    std::vector<int> audioFirstLeft;              // its first left sample
     int videoAttempts = 0;
     bool refuseVideo = false;
     bool finished = false;
@@ -69,7 +72,12 @@ public:
     bool writeAudio(const GrowArray<int>& samples, VideoLoaderSaverTime time) override
     {
         ++audioWrites;
-        return !inner || inner->writeAudio(samples, time);
+        if (inner && !inner->writeAudio(samples, time))
+            return false;
+        audioTimes.push_back(time);
+        audioPairs.push_back(samples.count / 2);
+        audioFirstLeft.push_back(samples.count > 0 ? samples[0] : -1);
+        return true;
     }
     void endAudio() override
     {
@@ -190,6 +198,9 @@ TEST_F(VideoRenderLoopTest, InAndOutPointsShiftAndLimitTheWrittenFrames)
         {"up to one second", {}, 1.0, 0, 26},
         {"an end beyond the clip", {}, 9.0, 0, kClipFrames},
         {"between", 0.4, 1.0, 10, 16},
+        // Between frames: from the frame shown at the in point to the one shown at the
+        // out point, each the first at or after its time.
+        {"in and out between frames", 0.41, 0.99, 11, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,8 +211,8 @@ TEST_F(VideoRenderLoopTest, InAndOutPointsShiftAndLimitTheWrittenFrames)
             // Neighbouring frames lie 8 apart in grey; the clip's encoder is off by up to 2.
             const int source = c.firstSource + i;
             EXPECT_NEAR(saver.frameGreys[i], testClipGrey(source) + 10.0, 3.5) << "frame " << i;
-            // The written time is the source frame's time less the in point.
-            const double shown = source / 25.0 - c.start.value_or(0.0);
+            // The written time is the source frame's time less the first frame's.
+            const double shown = (c.start ? i : source) / 25.0;
             EXPECT_NEAR(saver.frameTimes[i].seconds(), shown, 1e-6) << "frame " << i;
         }
     }
@@ -222,6 +233,44 @@ TEST_F(VideoRenderLoopTest, AudioIsCopiedOnlyWhenAsked)
         ASSERT_TRUE(probe.opened);
         EXPECT_TRUE(probe.video.present);
         EXPECT_EQ(probe.audio.present, withAudio);
+    }
+}
+
+// The sound of a trimmed job is the source's from the first frame written to the end of
+// the last, one stretch from output time 0; the whole clip keeps all of its sound.
+TEST_F(VideoRenderLoopTest, TheSoundRunsFromTheFirstFrameToTheEndOfTheLast)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> start;
+        std::optional<double> end;
+        int firstFrame;
+        int frames;
+    } cases[] = {
+        {"whole clip", {}, {}, 0, kClipFrames},
+        {"in and out on frames", 0.4, 1.0, 10, 16},
+        {"in and out between frames", 0.41, 0.99, 11, 15},
+        {"from one second", 1.0, {}, 25, 25},
+        {"up to one second", {}, 1.0, 0, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSaver saver;
+        ASSERT_TRUE(render(loader, saver, {}, -1, -1, c.start, c.end));
+        ASSERT_EQ(static_cast<int>(saver.frameTimes.size()), c.frames);
+        ASSERT_FALSE(saver.audioTimes.empty());
+        EXPECT_EQ(saver.audioTimes.front().value, 0) << "with the first frame";
+        std::int64_t next = 0;
+        for (std::size_t k = 0; k < saver.audioTimes.size(); ++k) {
+            ASSERT_EQ(saver.audioTimes[k].timescale, 44100);
+            ASSERT_EQ(saver.audioTimes[k].value, next) << "chunk " << k << ": no gap, no overlap";
+            next += saver.audioPairs[k];
+        }
+        // pcm: exactly the samples of the picture's stretch of the source.
+        const std::int64_t first = std::llround(c.firstFrame / 25.0 * 44100);
+        EXPECT_EQ(saver.audioFirstLeft.front(), std::uint16_t(testClipSample(first, 0)));
+        EXPECT_EQ(next, std::llround(c.frames / 25.0 * 44100));
     }
 }
 
