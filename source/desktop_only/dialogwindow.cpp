@@ -1,10 +1,13 @@
 #include "dialogwindow.h"
 
+#include "stylesheets.h"
 #include "tspushbutton.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
+
+#include <algorithm>
 
 GrowString dialogButtonStyleSheet()
 {
@@ -29,7 +32,8 @@ DialogWindow::DialogWindow(QString title, QString text, QString okText, QString 
     : QDialog(parent)
 {
     form.setupUi(this);
-    setStyleSheet(dialogButtonStyleSheet().c_str());
+    // The loader's boxes have no owner to inherit the window's light text from.
+    setStyleSheet((applicationStyleSheet() + dialogButtonStyleSheet()).c_str());
     form.verticalLayout_2->setContentsMargins(18, 18, 18, 18);
     form.horizontalLayout->setSpacing(7);
     const bool hasInput = input && !inputLabel.isEmpty();
@@ -58,6 +62,9 @@ DialogWindow::DialogWindow(QString title, QString text, QString okText, QString 
     } else {
         form.inputLabel->hide();
         form.inputField->hide();
+        // The band under the input row stays only with the row: a message fits its text.
+        form.verticalSpacer_3->changeSize(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+        form.verticalLayout_2->invalidate();
     }
     adjustSize();
     adjustSize();
@@ -68,6 +75,14 @@ DialogWindow::DialogWindow(QString title, QString text, QString okText, QString 
     } else if (!okText.isEmpty()) {
         form.okButton->setFocus();
     }
+}
+
+QSize DialogWindow::sizeHint() const
+{
+    // The wrapped text is measured at the width the dialog is held to, not at the
+    // narrower one a label prefers, which would leave an empty band under it.
+    const QSize preferred = QDialog::sizeHint();
+    return QSize(std::clamp(preferred.width(), minimumWidth(), maximumWidth()), preferred.height());
 }
 
 void DialogWindow::setText(QString text)
@@ -104,7 +119,7 @@ DialogWindowTextField::DialogWindowTextField(QString title, QString labelText, Q
     QString okText, QString cancelText)
     : QDialog(parent), textTarget(target)
 {
-    setStyleSheet(dialogButtonStyleSheet().c_str());
+    setStyleSheet((applicationStyleSheet() + dialogButtonStyleSheet()).c_str());
     setWindowTitle(title);
     label = new QLabel(labelText, this);
     editor = new QPlainTextEdit(this);

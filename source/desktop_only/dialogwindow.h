@@ -40,6 +40,7 @@ public:
 
     // Replaces the text and fits the dialog to it (a long task updates its message).
     void setText(QString text);
+    QSize sizeHint() const override;
 
     // A third answer: a button at the left of the row that ends the dialog with
     // kOtherAnswer ("Don't Save" beside "Cancel" and "Save").

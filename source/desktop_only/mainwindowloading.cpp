@@ -13,7 +13,9 @@
 #include "filters/utility/imagemodcolorprofile.h"
 #include "media/fileformats.h"
 #include "media/floatimagefile.h"
+#include "media/multiimageloadersaver.h"
 #include "media/videoloadermulti.h"
+#include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/floatimage.h"
 #include "utilities/xmlpreferences.h"
@@ -56,13 +58,19 @@ bool MainWindow::openMediaFile(QString pathText)
     TrayWidget& tray = *document.fTray;
 
     bool loaded = false;
+    // The loader's own box would come before ours: its reason goes into ours instead.
+    std::string reason;
     // A FIFO or a device named by the plug-in host would hold the loader for ever.
     const bool regular = pathIsRegularFile(path.c_str());
     if (regular && isFileOfCategory(path, kFileCategoryOpenImage)) {
         display.closeMedia();
         FloatImage* image = new FloatImage();
         MediaInfo info;
-        if (loadFloatImageFromFile(path.c_str(), *image, &info)) {
+        const ImageLoaderMessageCapture capture;
+        clearFailureReason();
+        const bool decoded = loadFloatImageFromFile(path.c_str(), *image, &info);
+        reason = !failureReason().empty() ? failureReason() : capture.message();
+        if (decoded) {
             display.setImage(image, &info); // the display owns the image and the properties now
             rememberSaveName("LastImgSavePathStr", path);
             delete tray.fDefaultColorProfile;
@@ -74,6 +82,7 @@ bool MainWindow::openMediaFile(QString pathText)
     } else if (regular && isFileOfCategory(path, kFileCategoryOpenVideo)) {
         display.closeMedia();
         VideoLoaderMulti* loader = new VideoLoaderMulti();
+        clearFailureReason();
         if (loader->open(path)) {
             display.setVideo(loader);
             rememberSaveName("LastVidSavePathStr", path);
@@ -81,6 +90,7 @@ bool MainWindow::openMediaFile(QString pathText)
             tray.fDefaultColorProfile = nullptr;
             loaded = true;
         } else {
+            reason = failureReason();
             delete loader;
         }
     }
@@ -99,8 +109,9 @@ bool MainWindow::openMediaFile(QString pathText)
     setBrowsingFolder(TSString(document.fPath.c_str()).directory());
 
     if (!loaded) {
+        const QString why = reason.empty() ? QString() : " (" + QString::fromStdString(reason) + ")";
         showPlainTextDialog(this, "Can't Load File",
-                            "Tindralux can't open " + pathText +
+                            "Tindralux can't open " + pathText + why +
                                 ". You may need to install drivers for this file format or update your operating "
                                 "system. For help, visit " +
                                 kSupportWebAddress + ".",

@@ -1,6 +1,7 @@
 #include "dialogwindow.h"
 #include "mainwindow.h"
 #include "qtmultidatawidget.h"
+#include "stylesheets.h"
 #include "tspushbutton.h"
 
 
@@ -81,7 +82,66 @@ TEST(DialogWindow, WithoutCancelTextOnlyOkShowsAndHasTheFocus)
     EXPECT_STREQ(dialogButtonStyleSheet().c_str(),
         "QPushButton {color:#ffffff; border-radius:4px; background-color: #646464; padding-left:15px; "
         "padding-right:15px; height:28px;}QPushButton::pressed { background-color: #545454;}");
-    EXPECT_EQ(dialog.styleSheet().toStdString(), dialogButtonStyleSheet().c_str());
+    EXPECT_EQ(dialog.styleSheet().toStdString(), (applicationStyleSheet() + dialogButtonStyleSheet()).c_str());
+}
+
+// The loader's box has no owner window, the others are the main window's: either way the
+// text is the skin's light grey-on-dark, as grabbed from the screen.
+TEST(DialogWindow, TextReadsLightOnDarkWithOrWithoutAnOwner)
+{
+    const ProgramPalette look;
+    QWidget owner;
+    owner.setStyleSheet(applicationStyleSheet().c_str());
+    for (QWidget* parent : {static_cast<QWidget*>(nullptr), &owner}) {
+        SCOPED_TRACE(parent ? "owned" : "no owner");
+        DialogWindow dialog("Error", "Cannot decode file. (Premature end of JPEG file)", "OK", "Cancel", parent, "",
+            nullptr);
+        dialog.show();
+        const QImage shot = grabImage(dialog);
+        const QRect text(dialog.form.dialogText->mapTo(&dialog, QPoint(0, 0)), dialog.form.dialogText->size());
+        EXPECT_GE(textContrast(shot, text), 4.5);
+        QString weakest;
+        EXPECT_GE(lowestLabelContrast(dialog, &weakest), 4.5) << weakest.toStdString();
+        dialog.hide();
+
+        GrowString edited("text");
+        DialogWindowTextField field("Edit Text", "Enter Text Here:", parent, &edited, "OK", "Cancel");
+        field.show();
+        EXPECT_GE(lowestLabelContrast(field, &weakest), 4.5) << weakest.toStdString();
+    }
+}
+
+// A short message leaves no empty band between its text and its buttons: the box is
+// as tall as its margins, its text, the gap the form keeps under it and the buttons.
+TEST(DialogWindow, TheBoxFitsItsText)
+{
+    const QString texts[] = {
+        "New in this version of Tindralux: use the new Painted Mask in the Masks section of the adjustments tab to "
+        "paint any adjustment on portions of your image!",
+        "No media is currently loaded.",
+        QString("A long message. ").repeated(30),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        QRect textBox;
+        QRect buttons;
+        QSize size;
+        int spacing = 0;
+        answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
+            size = dialog->size();
+            spacing = dialog->form.verticalLayout_2->spacing();
+            textBox = dialog->form.dialogText->geometry();
+            buttons = dialog->form.okButton->geometry();
+            // The text is laid out at the width the label has: its whole height is used.
+            EXPECT_EQ(dialog->form.dialogText->heightForWidth(textBox.width()), textBox.height());
+            dialog->accept();
+        });
+        MainWindow::showDialog(nullptr, "New Features!", text, "OK", "Show Next Time", "");
+        EXPECT_EQ(size.width(), 500);
+        EXPECT_EQ(textBox.top(), 18 + 20);
+        EXPECT_EQ(buttons.top() - textBox.bottom() - 1, 20 + spacing);
+        EXPECT_EQ(size.height() - 1 - buttons.bottom(), 18);
+    }
 }
 
 TEST(DialogWindow, TheInputIsWrittenOnlyWhenAccepted)

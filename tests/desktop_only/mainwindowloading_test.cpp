@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 
+#include "applicationstartup.h"
 #include "dialogwindow.h"
 #include "mainwindowtesting.h"
 #include "tspushbutton.h"
 #include "tsshuttlecontrol.h"
 #include "widgettesting.h"
 
+#include "media/multiimageloadersaver.h"
 #include "media/videoloader.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
 #include "tessavoy_std_core/testsupport.h"
@@ -129,14 +131,60 @@ TEST(MainWindowLoading, AFileThatDoesNotLoadLeavesAnEmptyDocumentAndSaysSo)
     acceptNextDialog(shown);
     EXPECT_FALSE(window->openMediaFile(QString::fromStdString(bad)));
     EXPECT_EQ(shown.title, "Can't Load File");
-    EXPECT_TRUE(
-        shown.text.startsWith(QString::fromStdString("Tindralux can't open " + bad + ". You may need to install")))
+    EXPECT_TRUE(shown.text.startsWith(QString::fromStdString("Tindralux can't open " + bad + " (")))
         << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains("). You may need to install")) << shown.text.toStdString();
     EXPECT_EQ(shown.format, Qt::PlainText) << "the file name is no markup";
     EXPECT_FALSE(window->currentDocument().fDisplay->hasMedia());
     EXPECT_EQ(currentPath(*window), "");
     EXPECT_EQ(window->windowTitle(), "Tindralux Studio");
     EXPECT_TRUE(window->fLoadMediaButton->isVisible());
+}
+
+// The loader's own "Error" box does not come first: the one dialog names the file and
+// says why it failed.
+TEST(MainWindowLoading, AFailedLoadIsOneDialogWithTheLoadersReason)
+{
+    testsupport::TempFolder folder;
+    const std::string good = folder.file("good.jpg");
+    ASSERT_TRUE(writePicture(good, 64, 48));
+    const std::string whole = testsupport::readFile(good);
+    const std::string damaged = folder.file("damaged.jpg");
+    testsupport::writeFile(damaged, whole.substr(0, whole.size() / 2));
+    const std::string text = folder.file("notes.png");
+    testsupport::writeFile(text, "no picture in here");
+    const std::string clip = folder.file("clip.mp4");
+    testsupport::writeFile(clip, std::string(4096, 'x'));
+    const struct
+    {
+        std::string path;
+        const char* reasonNames; // a word the reason holds
+    } cases[] = {{damaged, "JPEG"}, {text, ""}, {clip, ""}};
+
+    auto window = openWindow();
+    setImageLoaderMessageHandler(showLoaderMessage); // as the program runs
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<QString> texts;
+        ModalScript answers({[&](QWidget* w) {
+                                 texts.push_back(static_cast<DialogWindow*>(w)->form.dialogText->text());
+                                 acceptWindow(w);
+                             },
+            [&](QWidget* w) {
+                texts.push_back(static_cast<DialogWindow*>(w)->form.dialogText->text());
+                acceptWindow(w);
+            }});
+        EXPECT_FALSE(window->openMediaFile(QString::fromStdString(c.path)));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.titles, std::vector<std::string>{"Can't Load File"});
+        const QString shown = texts.at(0);
+        const QString opening = QString::fromStdString("Tindralux can't open " + c.path + " (");
+        EXPECT_TRUE(shown.startsWith(opening)) << shown.toStdString();
+        const int close = shown.indexOf("). You may need to install drivers");
+        ASSERT_GT(close, opening.size()) << shown.toStdString();
+        EXPECT_TRUE(shown.mid(opening.size(), close - opening.size()).contains(c.reasonNames)) << shown.toStdString();
+    }
+    setImageLoaderMessageHandler(nullptr);
 }
 
 TEST(MainWindowLoading, AClipSetsTheRangeAndTheShuttle)

@@ -4,12 +4,14 @@
 // the tile-control signals in the order they came, pointer events delivered straight
 // to a widget, and answers to modal dialogs.
 
+#include "applicationstartup.h"
 #include "dialogwindow.h"
 #include "stylesheets.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -18,6 +20,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -124,6 +128,80 @@ inline QRect differingPixels(const QImage& a, const QImage& b)
 inline QImage grabImage(QWidget& widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The program's own palette while it lives (the tests otherwise run with Qt's light
+// default): what a window shows where no style sheet colours it.
+class ProgramPalette
+{
+public:
+    ProgramPalette() : saved_(QApplication::palette()) { QApplication::setPalette(themePalette(saved_)); }
+    ~ProgramPalette() { QApplication::setPalette(saved_); }
+    ProgramPalette(const ProgramPalette&) = delete;
+    ProgramPalette& operator=(const ProgramPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+// The WCAG relative luminance of an sRGB colour: 0 for black, 1 for white.
+inline double relativeLuminance(QRgb colour)
+{
+    const auto linear = [](int sample) {
+        const double c = sample / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+// The WCAG contrast ratio of two colours, 1 (the same) to 21 (black on white).
+inline double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well text reads in an area of a grab: the area's most common colour is taken as
+// the background, and the pixel that stands out most from it as the colour of the
+// glyphs' cores (the antialiased rims lie between the two). 1 when the area is plain.
+inline double textContrast(const QImage& image, QRect area)
+{
+    area &= image.rect();
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    if (counts.empty())
+        return 1.0;
+    QRgb background = counts.begin()->first;
+    for (const auto& [colour, count] : counts)
+        if (count > counts[background])
+            background = colour;
+    double best = 1.0;
+    for (const auto& [colour, count] : counts)
+        best = std::max(best, contrastRatio(colour, background));
+    return best;
+}
+
+// The lowest text contrast among the enabled, visible labels with text of a window, as
+// the window shows them; the label is named in the message of a failed expectation.
+inline double lowestLabelContrast(QWidget& window, QString* weakest = nullptr)
+{
+    const QImage shot = grabImage(window);
+    double lowest = 21.0;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || !label->isEnabled() || label->text().trimmed().isEmpty())
+            continue;
+        const QRect area(label->mapTo(&window, QPoint(0, 0)), label->size());
+        const double contrast = textContrast(shot, area);
+        if (contrast < lowest) {
+            lowest = contrast;
+            if (weakest)
+                *weakest = label->text();
+        }
+    }
+    return lowest;
 }
 
 // Answers the next modal dialog of a kind: once it is up, the action gets it and closes

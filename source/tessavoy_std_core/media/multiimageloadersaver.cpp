@@ -412,8 +412,29 @@ void setImageLoaderMessageHandler(ImageLoaderMessageHandler handler)
     messageHandler.store(handler ? handler : printMessage);
 }
 
+namespace {
+
+thread_local ImageLoaderMessageCapture* activeCapture = nullptr;
+
+} // namespace
+
+ImageLoaderMessageCapture::ImageLoaderMessageCapture() : fOuter(activeCapture)
+{
+    activeCapture = this;
+}
+
+ImageLoaderMessageCapture::~ImageLoaderMessageCapture()
+{
+    activeCapture = fOuter;
+}
+
 void showImageLoaderMessage(const char* message)
 {
+    if (ImageLoaderMessageCapture* capture = activeCapture) {
+        if (capture->fMessage.empty())
+            capture->fMessage = message ? message : "";
+        return;
+    }
     messageHandler.load()("Error", message);
 }
 

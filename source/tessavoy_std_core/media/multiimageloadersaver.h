@@ -11,6 +11,8 @@
 
 #include "media/imageloadersaver.h"
 
+#include <string>
+
 class MultiImageLoaderSaver : public ImageLoaderSaver
 {
 public:
@@ -40,6 +42,27 @@ void setImageLoaderMessageHandler(ImageLoaderMessageHandler handler);
 // Shows a still-image load failure through that handler, titled "Error"; the integer
 // image files report theirs this way too.
 void showImageLoaderMessage(const char* message);
+
+// While one lives on a thread, that thread's load failures are kept in it instead of
+// shown: a caller that tells the user itself puts the reason into its own message, so
+// that one failed load is one dialog. Captures nest; the innermost one keeps the first
+// message.
+class ImageLoaderMessageCapture
+{
+public:
+    ImageLoaderMessageCapture();
+    ~ImageLoaderMessageCapture();
+    ImageLoaderMessageCapture(const ImageLoaderMessageCapture&) = delete;
+    ImageLoaderMessageCapture& operator=(const ImageLoaderMessageCapture&) = delete;
+
+    // Empty when nothing failed.
+    const std::string& message() const { return fMessage; }
+
+private:
+    friend void showImageLoaderMessage(const char* message);
+    ImageLoaderMessageCapture* fOuter;
+    std::string fMessage;
+};
 
 // Makes the program's loader (8-bit saves) and stores it in globalImageLoaderSaver,
 // through which ByteImage loads pictures from paths. Later calls return the same
