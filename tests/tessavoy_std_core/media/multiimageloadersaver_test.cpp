@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QBuffer>
 #include <QImage>
 #include <QResource>
@@ -782,4 +784,29 @@ TEST(MultiImageLoaderSaverLoad, CameraRawAndHeif)
     EXPECT_EQ(exifText(exif, "Exif.Image.Make"), "Tindra");
     const std::string saved = exifText(exif, "Exif.Image.Orientation");
     EXPECT_TRUE(saved == "<missing>" || saved == "1") << saved;
+}
+
+// A caller that reports a failure itself keeps the loader's message from being shown;
+// other threads, and this one after the capture, show theirs as before.
+TEST(MultiImageLoaderSaverRoads, ACaptureKeepsTheFirstMessageOfItsThread)
+{
+    MultiImageLoaderSaver loader;
+    CapturedMessages messages;
+    ByteImage untouched(3, 3, 3);
+    {
+        const ImageLoaderMessageCapture outer;
+        {
+            const ImageLoaderMessageCapture inner;
+            EXPECT_FALSE(loader.loadByteImage("/no/such/folder/a.jpg", untouched, false));
+            EXPECT_FALSE(loader.loadByteImage("/no/such/folder/b.png", untouched, false));
+            EXPECT_EQ(inner.message().rfind("Cannot decode file", 0), 0u) << inner.message();
+            EXPECT_NE(inner.message().find(" ("), std::string::npos) << "the reason: " << inner.message();
+        }
+        EXPECT_TRUE(outer.message().empty());
+        std::thread other([&] { EXPECT_FALSE(loader.loadByteImage("/no/such/folder/c.jpg", untouched, false)); });
+        other.join();
+        EXPECT_EQ(messages.shown().size(), 1u);
+    }
+    EXPECT_FALSE(loader.loadByteImage("/no/such/folder/d.jpg", untouched, false));
+    EXPECT_EQ(messages.shown().size(), 2u);
 }
