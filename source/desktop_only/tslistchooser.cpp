@@ -45,8 +45,12 @@ TSListChooser::TSListChooser(QWidget* parent) : TSPushButton(parent)
     arrow->setPixmap(picture);
     arrow->setFixedSize(picture.size() / picture.devicePixelRatio());
     arrow->move(0, 17);
+    // The button's rule names every widget: without its borders and padding taken off
+    // too, they crop the arrow to a stray tick.
     arrow->setStyleSheet("QLabel {"
                          "border-image: none;"
+                         "border: none;"
+                         "padding: 0px;"
                          "}");
 
     connect(this, &QPushButton::pressed, this, &TSListChooser::mainButtonPressed);

@@ -1,6 +1,7 @@
 #include "tslistchooser.h"
 
 #include "filters/engine/imagemodvariable.h"
+#include "screendevicepixelratio.h"
 #include "tsscroller.h"
 
 #include "paneltesting.h"
@@ -267,6 +268,37 @@ TEST(TSListChooser, ButtonShowsTheCurrentNameElidedBesideTheArrow)
     EXPECT_EQ(c.chooser->text(), "");
 
     EXPECT_EQ(c.chooser->arrow->geometry(), QRect(0, 17, 16, 11));
+}
+
+// The button's panel rule reaches its arrow too: its borders and padding must not crop
+// the arrow picture down to a stray tick at the button's left.
+TEST(TSListChooser, TheArrowIsDrawnWhole)
+{
+    Chooser c({"None", "Square"});
+    c.chooser->resize(130, 48); // as the tile controls show it
+    c.window.show();
+    const QImage picture = skinPixmapForScreen(":/img/list_chooser_arrow.png")
+                               .toImage()
+                               .convertToFormat(QImage::Format_ARGB32)
+                               .scaled(16, 11);
+    const QImage arrow = paintedPixels(*c.chooser->arrow);
+    ASSERT_EQ(arrow.size(), picture.size());
+    EXPECT_EQ(paintedBounds(arrow), paintedBounds(picture));
+    EXPECT_TRUE(differingPixels(arrow, picture).isEmpty()) << "differ in " << differingPixels(arrow, picture).x();
+
+    // On the button, the chevron's light pixels stand where the picture puts them.
+    const QImage button = paintedPixels(*c.chooser);
+    const auto lightPixels = [](const QImage& image, QRect area) {
+        QRect bounds;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) > 120)
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    };
+    const QRect expected = lightPixels(picture, picture.rect()).translated(0, 17);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(lightPixels(button, QRect(0, 0, 30, 48)), expected);
 }
 
 } // namespace
