@@ -96,8 +96,7 @@ MainWindow::MainWindow(QWidget*, QString styleSheet, bool pluginMode)
     setAttribute(Qt::WA_Hover); // hover moves feed the inspector
     fDisplayArea = new QWidget(this);
     fHighlightFrame = new QWidget(fDisplayArea);
-    fHighlightFrame->setStyleSheet(
-        "border-style: solid ; border-width: 1px; border-color: #373737; border-radius:4px;");
+    fHighlightFrame->setStyleSheet(kSingleViewFrameStyle);
     fTrayArea = new QWidget(this);
 
     fTabBar = new TSTabBar(this);

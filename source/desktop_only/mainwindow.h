@@ -32,6 +32,13 @@
 #include <memory>
 #include <vector>
 
+// The frame around the current display: a quiet grey edge in single view, the skin's
+// blue among split panes, where it tells the current pane from the others.
+inline constexpr const char* kSingleViewFrameStyle =
+    "border-style: solid ; border-width: 1px; border-color: #373737; border-radius:4px;";
+inline constexpr const char* kCurrentPaneFrameStyle =
+    "border-style: solid ; border-width: 2px; border-color: #4b99e1; border-radius:4px;";
+
 class ColorChooserWidget;
 class ImageMod;
 class ImageModCompound;

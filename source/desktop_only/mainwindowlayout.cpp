@@ -287,6 +287,11 @@ void MainWindow::updateLayout()
     }
 
     if (current.fDisplay->hasMedia() || fViewMode != 0) {
+        // Among split panes the current one is framed in the skin's blue; alone it keeps
+        // the quiet grey edge.
+        const char* frameStyle = split && n > 1 ? kCurrentPaneFrameStyle : kSingleViewFrameStyle;
+        if (fHighlightFrame->styleSheet() != QLatin1String(frameStyle))
+            fHighlightFrame->setStyleSheet(frameStyle);
         fHighlightFrame->setGeometry(current.fDisplay->geometry().adjusted(-2, -2, 2, 2));
         fHighlightFrame->stackUnder(current.fDisplay);
         fHighlightFrame->show();

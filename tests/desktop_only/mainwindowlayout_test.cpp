@@ -81,6 +81,29 @@ TEST(MainWindowLayout, SplitVerticalStacksThePanes)
     EXPECT_EQ(window->fDocuments[0].fDisplay->height(), (600 - 16) / 4);
 }
 
+// In split view the current pane stands out: its frame differs from the window's grey
+// around it and from the pane inside it as plainly as a control's edge must (3:1).
+TEST(MainWindowLayout, TheCurrentPaneOfASplitViewIsFramedVisibly)
+{
+    const ProgramPalette look;
+    auto window = openWindow(1200, 800);
+    window->newDocumentTab();
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        window->setViewMode(mode);
+        const QRect frame(window->fHighlightFrame->mapTo(window.get(), QPoint(0, 0)),
+            window->fHighlightFrame->size());
+        EXPECT_EQ(frame.adjusted(2, 2, -2, -2),
+            QRect(window->currentDocument().fDisplay->mapTo(window.get(), QPoint(0, 0)),
+                window->currentDocument().fDisplay->size()));
+        const QImage shot = grabImage(*window);
+        const int y = frame.center().y();
+        const QRgb edge = shot.pixel(frame.left(), y);
+        EXPECT_GE(contrastRatio(edge, shot.pixel(frame.left() - 1, y)), 3.0) << "against the window";
+        EXPECT_GE(contrastRatio(edge, shot.pixel(frame.left() + 3, y)), 3.0) << "against the pane";
+    }
+}
+
 TEST(MainWindowLayout, CyclingAndTogglingTheTrayAndThePanel)
 {
     auto window = openWindow(1200, 800);
