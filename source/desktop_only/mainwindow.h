@@ -154,6 +154,10 @@ public:
 
     // Layout (mainwindowlayout.cpp).
     void updateLayout();
+    // The progress line under the tray: shown whole, or shortened at its start to the room
+    // between the tray's name and the cancel button, always inside the window.
+    void showProcessingText(const QString& text);
+    void placeProcessingInfo();
     void setViewMode(int mode);
     void toggleToolPanel();
     void createStartupButtons();
@@ -322,6 +326,7 @@ public:
     TSPushButton* fCancelProcessingButton = nullptr;
     QLabel* fTrayNameLabel = nullptr;
     QLabel* fProcessingInfoLabel = nullptr;
+    QString fProcessingInfoText; // the whole line; the label may show it shortened
     TSPanelItemBigButton* fSendToHostButton = nullptr; // plug-in mode only
     TSPushButton* fLoadMediaButton = nullptr;
     GrowArray<QPushButton*> fStartButtons;

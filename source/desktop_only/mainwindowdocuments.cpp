@@ -264,12 +264,8 @@ void MainWindow::refreshWindowState()
         fTrayNameLabel->setText(QString::fromUtf8(document.fTray->displayName().c_str()));
         fTrayNameLabel->adjustSize();
     }
-    if (fTrayNameLabel && fProcessingInfoLabel) {
-        const int right = fProcessingInfoLabel->geometry().right();
-        const int left = fTrayNameLabel->geometry().right() + 1;
-        fProcessingInfoLabel->setGeometry(left, fTrayNameLabel->y(), std::max(0, right - left + 1),
-                                          fProcessingInfoLabel->height());
-    }
+    if (fTrayNameLabel && fProcessingInfoLabel && fCancelProcessingButton)
+        placeProcessingInfo();
 
     for (const DocumentTab& each : fDocuments)
         for (TSTabButton* tab : fTabBar->tabs)

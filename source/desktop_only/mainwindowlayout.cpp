@@ -317,10 +317,7 @@ void MainWindow::updateLayout()
     const QRect trayFrame = fTrayArea->frameGeometry();
     fCancelProcessingButton->move(trayFrame.right() - 11 - fCancelProcessingButton->width(),
                                   trayFrame.bottom() - 3 - fCancelProcessingButton->height());
-    const int infoX = fTrayNameLabel->frameGeometry().right() + 1;
-    fProcessingInfoLabel->setGeometry(infoX, fTrayNameLabel->y(),
-                                      std::max(0, fCancelProcessingButton->frameGeometry().x() - infoX - 4),
-                                      fProcessingInfoLabel->height());
+    placeProcessingInfo();
 
     placeOpenTool();
     placeOnImageControls();
@@ -329,6 +326,25 @@ void MainWindow::updateLayout()
         fSendToHostButton->move(10, 10);
         fSendToHostButton->raise();
     }
+}
+
+void MainWindow::placeProcessingInfo()
+{
+    // As high as its text and no lower than the window's edge: the label's own default
+    // height hung its text's lower half below the window.
+    const int textHeight = fProcessingInfoLabel->fontMetrics().height();
+    const int y = std::min(fTrayNameLabel->y() + (fTrayNameLabel->height() - textHeight) / 2, height() - textHeight);
+    const int x = fTrayNameLabel->frameGeometry().right() + 1;
+    const int w = std::max(0, fCancelProcessingButton->frameGeometry().x() - x - 4);
+    fProcessingInfoLabel->setGeometry(x, y, w, textHeight);
+    fProcessingInfoLabel->setText(
+        fProcessingInfoLabel->fontMetrics().elidedText(fProcessingInfoText, Qt::ElideLeft, w));
+}
+
+void MainWindow::showProcessingText(const QString& text)
+{
+    fProcessingInfoText = text;
+    placeProcessingInfo();
 }
 
 void MainWindow::setViewMode(int mode)

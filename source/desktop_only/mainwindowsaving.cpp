@@ -216,7 +216,7 @@ void MainWindow::processingInfoTimerFired()
         }
         fProcessingInfoLabel->show();
         const GrowString status = previewBusy ? fPreviewQueue.statusText() : fRenderQueue.statusText();
-        fProcessingInfoLabel->setText(QString::fromUtf8(status.c_str()));
+        showProcessingText(QString::fromUtf8(status.c_str()));
         GrowArray<GrowString> names;
         GrowArray<int> indices;
         {
@@ -242,6 +242,7 @@ void MainWindow::processingInfoTimerFired()
     fCancelProcessingButton->hide();
     fProcessingInfoLabel->hide();
     fProcessingInfoTimer->stop();
+    fProcessingInfoText.clear();
     fProcessingInfoLabel->clear();
     if (fRenderQueueWindow)
         fRenderQueueWindow->queueWidget->setItems(GrowArray<GrowString>(), GrowArray<int>());

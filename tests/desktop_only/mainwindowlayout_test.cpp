@@ -104,6 +104,41 @@ TEST(MainWindowLayout, TheCurrentPaneOfASplitViewIsFramedVisibly)
     }
 }
 
+// The progress line under the tray shows wholly inside the window at every size the
+// window can take, with the tray and the panel shown or hidden; where its room is too
+// narrow it loses its start, never its lower half.
+TEST(MainWindowLayout, TheProgressTextLiesInsideTheWindow)
+{
+    const QString progress = "File 2 of 3: clip.mp4, 20% done, 00:05 left";
+    auto window = openWindow(1200, 800);
+    window->fProcessingInfoLabel->show();
+    window->showProcessingText(progress);
+    const QSize sizes[] = {{600, 400}, {950, 650}, {1200, 800}, {1600, 1000}, {3000, 1800}};
+    for (const QSize& size : sizes) {
+        for (bool trayShown : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                         (trayShown ? " with the tray" : " without the tray"));
+            window->fTrayShown = trayShown;
+            window->resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->size(), size);
+            const QLabel& label = *window->fProcessingInfoLabel;
+            const QFontMetrics metrics = label.fontMetrics();
+            const int textWidth = metrics.horizontalAdvance(label.text());
+            // Aligned right and centred vertically in the label.
+            const QRect text(label.geometry().right() + 1 - textWidth,
+                label.y() + (label.height() - metrics.height()) / 2, textWidth, metrics.height());
+            EXPECT_TRUE(window->rect().contains(text)) << text.y() << " + " << text.height();
+            EXPECT_GE(text.left(), label.x()) << "no cut at the left";
+            EXPECT_LE(text.right(), window->fCancelProcessingButton->x()) << "clear of the cancel button";
+            if (size.width() >= 950)
+                EXPECT_EQ(label.text(), progress) << "room for the whole line";
+            else
+                EXPECT_TRUE(label.text().endsWith("00:05 left")) << label.text().toStdString();
+        }
+    }
+}
+
 TEST(MainWindowLayout, CyclingAndTogglingTheTrayAndThePanel)
 {
     auto window = openWindow(1200, 800);
