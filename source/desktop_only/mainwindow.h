@@ -298,8 +298,8 @@ public:
     int fControlsHideLine = 0;
     int fControlsShowLine = 0;
     int fLastPointerY = 0; // of the last hover move, to tell up from down
-    // Autohide waits until the pointer has been down on the controls: new controls stay
-    // in sight while the pointer is over the picture.
+    // Autohide waits until the pointer has been on the controls: new controls stay in
+    // sight while the pointer is over the picture.
     bool fControlsAutohideArmed = false;
 
     // Widgets.
@@ -498,6 +498,8 @@ private:
     // Hover moves: the inspector's pixel, and the tile controls sliding away or back.
     void samplePixelInspector(QPoint inWindow);
     void slideTileControls(int x, int y);
+    // The point (window coordinates) lies on a tile control or its name.
+    bool tileControlsContain(QPoint inWindow) const;
     int documentUnderDisplayPoint(QPoint inDisplayArea) const;
     // The pixel 2 px up and left of a window position, and the document it lies in.
     PixelSample sampleUnderPointer(QPoint inWindow, int* document);

@@ -356,7 +356,7 @@ void MainWindow::slideTileControls(int x, int y)
 {
     if (!hasTileControls() || !fToolPanel || x >= fToolPanel->x())
         return;
-    if (y >= fControlsHideLine)
+    if (!fControlsAutohideArmed && fControlsSlideOffset == 0.0f && tileControlsContain(QPoint(x, y)))
         fControlsAutohideArmed = true;
     if (fNodeControlAnimationTimer->isActive())
         return;
@@ -370,6 +370,15 @@ void MainWindow::slideTileControls(int x, int y)
         return;
     fControlsSlideStep = static_cast<int>(static_cast<float>(height() - fControlsHideLine) * factor);
     fNodeControlAnimationTimer->start(30);
+}
+
+bool MainWindow::tileControlsContain(QPoint inWindow) const
+{
+    for (int i = 0; i < fTileControls.count; ++i)
+        if (fTileControls[i].control->geometry().contains(inWindow)
+            || (i < fControlLabels.count && fControlLabels[i]->geometry().contains(inWindow)))
+            return true;
+    return false;
 }
 
 void MainWindow::nodeControlAnimationTimerFired()

@@ -484,7 +484,7 @@ TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
 
     const QRect area = window->fDisplayArea->geometry();
     const int x = area.center().x();
-    const auto pointerTo = [&](int y) { QTest::mouseMove(window.get(), QPoint(x, y)); };
+    const auto pointerTo = [&](int atX, int atY) { QTest::mouseMove(window.get(), QPoint(atX, atY)); };
     const auto slideEnds = [&] {
         QTest::qWait(60);
         return QTest::qWaitFor([&] { return !window->fNodeControlAnimationTimer->isActive(); }, 5000);
@@ -492,7 +492,7 @@ TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
     // The pointer wanders up over the picture, far above the controls.
     const auto wanderOverThePicture = [&] {
         for (int y = area.top() + 200; y >= area.top() + 40; y -= 40)
-            pointerTo(y);
+            pointerTo(x, y);
         return slideEnds();
     };
     const auto editor = [&]() -> QWidget* {
@@ -505,7 +505,7 @@ TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
         return window->fControlsSlideOffset == 0.0f && editor()->isVisible() && area.contains(editor()->geometry());
     };
 
-    pointerTo(area.top() + 240);
+    pointerTo(x, area.top() + 240);
     {
         SCOPED_TRACE("a tile added with the pointer over the picture");
         ImageModToneCurve curve{Curve(GrowString("0 0 1 1"))};
@@ -516,13 +516,36 @@ TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
         EXPECT_TRUE(editorShown());
     }
     {
+        SCOPED_TRACE("beside the controls at their height, then up");
+        const QPoint beside(area.left() + 10, editor()->geometry().center().y());
+        for (const TileControlEntry& entry : window->fTileControls)
+            ASSERT_FALSE(entry.control->geometry().contains(beside));
+        pointerTo(beside.x(), beside.y());
+        pointerTo(beside.x(), window->fControlsHideLine - 60);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_TRUE(editorShown()) << "the pointer was never on them";
+    }
+    {
         SCOPED_TRACE("onto the controls, then up off them");
-        pointerTo(editor()->geometry().center().y());
-        pointerTo(window->fControlsHideLine - 20);
-        pointerTo(window->fControlsHideLine - 60);
+        const QPoint on = editor()->geometry().center();
+        pointerTo(on.x(), on.y());
+        pointerTo(on.x(), window->fControlsHideLine - 20);
+        pointerTo(on.x(), window->fControlsHideLine - 60);
         ASSERT_TRUE(slideEnds());
         EXPECT_GT(window->fControlsSlideOffset, 0.0f) << "slid away";
         EXPECT_FALSE(area.intersects(editor()->geometry()));
+    }
+    {
+        SCOPED_TRACE("down to the display's bottom edge");
+        pointerTo(x, window->fControlsShowLine - 10);
+        pointerTo(x, window->fControlsShowLine + 1);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_TRUE(editorShown()) << "back in";
+        const QPoint on = editor()->geometry().center();
+        pointerTo(on.x(), on.y());
+        pointerTo(on.x(), window->fControlsHideLine - 60);
+        ASSERT_TRUE(slideEnds());
+        EXPECT_GT(window->fControlsSlideOffset, 0.0f) << "and away again once the pointer was on them";
     }
     {
         SCOPED_TRACE("the tile selected again while the pointer stays over the picture");
@@ -533,18 +556,6 @@ TEST(MainWindowTools, AutohideKeepsANewTilesControlsUntilThePointerHasLeftThem)
         ASSERT_NE(editor(), nullptr);
         ASSERT_TRUE(wanderOverThePicture());
         EXPECT_TRUE(editorShown());
-    }
-    {
-        SCOPED_TRACE("down to the bottom edge and up again: autohide as before");
-        pointerTo(window->fControlsShowLine + 1);
-        ASSERT_TRUE(slideEnds());
-        pointerTo(window->fControlsHideLine - 60);
-        ASSERT_TRUE(slideEnds());
-        EXPECT_GT(window->fControlsSlideOffset, 0.0f);
-        pointerTo(window->fControlsShowLine - 10);
-        pointerTo(window->fControlsShowLine + 1);
-        ASSERT_TRUE(slideEnds());
-        EXPECT_EQ(window->fControlsSlideOffset, 0.0f) << "back in at the bottom edge";
     }
 }
 
