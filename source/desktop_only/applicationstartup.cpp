@@ -8,6 +8,7 @@
 #include "stylesheets.h"
 
 #include "media/multiimageloadersaver.h"
+#include "platform/filesystem.h"
 #include "platform/numbertext.h"
 #include "platform/r3dsdk.h"
 #include "utilities/xmlpreferences.h"
@@ -158,6 +159,9 @@ QString pluginLibraryFolder(const QString& programFolder)
 
 int runApplication(int& argc, char** argv, const std::function<void(MainWindow&)>& started)
 {
+    // A save past the file-size limit fails with its reason and leaves nothing behind,
+    // rather than killing the program part-way.
+    ignoreFileSizeLimitSignal();
     appPreferences();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     setScaleFactor(argc, argv);

@@ -170,8 +170,9 @@ inline int runProgram(std::vector<std::string> args)
 }
 
 // Files this process writes may not grow past the limit while it lives, with SIGXFSZ
-// ignored: a write past it fails with EFBIG ("File too large"), as on a full disk and
-// whoever runs the test.
+// ignored as the program's start-up ignores it: a write past it fails with EFBIG
+// ("File too large"), as on a full disk, whoever runs the test. The end-to-end test of
+// a save under the limit runs the program's own start-up instead.
 class ScopedFileSizeLimit
 {
 public:

@@ -25,6 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using endtoend::Program;
 
 namespace {
@@ -235,4 +244,69 @@ TEST(EndToEnd, SaveAsWritesWhatTheTrayMakesWithTheSourcesTags)
         EXPECT_EQ(stills::exifText(written, key), stills::exifText(source, key));
         EXPECT_NE(stills::exifText(written, key), "<missing>");
     }
+}
+
+// A save past the file-size limit (ulimit -f) fails with its reason and leaves nothing
+// behind: the program's own start-up makes such a write fail instead of letting the
+// signal kill it. The program runs in a child process under the limit, with the
+// signal's default action, as a shell would start it; the child reports what the
+// failure dialog said through a pipe.
+TEST(EndToEnd, ASavePastTheFileSizeLimitFailsWithItsReason)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = writeCameraPhoto(folder);
+    const std::string target = folder.file("saved.tif");
+    appPreferences().setInt("VersionNewFeaturesPopup", 23, false);
+    appPreferences().setString("LastImgSaveExtensionStr", "Tiff Image", false);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit = {64 * 1024, 64 * 1024}; // the TIFF is 192 KB
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        std::string shown;
+        Program program({"tindralux", photo});
+        program.run([&](MainWindow& window, endtoend::Steps& steps) {
+            steps.then([&] {
+                answerNextModal<SaveSizeWindow>([&](SaveSizeWindow* options) {
+                    answerNextModal<QFileDialog>([&](QFileDialog* files) {
+                        QLineEdit* name = files->findChild<QLineEdit*>("fileNameEdit");
+                        name->clear();
+                        QTest::keyClicks(name, QString::fromStdString(target));
+                        QTest::keyClick(name, Qt::Key_Return);
+                    });
+                    answerNextModal<DialogWindow>([&](DialogWindow* dialog) {
+                        shown = (dialog->windowTitle() + ": " + dialog->form.dialogText->text()).toStdString();
+                        dialog->accept();
+                    });
+                    QTest::mouseClick(options->form.okButton, Qt::LeftButton);
+                });
+                window.fSaveAsAction->trigger();
+                window.close();
+            });
+        });
+        const bool sent = write(channel[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+        _exit(sent ? 0 : 3);
+    }
+    close(channel[1]);
+    std::string shown;
+    char block[4096];
+    for (ssize_t got; (got = read(channel[0], block, sizeof block)) > 0;)
+        shown.append(block, static_cast<std::size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(shown.find("(File too large)"), std::string::npos) << shown;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"photo.jpg"}) << "no saved file, no temporary";
 }

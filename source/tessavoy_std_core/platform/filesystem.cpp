@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,6 +377,14 @@ std::string privateRuntimeFolder(const std::string& name)
     }
     made = pattern;
     return pattern + "/";
+}
+
+void ignoreFileSizeLimitSignal()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void syncFileSystem(const std::string& path)

@@ -88,6 +88,11 @@ void sleepMicroseconds(std::int64_t microseconds);
 // Writes everything this system holds for the file system the path lies on to its disk.
 void syncFileSystem(const std::string& path);
 
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, "File too
+// large", as a full disk does, instead of killing the process with SIGXFSZ; the
+// program calls it first thing at start-up.
+void ignoreFileSizeLimitSignal();
+
 // The start of the name of every temporary file a save writes beside its target.
 constexpr char kReplacementFilePrefix[] = ".tindralux-save-";
 
