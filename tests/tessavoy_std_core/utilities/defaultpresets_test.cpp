@@ -53,6 +53,38 @@ protected:
     Tree defaults;
 };
 
+TEST_F(DefaultPresetsTest, DefaultsHoldTwentySectionsOf319Presets)
+{
+    std::map<std::string, int> sections; // folder: presets in it
+    int topLevel = 0;
+    for (const auto& [name, content] : defaults) {
+        const std::size_t slash = name.find('/');
+        if (slash == std::string::npos) {
+            ++topLevel;
+            continue;
+        }
+        const std::string section = name.substr(0, slash), rest = name.substr(slash + 1);
+        if (rest.empty()) {
+            sections.emplace(section, 0);
+            continue;
+        }
+        // Sections hold presets only: no folders, nothing else, nothing empty.
+        EXPECT_EQ(rest.find('/'), std::string::npos) << name;
+        EXPECT_TRUE(rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tlf") == 0) << name;
+        EXPECT_FALSE(content.empty()) << name;
+        ++sections[section];
+    }
+    EXPECT_EQ(topLevel, 1); // Custom Example
+    EXPECT_EQ(sections.size(), 20u);
+    int presets = 0;
+    for (const auto& [section, count] : sections) {
+        EXPECT_GE(count, 12) << section;
+        EXPECT_LE(count, 20) << section;
+        presets += count;
+    }
+    EXPECT_EQ(presets, 319);
+}
+
 TEST_F(DefaultPresetsTest, FreshInstallationBringsInLegacyPresets)
 {
     writeFile(temp.file("Documents/org.tindralux.studio/tempbundle.tsb"), "stale");

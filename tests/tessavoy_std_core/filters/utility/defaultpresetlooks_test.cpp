@@ -1,7 +1,8 @@
-// The default presets compiled into the program: every document reads cleanly and
-// changes a photo, no two of a section look alike, and the black-and-white sections
-// give grey; the sections of film stocks, old pictures and frames are built on the
-// film looks and borders.
+// The default presets compiled into the program, rendered on two photo-like scenes at
+// a small size: every document reads cleanly and visibly changes both photos, no two
+// of a section look alike, none but frames and looks named for it clips a photo, and
+// the black-and-white sections give grey; the sections of film stocks, old pictures
+// and frames are built on the film looks and borders.
 
 #include "filters/engine/filtercatalogue.h"
 #include "filters/engine/filterdocument.h"
@@ -15,6 +16,10 @@
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 
+#include "platform/parallel.h"
+#include "platform/random.h"
+
+#include "tessavoy_std_core/scenefixtures.h"
 #include "tessavoy_std_core/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -33,43 +38,54 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Smooth gradients of every hue with some detail, as a photo has.
-FloatImage testPhoto()
-{
-    const int w = 96, h = 64;
-    FloatImage photo(w, h, 3);
-    for (int y = 0; y < h; ++y) {
-        float* row = photo.row(y);
-        for (int x = 0; x < w; ++x, row += 3) {
-            const float detail = 12.0f * std::sin(x * 0.9f) * std::cos(y * 0.7f);
-            row[0] = std::clamp(255.0f * x / (w - 1) + detail, 0.0f, 255.0f);
-            row[1] = std::clamp(255.0f * y / (h - 1) - detail, 0.0f, 255.0f);
-            row[2] = std::clamp(128.0f + 110.0f * std::sin((x + y) * 0.08f), 0.0f, 255.0f);
-        }
-    }
-    return photo;
-}
+constexpr int kPhotoWidth = 480, kPhotoHeight = 360;
 
 struct Rendered
 {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels; // RGB
-
-    bool operator==(const Rendered& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
 };
 
+// Grain draws from the calling thread's sequence: each render starts it afresh, so that
+// a preset renders the same on whichever thread, and presets that differ only in how
+// much grain they add are compared on the same grain.
 Rendered render(const FloatImage& photo, const GrowArray<ImageMod*>& filters)
 {
+    seedRandom(1);
     IntImage out;
     renderToOutputImage(photo, out, 0, 0, filtersInWritingOrder(filters), false, nullptr);
     Rendered r;
     r.width = out.width;
     r.height = out.height;
+    r.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
     const auto* bytes = static_cast<const unsigned char*>(out.data);
-    for (int i = 0; i < out.width * out.height; ++i)
+    for (std::size_t i = 0; i < r.pixels.size() / 3; ++i)
         for (int c = 0; c < 3; ++c)
-            r.pixels.push_back(bytes[i * out.channels + std::min(c, out.channels - 1)]);
+            r.pixels[i * 3 + c] = bytes[i * out.channels + std::min(c, out.channels - 1)];
     return r;
+}
+
+// Mean absolute difference of the samples in levels; a picture of another size
+// differs by more than any level.
+double difference(const Rendered& a, const Rendered& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 256;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    return a.pixels.empty() ? 0 : sum / static_cast<double>(a.pixels.size());
+}
+
+// The share of pixels at 0 or at 255 in all channels.
+double clippedShare(const Rendered& r)
+{
+    std::size_t clipped = 0;
+    for (std::size_t i = 0; i < r.pixels.size(); i += 3) {
+        const int red = r.pixels[i], green = r.pixels[i + 1], blue = r.pixels[i + 2];
+        clipped += (red == green && green == blue && (red == 0 || red == 255));
+    }
+    return r.pixels.empty() ? 0 : 3.0 * static_cast<double>(clipped) / static_cast<double>(r.pixels.size());
 }
 
 bool isGrey(const Rendered& r)
@@ -124,6 +140,22 @@ bool shareHolds(Share share, int holding, int presets)
     return share == kNone || (share == kSome ? holding > 0 : holding == presets);
 }
 
+// Looks whose point is to clip: frames, and looks named so.
+bool mayClip(const std::string& name, bool withBorder)
+{
+    return withBorder || name.find("High Contrast") != std::string::npos;
+}
+
+// One preset as read and rendered on each photo.
+struct PresetRender
+{
+    std::string name;
+    int status = -1;
+    int filters = 0;
+    bool withLook = false, withBorder = false;
+    std::vector<Rendered> onPhoto;
+};
+
 TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
 {
     testsupport::TempFolder temp;
@@ -132,8 +164,14 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
     installGlobalImageLoaderSaver(); // the picture borders' pictures load as in the program
     FilterRegistry registry;
     fillFilterRegistry(registry);
-    const FloatImage photo = testPhoto();
-    const Rendered plain = render(photo, GrowArray<ImageMod*>());
+    const FloatImage photos[] = {scenefixtures::sceneDaylightPortrait(kPhotoWidth, kPhotoHeight),
+        scenefixtures::sceneEveningStreet(kPhotoWidth, kPhotoHeight)};
+    std::vector<Rendered> plain;
+    for (const FloatImage& photo : photos) {
+        plain.push_back(render(photo, GrowArray<ImageMod*>()));
+        ASSERT_EQ(clippedShare(plain.back()), 0.0);
+    }
+    ASSERT_GT(difference(plain[0], plain[1]), 20.0);
 
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(presets))
@@ -147,30 +185,51 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
 
     for (const char* section : kSections) {
         const bool blackAndWhite = std::strstr(section, "B+W") != nullptr;
-        std::map<std::string, Rendered> looks;
-        int withLook = 0, withBorder = 0;
+        std::vector<PresetRender> looks;
         for (const auto& entry : fs::directory_iterator(presets + section)) {
-            const std::string name = entry.path().filename().string();
-            SCOPED_TRACE(std::string(section) + "/" + name);
-            EXPECT_TRUE(isFilterDocumentPath(GrowString(name.c_str())));
-            int status = -1;
-            GrowArray<ImageMod*> filters = readFilterFile(entry.path().c_str(), registry.prototypes(), &status);
-            EXPECT_EQ(status, kDocumentRead);
-            EXPECT_GT(filters.count, 0);
-            const Rendered look = render(photo, filters);
-            withLook += holds<ImageModStyle>(filters);
-            withBorder += holds<ImageModBorder>(filters);
+            looks.emplace_back();
+            looks.back().name = entry.path().filename().string();
+        }
+        std::sort(looks.begin(), looks.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        // The presets of a section side by side.
+        parallelFor(0, static_cast<int>(looks.size()), [&](int i) {
+            PresetRender& look = looks[static_cast<std::size_t>(i)];
+            const std::string path = presets + section + "/" + look.name;
+            GrowArray<ImageMod*> filters = readFilterFile(GrowString(path.c_str()), registry.prototypes(), &look.status);
+            look.filters = filters.count;
+            look.withLook = holds<ImageModStyle>(filters);
+            look.withBorder = holds<ImageModBorder>(filters);
+            for (const FloatImage& photo : photos)
+                look.onPhoto.push_back(render(photo, filters));
             for (ImageMod* f : filters)
                 delete f;
-            EXPECT_FALSE(look == plain) << "leaves the photo as it was";
-            if (blackAndWhite) {
-                EXPECT_TRUE(isGrey(look)) << "not grey";
+        });
+
+        int withLook = 0, withBorder = 0;
+        for (std::size_t i = 0; i < looks.size(); ++i) {
+            const PresetRender& look = looks[i];
+            SCOPED_TRACE(std::string(section) + "/" + look.name);
+            EXPECT_TRUE(isFilterDocumentPath(GrowString(look.name.c_str())));
+            EXPECT_EQ(look.status, kDocumentRead);
+            EXPECT_GT(look.filters, 0);
+            withLook += look.withLook;
+            withBorder += look.withBorder;
+            for (std::size_t p = 0; p < plain.size(); ++p) {
+                SCOPED_TRACE("photo " + std::to_string(p));
+                const Rendered& rendered = look.onPhoto[p];
+                EXPECT_GT(difference(rendered, plain[p]), 2.0) << "barely changes the photo";
+                if (!mayClip(look.name, look.withBorder)) {
+                    EXPECT_LE(clippedShare(rendered), 0.25) << "clips the photo";
+                }
+                if (blackAndWhite) {
+                    EXPECT_TRUE(isGrey(rendered)) << "not grey";
+                }
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_GT(difference(rendered, looks[j].onPhoto[p]), 1.0) << "looks like " << looks[j].name;
             }
-            for (const auto& [other, otherLook] : looks)
-                EXPECT_FALSE(look == otherLook) << "looks like " << other;
-            looks[name] = look;
         }
-        EXPECT_GE(looks.size(), 5u) << section;
+        EXPECT_GE(looks.size(), 12u) << section;
+        EXPECT_LE(looks.size(), 20u) << section;
         for (const SectionKind& kind : kBuiltOnLooksOrBorders)
             if (std::strcmp(kind.section, section) == 0) {
                 const int count = static_cast<int>(looks.size());
