@@ -23,40 +23,48 @@ namespace {
 // ---- box blur
 
 // One box pass of radius p over a line of `length` pixels whose samples start at
-// `line` and whose pixels lie `stride` samples apart. `padded` is scratch of at least
-// (2p + length + 1) * channels samples.
+// `line` and whose pixels lie `stride` samples apart; positions outside read the end
+// pixels. `copy` is scratch for the line's original pixels. The window's sums slide
+// along the line, and the runs of end pixels a wide window starts with are added at
+// once, so a pass costs the same for any radius.
 template <typename Sample>
 void boxLine(Sample* line, int length, std::size_t stride, int channels, int p, bool alphaAware,
-             std::vector<Sample>& padded)
+             std::vector<Sample>& copy)
 {
     const std::size_t c = static_cast<std::size_t>(channels);
-    const int total = 2 * p + length + 1;
-    padded.resize(static_cast<std::size_t>(total) * c);
-    for (int i = 0; i < total; ++i) {
-        const int source = std::clamp(i - p, 0, length - 1);
-        const Sample* from = line + static_cast<std::size_t>(source) * stride;
-        std::copy(from, from + c, padded.data() + static_cast<std::size_t>(i) * c);
+    copy.resize(static_cast<std::size_t>(length) * c);
+    for (int i = 0; i < length; ++i) {
+        const Sample* from = line + static_cast<std::size_t>(i) * stride;
+        std::copy(from, from + c, copy.data() + static_cast<std::size_t>(i) * c);
     }
+    const auto at = [&](long long i) {
+        return copy.data() + static_cast<std::size_t>(std::clamp<long long>(i, 0, length - 1)) * c;
+    };
     const uint64_t g = static_cast<uint64_t>(2 * p + 1);
     uint64_t sum[4] = {};
     uint64_t count = 0;
     auto counts = [&](const Sample* px) { return !alphaAware || px[3] != 0; };
-    for (int i = 0; i < 2 * p + 1; ++i) {
-        const Sample* px = padded.data() + static_cast<std::size_t>(i) * c;
-        if (!counts(px))
-            continue;
-        ++count;
+    const auto addRun = [&](const Sample* px, uint64_t times) {
+        if (times == 0 || !counts(px))
+            return;
+        count += times;
         for (int k = 0; k < channels; ++k)
-            sum[k] += px[k];
-    }
+            sum[k] += px[k] * times;
+    };
+    // The window of the first pixel: positions -p .. p.
+    addRun(at(0), static_cast<uint64_t>(p));
+    const int inside = std::min(p, length - 1);
+    for (int i = 0; i <= inside; ++i)
+        addRun(at(i), 1);
+    addRun(at(length - 1), static_cast<uint64_t>(p - inside));
     for (int k = 0; k < length; ++k) {
         Sample* out = line + static_cast<std::size_t>(k) * stride;
         for (int ch = 0; ch < channels; ++ch) {
             const bool colour = alphaAware && ch != 3;
             out[ch] = static_cast<Sample>(colour && count > 0 ? sum[ch] / count : sum[ch] / g);
         }
-        const Sample* leaving = padded.data() + static_cast<std::size_t>(k) * c;
-        const Sample* entering = padded.data() + static_cast<std::size_t>(k + 2 * p + 1) * c;
+        const Sample* leaving = at(static_cast<long long>(k) - p);
+        const Sample* entering = at(static_cast<long long>(k) + p + 1);
         if (counts(leaving)) {
             --count;
             for (int ch = 0; ch < channels; ++ch)
@@ -78,12 +86,12 @@ void boxPass(IntImage& image, Sample* data, int p, bool alphaAware)
     const int channels = image.channels;
     const std::size_t rowLength = static_cast<std::size_t>(w) * channels;
     parallelFor(0, h, [&](int y) {
-        thread_local std::vector<Sample> padded;
-        boxLine(data + static_cast<std::size_t>(y) * rowLength, w, channels, channels, p, alphaAware, padded);
+        thread_local std::vector<Sample> copy;
+        boxLine(data + static_cast<std::size_t>(y) * rowLength, w, channels, channels, p, alphaAware, copy);
     });
     parallelFor(0, w, [&](int x) {
-        thread_local std::vector<Sample> padded;
-        boxLine(data + static_cast<std::size_t>(x) * channels, h, rowLength, channels, p, alphaAware, padded);
+        thread_local std::vector<Sample> copy;
+        boxLine(data + static_cast<std::size_t>(x) * channels, h, rowLength, channels, p, alphaAware, copy);
     });
 }
 

@@ -65,15 +65,21 @@ TEST(BoxBlur3Test, SplitsTheRadiusIntoThreePasses)
     struct Case {
         int radius;
         std::vector<int> passes;
+        int width = 23;
+        int height = 9;
     };
-    const Case cases[] = {{1, {1}}, {2, {1, 1}}, {3, {1, 1, 1}}, {4, {1, 1, 2}}, {6, {2, 2, 2}}, {10, {3, 3, 4}}};
+    // Radii past the picture's sides too: the windows then start with runs of end pixels.
+    const Case cases[] = {{1, {1}},         {2, {1, 1}},          {3, {1, 1, 1}},          {4, {1, 1, 2}},
+                          {6, {2, 2, 2}},   {10, {3, 3, 4}},      {100, {33, 33, 34}, 1, 40},
+                          {75, {25, 25, 25}, 23, 9}, {31, {10, 10, 11}, 5, 2}};
     for (const Case& c : cases) {
-        IntImage blurred = patternGrey(23, 9);
-        IntImage expected = patternGrey(23, 9);
+        IntImage blurred = patternGrey(c.width, c.height);
+        IntImage expected = patternGrey(c.width, c.height);
         boxBlur3(blurred, c.radius);
         for (int p : c.passes)
             referenceBoxPass(expected, p);
-        EXPECT_TRUE(std::equal(blurred.data16(), blurred.data16() + 23 * 9, expected.data16())) << c.radius;
+        EXPECT_TRUE(std::equal(blurred.data16(), blurred.data16() + c.width * c.height, expected.data16()))
+            << c.radius;
     }
 }
 
