@@ -117,6 +117,15 @@ void BM_BlurBox50(benchmark::State& state)
     runFilter<Image>(state, blur);
 }
 
+// Amount 100: a radius of 181 on the 6000-pixel long side, past the tap-by-tap kernels;
+// beside Gaussian50 (radius 46) it shows the cost no longer following the radius.
+template <typename Image>
+void BM_BlurGaussian100(benchmark::State& state)
+{
+    ImageModBlur blur(100, 100, BlurGaussian);
+    runFilter<Image>(state, blur);
+}
+
 template <typename Image>
 void BM_BlurCircle20(benchmark::State& state)
 {
@@ -192,6 +201,7 @@ TL_BENCH_BOTH(BM_CircularBlurGaussian, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
 TL_BENCH_BOTH(BM_BlurGaussian50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurBox50, UseManualTime);
+TL_BENCH_BOTH(BM_BlurGaussian100, UseManualTime);
 TL_BENCH_BOTH(BM_BlurCircle20, UseManualTime);
 TL_BENCH_BOTH(BM_Noise, UseManualTime);
 TL_BENCH_BOTH(BM_NoisePowerCurve, UseManualTime);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,7 +22,18 @@ struct PassScratch
     std::vector<float> sums;
     std::vector<float> rowSums;
     std::vector<double> moments;
+    std::vector<float> floatRing;
+    std::vector<std::uint8_t> byteRing;
 };
+
+template <typename Sample>
+std::vector<Sample>& ringOf(PassScratch& scratch)
+{
+    if constexpr (std::is_same_v<Sample, float>)
+        return scratch.floatRing;
+    else
+        return scratch.byteRing;
+}
 
 PassScratch& passScratch()
 {
@@ -159,9 +172,11 @@ void columnPass(ImageBuffer<Sample>& image, const GrowArray<float>& taps, int h)
     });
 }
 
-// Up to this half width the passes sum every tap; past it the running sums below cost
-// the same for any radius.
-constexpr int kLargestDirectHalfWidth = 32;
+// Up to these half widths the blurs sum every tap, which is the quicker way for small
+// kernels; past them the separable passes slide running sums (the same cost for any
+// radius) and the disc sums its rows' insides from running sums.
+constexpr int kLargestDirectHalfWidth = 64;
+constexpr int kLargestDirectDiscHalfWidth = 32;
 
 // Taps first .. last (offsets from the centre) weigh c0 + c1 k + c2 k^2, normalised.
 struct KernelPiece
@@ -233,54 +248,70 @@ void slideLine(Sample* line, std::size_t pitch, int n, int lanes, const Piecewis
                bool clampResult, PassScratch& scratch)
 {
     const int ringRows = std::min(h + 1, n);
-    float* ring = sized(scratch.padded, static_cast<std::size_t>(ringRows) * lanes);
+    const std::size_t width = static_cast<std::size_t>(lanes);
+    std::vector<Sample>& ringStore = ringOf<Sample>(scratch);
+    if (ringStore.size() < static_cast<std::size_t>(ringRows) * width)
+        ringStore.resize(static_cast<std::size_t>(ringRows) * width);
+    Sample* ring = ringStore.data();
     const int pieces = kernel.count;
-    if (scratch.moments.size() < static_cast<std::size_t>(pieces) * 3 * lanes)
-        scratch.moments.resize(static_cast<std::size_t>(pieces) * 3 * lanes);
-    double* moments = scratch.moments.data(); // [piece][lane][m]
+    if (scratch.moments.size() < (static_cast<std::size_t>(pieces) * 3 + 1) * width)
+        scratch.moments.resize((static_cast<std::size_t>(pieces) * 3 + 1) * width);
+    // moments[(3 q + m) * lanes + j]: piece q's sum of k^m y for lane j; then the outputs.
+    double* moments = scratch.moments.data();
+    double* values = moments + static_cast<std::size_t>(pieces) * 3 * width;
     const auto at = [&](int p) { return p < 0 ? 0 : p >= n ? n - 1 : p; };
-    // Position p's original sample of lane j; p at most `written` is in the ring.
-    const auto original = [&](int p, int written, int j) -> double {
-        if (p <= written)
-            return ring[static_cast<std::size_t>(p % ringRows) * lanes + j];
-        return line[static_cast<std::size_t>(p) * pitch + j];
+    const auto lineAt = [&](int p) { return line + static_cast<std::size_t>(p) * pitch; };
+    // Position p's original samples; those of positions already written are in the ring.
+    const auto original = [&](int p, int written) -> const Sample* {
+        return p <= written ? ring + static_cast<std::size_t>(p % ringRows) * width : lineAt(p);
     };
 
     for (int q = 0; q < pieces; ++q) {
         const KernelPiece& k = kernel.pieces[q];
-        for (int j = 0; j < lanes; ++j) {
-            double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
-            m[0] = m[1] = m[2] = 0.0;
-            const auto addRun = [&](int a, int b, double y) {
-                if (a > b)
-                    return;
-                m[0] += y * powerSum(0, a, b);
-                m[1] += y * powerSum(1, a, b);
-                m[2] += y * powerSum(2, a, b);
-            };
-            addRun(k.first, std::min(k.last, -1), line[j]);
-            for (int t = std::max(k.first, 0); t <= std::min(k.last, n - 1); ++t) {
-                const double y = line[static_cast<std::size_t>(t) * pitch + j];
-                m[0] += y;
-                m[1] += t * y;
-                m[2] += static_cast<double>(t) * t * y;
+        double* m0 = moments + static_cast<std::size_t>(3 * q) * width;
+        double* m1 = m0 + width;
+        double* m2 = m1 + width;
+        const auto addRun = [&](int a, int b, const Sample* y) {
+            if (a > b)
+                return;
+            const double s0 = powerSum(0, a, b), s1 = powerSum(1, a, b), s2 = powerSum(2, a, b);
+            for (std::size_t j = 0; j < width; ++j) {
+                m0[j] += y[j] * s0;
+                m1[j] += y[j] * s1;
+                m2[j] += y[j] * s2;
             }
-            addRun(std::max(k.first, n), k.last, line[static_cast<std::size_t>(n - 1) * pitch + j]);
+        };
+        for (std::size_t j = 0; j < width; ++j)
+            m0[j] = m1[j] = m2[j] = 0.0;
+        addRun(k.first, std::min(k.last, -1), lineAt(0));
+        for (int t = std::max(k.first, 0); t <= std::min(k.last, n - 1); ++t) {
+            const Sample* y = lineAt(t);
+            const double t1 = t;
+            const double t2 = t1 * t1;
+            for (std::size_t j = 0; j < width; ++j) {
+                m0[j] += y[j];
+                m1[j] += t1 * y[j];
+                m2[j] += t2 * y[j];
+            }
         }
+        addRun(std::max(k.first, n), k.last, lineAt(n - 1));
     }
 
     for (int i = 0; i < n; ++i) {
-        Sample* out = line + static_cast<std::size_t>(i) * pitch;
-        float* saved = ring + static_cast<std::size_t>(i % ringRows) * lanes;
-        for (int j = 0; j < lanes; ++j) {
-            double v = 0.0;
-            for (int q = 0; q < pieces; ++q) {
-                const KernelPiece& k = kernel.pieces[q];
-                const double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
-                v += k.c0 * m[0] + k.c1 * m[1] + k.c2 * m[2];
-            }
-            saved[j] = out[j];
-            const float sum = static_cast<float>(v);
+        Sample* out = lineAt(i);
+        for (std::size_t j = 0; j < width; ++j)
+            values[j] = 0.0;
+        for (int q = 0; q < pieces; ++q) {
+            const KernelPiece& k = kernel.pieces[q];
+            const double* m0 = moments + static_cast<std::size_t>(3 * q) * width;
+            const double* m1 = m0 + width;
+            const double* m2 = m1 + width;
+            for (std::size_t j = 0; j < width; ++j)
+                values[j] += k.c0 * m0[j] + k.c1 * m1[j] + k.c2 * m2[j];
+        }
+        std::copy(out, out + width, ring + static_cast<std::size_t>(i % ringRows) * width);
+        for (std::size_t j = 0; j < width; ++j) {
+            const float sum = static_cast<float>(values[j]);
             out[j] = storeSum<Sample>(clampResult ? clampFloat(sum, 0.0f, 255.0f) : sum);
         }
         if (i + 1 == n)
@@ -288,33 +319,59 @@ void slideLine(Sample* line, std::size_t pitch, int n, int lanes, const Piecewis
         // From the taps of output i to those of output i + 1.
         for (int q = 0; q < pieces; ++q) {
             const KernelPiece& k = kernel.pieces[q];
-            const int leaving = at(i + k.first);
-            const int entering = at(i + k.last + 1);
+            const Sample* leaving = original(at(i + k.first), i);
+            const Sample* entering = original(at(i + k.last + 1), i);
             const double a = k.first;
-            const double b1 = k.last + 1.0;
-            for (int j = 0; j < lanes; ++j) {
-                double* m = moments + (static_cast<std::size_t>(q) * lanes + j) * 3;
-                const double l = original(leaving, i, j);
-                const double e = original(entering, i, j);
-                const double s0 = m[0] - l + e;
-                const double s1 = m[1] - a * l + b1 * e;
-                const double s2 = m[2] - a * a * l + b1 * b1 * e;
-                m[0] = s0;
-                m[1] = s1 - s0;
-                m[2] = s2 - 2.0 * s1 + s0;
+            const double a2 = a * a;
+            const double b = k.last + 1.0;
+            const double b2 = b * b;
+            double* m0 = moments + static_cast<std::size_t>(3 * q) * width;
+            double* m1 = m0 + width;
+            double* m2 = m1 + width;
+            for (std::size_t j = 0; j < width; ++j) {
+                const double l = leaving[j];
+                const double e = entering[j];
+                const double s0 = m0[j] - l + e;
+                const double s1 = m1[j] - a * l + b * e;
+                const double s2 = m2[j] - a2 * l + b2 * e;
+                m0[j] = s0;
+                m1[j] = s1 - s0;
+                m2[j] = s2 - 2.0 * s1 + s0;
             }
         }
     }
 }
 
+// Rows are slid in groups, their pixels interleaved position by position, so that the
+// sums of a position are updated for many samples at once.
 template <typename Sample>
 void slidingRowPass(ImageBuffer<Sample>& image, const PiecewiseKernel& kernel, int h)
 {
+    constexpr int kGroupRows = 8;
+    const int ch = image.channels;
+    const std::size_t width = static_cast<std::size_t>(image.width);
     parallelForBlocks(0, image.height, [&](int firstRow, int endRow) {
         PassScratch& s = passScratch();
-        for (int y = firstRow; y < endRow; ++y)
-            slideLine(image.row(y), static_cast<std::size_t>(image.channels), image.width, image.channels, kernel, h,
-                      false, s);
+        thread_local std::vector<Sample> group;
+        for (int y0 = firstRow; y0 < endRow; y0 += kGroupRows) {
+            const int rows = std::min(kGroupRows, endRow - y0);
+            const std::size_t lanes = static_cast<std::size_t>(rows) * ch;
+            if (group.size() < width * lanes)
+                group.resize(width * lanes);
+            for (int r = 0; r < rows; ++r) {
+                const Sample* from = image.row(y0 + r);
+                for (std::size_t x = 0; x < width; ++x)
+                    for (int c = 0; c < ch; ++c)
+                        group[x * lanes + static_cast<std::size_t>(r) * ch + c] = from[x * ch + c];
+            }
+            slideLine(group.data(), lanes, image.width, static_cast<int>(lanes), kernel, h, false, s);
+            for (int r = 0; r < rows; ++r) {
+                Sample* to = image.row(y0 + r);
+                for (std::size_t x = 0; x < width; ++x)
+                    for (int c = 0; c < ch; ++c)
+                        to[x * ch + c] = group[x * lanes + static_cast<std::size_t>(r) * ch + c];
+            }
+        }
     });
 }
 
@@ -328,6 +385,95 @@ void slidingColumnPass(ImageBuffer<Sample>& image, const PiecewiseKernel& kernel
         const int x1 = std::min(image.width, x0 + kStripPixels);
         slideLine(image.buffer + static_cast<std::size_t>(x0) * image.channels, image.rowLength(), image.height,
                   (x1 - x0) * image.channels, kernel, h, true, passScratch());
+    });
+}
+
+// The disc's rows: a run of equal taps (the inside, weight 1 before normalising), summed
+// from running sums of the source row, and the soft rim taps on either side of it, a
+// handful per row. A pixel then costs a few steps per disc row instead of one per tap.
+struct DiscRow
+{
+    int spanLeft = 0; // the run of equal taps, offsets from the centre; empty when
+    int spanRight = -1; // spanRight < spanLeft
+    float spanWeight = 0.0f;
+    std::vector<std::pair<int, float>> rim; // offset, weight
+};
+
+std::vector<DiscRow> discRows(const FloatImage& kernel)
+{
+    const int n = kernel.width;
+    const int h = n / 2;
+    const float inside = kernel.buffer[h + h * n]; // the centre tap
+    std::vector<DiscRow> rows(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        const float* weights = kernel.buffer + static_cast<std::size_t>(j) * n;
+        DiscRow& row = rows[static_cast<std::size_t>(j)];
+        int first = h;
+        int last = h - 1;
+        if (weights[h] == inside) {
+            first = last = h;
+            while (first > 0 && weights[first - 1] == inside)
+                --first;
+            while (last < n - 1 && weights[last + 1] == inside)
+                ++last;
+        }
+        row.spanLeft = first - h;
+        row.spanRight = last - h;
+        row.spanWeight = inside;
+        for (int i = 0; i < n; ++i)
+            if ((i < first || i > last) && weights[i] != 0.0f)
+                row.rim.emplace_back(i - h, weights[i]);
+    }
+    return rows;
+}
+
+// The convolution with the disc kernel into destination (same size and channels), edges
+// clamped, rows in parallel.
+template <typename Image>
+void discConvolve(const Image& source, const FloatImage& kernel, Image& destination)
+{
+    const std::vector<DiscRow> rows = discRows(kernel);
+    const int h = kernel.width / 2;
+    const int width = source.width;
+    const int ch = source.channels;
+    const std::size_t padded = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(h) + 1;
+    parallelFor(0, source.height, [&](int y) {
+        thread_local std::vector<double> prefix;
+        thread_local std::vector<double> acc;
+        prefix.resize(padded * ch);
+        acc.assign(static_cast<std::size_t>(width) * ch, 0.0);
+        for (int j = -h; j <= h; ++j) {
+            const DiscRow& disc = rows[static_cast<std::size_t>(j + h)];
+            const auto* line = source.row(clampIndex(y + j, source.height));
+            const auto sample = [&](int x, int c) {
+                return static_cast<double>(line[static_cast<std::size_t>(clampIndex(x, width)) * ch + c]);
+            };
+            const bool span = disc.spanRight >= disc.spanLeft;
+            if (span) {
+                // prefix[t] sums padded positions 0 .. t - 1, position t being column t - h.
+                for (int c = 0; c < ch; ++c)
+                    prefix[c] = 0.0;
+                for (std::size_t t = 1; t < padded; ++t)
+                    for (int c = 0; c < ch; ++c)
+                        prefix[t * ch + c] = prefix[(t - 1) * ch + c] + sample(static_cast<int>(t) - 1 - h, c);
+            }
+            for (int x = 0; x < width; ++x) {
+                double* out = acc.data() + static_cast<std::size_t>(x) * ch;
+                if (span) {
+                    const std::size_t to = static_cast<std::size_t>(x + h + disc.spanRight + 1) * ch;
+                    const std::size_t from = static_cast<std::size_t>(x + h + disc.spanLeft) * ch;
+                    for (int c = 0; c < ch; ++c)
+                        out[c] += disc.spanWeight * (prefix[to + c] - prefix[from + c]);
+                }
+                for (const auto& [offset, weight] : disc.rim)
+                    for (int c = 0; c < ch; ++c)
+                        out[c] += weight * sample(x + offset, c);
+            }
+        }
+        auto* out = destination.row(y);
+        using Sample = std::remove_reference_t<decltype(*out)>;
+        for (std::size_t i = 0; i < acc.size(); ++i)
+            out[i] = storeSum<Sample>(static_cast<float>(acc[i]));
     });
 }
 
@@ -362,7 +508,10 @@ void blurImage(Image& image, int method, float radius, float mix)
         Image convolved(image.width, image.height, image.channels);
         if (!convolved.buffer)
             return;
-        convolveImage(image, kernel.buffer, kernel.width, kernel.height, convolved);
+        if (kernel.width / 2 <= kLargestDirectDiscHalfWidth)
+            convolveImage(image, kernel.buffer, kernel.width, kernel.height, convolved);
+        else
+            discConvolve(image, kernel, convolved);
         mixWithInput(image, convolved, image, mix);
         return;
     }

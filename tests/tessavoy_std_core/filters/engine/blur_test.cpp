@@ -215,9 +215,9 @@ TEST(BlurImage, LargeRadiiGiveThePixelsOfEveryTap)
         int channels;
     };
     const Case cases[] = {
-        {BlurGaussian, 34.5f, 81, 47, 3}, {BlurBox, 34.5f, 81, 47, 3},     {BlurGaussian, 40.0f, 90, 33, 4},
-        {BlurBox, 35.0f, 90, 33, 1},      {BlurGaussian, 121.3f, 3, 260, 3}, {BlurBox, 77.7f, 260, 2, 3},
-        {BlurGaussian, 300.0f, 1, 40, 3}, {BlurBox, 64.25f, 37, 1, 4},
+        {BlurGaussian, 66.5f, 141, 37, 3}, {BlurBox, 66.5f, 141, 37, 3},     {BlurGaussian, 80.0f, 170, 21, 4},
+        {BlurBox, 71.0f, 90, 33, 1},       {BlurGaussian, 121.3f, 3, 260, 3}, {BlurBox, 77.7f, 260, 2, 3},
+        {BlurGaussian, 300.0f, 1, 40, 3},  {BlurBox, 90.25f, 37, 1, 4},
     };
     for (const Case& c : cases) {
         const FloatImage floats = pattern<FloatImage>(c.width, c.height, c.channels);
@@ -238,6 +238,39 @@ TEST(BlurImage, LargeRadiiGiveThePixelsOfEveryTap)
         }
         // A level apart only where a sum lies within rounding of a whole level.
         EXPECT_LE(differing, static_cast<int>(bytes.sampleCount() / 50)) << c.method << " " << c.radius;
+    }
+}
+
+// A large disc sums its inside from running sums of each row and its rim tap by tap:
+// the pixels of the convolution with the whole disc, clamped, for radii up to far beyond
+// the picture.
+TEST(BlurImage, LargeCirclesGiveThePixelsOfTheirConvolution)
+{
+    struct Case
+    {
+        float radius;
+        int width;
+        int height;
+        int channels;
+    };
+    for (const Case c : {Case{34.5f, 70, 50, 3}, Case{41.0f, 9, 90, 4}, Case{60.3f, 100, 1, 1}}) {
+        FloatImage kernel;
+        ASSERT_TRUE(discBlurKernel(c.radius, kernel));
+        const FloatImage floats = pattern<FloatImage>(c.width, c.height, c.channels);
+        FloatImage convolved(1, 1, c.channels);
+        convolveImage(floats, kernel.buffer, kernel.width, kernel.height, convolved);
+        FloatImage blurred = floats;
+        blurImageFloat(blurred, BlurCircle, c.radius, 1.0f);
+        for (std::size_t i = 0; i < floats.sampleCount(); ++i)
+            ASSERT_NEAR(blurred.buffer[i], std::clamp(convolved.buffer[i], 0.0f, 255.0f), 2e-3) << c.radius << " " << i;
+
+        const ByteImage bytes = pattern<ByteImage>(c.width, c.height, c.channels);
+        ByteImage convolvedBytes(1, 1, c.channels);
+        convolveImage(bytes, kernel.buffer, kernel.width, kernel.height, convolvedBytes);
+        ByteImage blurredBytes = bytes;
+        blurImageByte(blurredBytes, BlurCircle, c.radius, 1.0f);
+        for (std::size_t i = 0; i < bytes.sampleCount(); ++i)
+            ASSERT_LE(std::abs(blurredBytes.buffer[i] - convolvedBytes.buffer[i]), 1) << c.radius << " " << i;
     }
 }
 
