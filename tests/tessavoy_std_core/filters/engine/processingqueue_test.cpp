@@ -2,6 +2,7 @@
 
 #include "filters/engine/imagemodcompound.h"
 #include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "media/multiimageloadersaver.h"
@@ -199,6 +200,24 @@ TEST_F(ProcessingQueueTest, FailedJobsRaiseTheFlagAndTheRunGoesOn)
     queue.start();
     waitUntilIdle(queue);
     EXPECT_EQ(queue.errorFlag, 0) << "a new run starts without the flag";
+}
+
+// A batch whose document asks for an output of 10^18 pixels: that job fails before any
+// buffer and the queue goes on with the next.
+TEST_F(ProcessingQueueTest, AnOutputTooLargeToMakeFailsItsJobAlone)
+{
+    ImageModExactSize huge;
+    huge.variableAt(0)->ensureFloat()->value = 1e9f;
+    huge.variableAt(1)->ensureFloat()->value = 1e9f;
+    const std::string input = folder.file("in-huge.png");
+    ASSERT_TRUE(writePicture(input));
+    queue.addImageJob(GrowString(input.c_str()), GrowString(folder.file("huge.png").c_str()),
+                      GrowArray<ImageMod*>{&huge}, 90);
+    addStills({"after.png"});
+    queue.start();
+    waitUntilIdle(queue);
+    EXPECT_EQ(queue.errorFlag, 1);
+    EXPECT_EQ(saves.saved, std::vector<std::string>{"after.png"});
 }
 
 TEST_F(ProcessingQueueTest, CancelAllStopsBeforeTheNextJob)
