@@ -202,6 +202,9 @@ public:
     void showLoadFilterDialog();
     void loadFilterFile(const GrowString& path, bool clearTray);
     void showExportFilterDialog(bool asLut);
+    // Before a LUT export: lists the tiles a colour table cannot hold and asks whether to
+    // export without them; true when there are none or the user goes on.
+    bool confirmLutLeavesOut();
     // Writes the tray's filters (a document, or a LUT); a failure is shown and gives
     // false. readBack, when given, receives the document read back (the caller's), or
     // null after a failure.

@@ -82,6 +82,8 @@ void MainWindow::loadFilterFile(const GrowString& path, bool clearTray)
 
 void MainWindow::showExportFilterDialog(bool asLut)
 {
+    if (asLut && !confirmLutLeavesOut())
+        return;
     const char* key = asLut ? "LastLutExportDir" : "LastFilterExportDir";
     const char* extension = asLut ? "cube" : "tlf";
     XmlPreferences& preferences = appPreferences();
@@ -92,6 +94,21 @@ void MainWindow::showExportFilterDialog(bool asLut)
     path.ensureExtension(extension);
     preferences.setString(key, path.c_str(), true);
     writeTrayToFile(GrowString(path.c_str()), asLut, nullptr);
+}
+
+bool MainWindow::confirmLutLeavesOut()
+{
+    GrowArray<GrowString> leftOut;
+    for (ImageMod* copy : colorMapCopies(filtersInWritingOrder(currentDocument().fTray->fRootCompound.subFilters),
+                                         &leftOut))
+        delete copy;
+    if (leftOut.count == 0)
+        return true;
+    QString text = "A LUT holds changes of colour only. These tiles depend on the place of a pixel, its neighbours "
+                   "or the time, and are left out of it:\n";
+    for (const GrowString& title : leftOut)
+        text += "\n" + QString::fromUtf8(title.c_str());
+    return showPlainTextDialog(this, "Tiles Left Out Of The LUT", text, "Export", "Cancel") == 1;
 }
 
 void MainWindow::showFilterSaveError(const GrowString& path)

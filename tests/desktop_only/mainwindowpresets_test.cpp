@@ -3,6 +3,7 @@
 #include "dialogwindow.h"
 #include "filters/engine/filterdocument.h"
 #include "filters/engine/imagemodcompound.h"
+#include "filters/colour/imagemodtint.h"
 #include "filters/tone/imagemodexposure.h"
 #include "filters/utility/filterfiles.h"
 #include "filters/utility/imagemodlut3d.h"
@@ -425,6 +426,56 @@ TEST_F(WindowWithHome, MenuEntriesReachTheFilterFilesAndPresets)
     ASSERT_EQ(trayFilters().count, 1);
     EXPECT_NE(dynamic_cast<ImageModLUT3D*>(trayFilters()[0]), nullptr);
     EXPECT_STREQ(tray().displayName().c_str(), "graded.cube");
+}
+
+TEST_F(WindowWithHome, ALutExportNamesTheTilesItLeavesOutAndHoldsTheRest)
+{
+    ImageModTint tint(ColorRGBA(255.0f, 120.0f, 0.0f, 255.0f));
+    tint.variableAt(0)->ensureFloat()->value = 0.5f;
+    tray().addFilter(&tray().fRootCompound, &tint, false, false);
+    const ImageMod* bleed = nullptr;
+    for (const ImageMod* prototype : window->prototypeFilters())
+        if (prototype->title() == GrowString("35mm Bleed"))
+            bleed = prototype;
+    ASSERT_NE(bleed, nullptr);
+    tray().addFilter(&tray().fRootCompound, const_cast<ImageMod*>(bleed), false, false);
+    tray().rebuildNodes();
+    ASSERT_EQ(trayFilters().count, 2);
+
+    // Cancelled at the list: nothing is asked or written.
+    QString title;
+    QString text;
+    answerNextModal<QDialog>([&](QDialog* shown) {
+        if (auto* dialog = qobject_cast<DialogWindow*>(shown)) {
+            title = dialog->windowTitle();
+            text = dialog->form.dialogText->text();
+        }
+        shown->reject();
+    });
+    actionTexted(*window, "Export Filter LUT...")->trigger();
+    EXPECT_EQ(title, "Tiles Left Out Of The LUT");
+    EXPECT_TRUE(text.endsWith("\n\n35mm Bleed")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Tint"));
+
+    const auto chooseLook = [&](QFileDialog* files) {
+        files->selectFile(QString::fromStdString(home.file("look")));
+        QMetaObject::invokeMethod(files, "accept");
+    };
+    answerNextModal<QDialog>([&](QDialog* shown) {
+        if (auto* files = qobject_cast<QFileDialog*>(shown))
+            return chooseLook(files);
+        answerNextModal<QFileDialog>(chooseLook);
+        shown->accept();
+    });
+    actionTexted(*window, "Export Filter LUT...")->trigger();
+    ASSERT_TRUE(fs::is_regular_file(home.file("look.cube")));
+
+    // The table is the tint's alone.
+    fs::create_directory(home.path / "alone");
+    GrowArray<ImageMod*> alone;
+    alone.append(&tint);
+    ASSERT_TRUE(writeFilterStack(alone, GrowString((home.path / "alone" / "look.cube").c_str()), true));
+    EXPECT_EQ(readFile(home.file("look.cube")), readFile((home.path / "alone" / "look.cube").string()));
 }
 
 TEST(MainWindowPluginMode, SendToPremiereAnswersTheHost)

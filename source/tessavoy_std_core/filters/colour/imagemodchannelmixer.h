@@ -24,6 +24,7 @@ public:
     ImageModChannelMixer();
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
     // Keeps the sliders and the selected row in step: a change of "Output Channel", or

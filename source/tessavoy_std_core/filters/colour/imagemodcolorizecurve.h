@@ -41,6 +41,7 @@ public:
 
     ImageModVariable* amountVariable() const override;
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 

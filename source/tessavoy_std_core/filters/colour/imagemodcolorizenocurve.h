@@ -13,6 +13,7 @@ public:
     explicit ImageModColorizeNoCurve(const ColorRGBA& color);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 

@@ -18,6 +18,7 @@ public:
 
     void copySettingsFrom(const ImageMod& source) override;
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
     void variableChanged(int index) override;

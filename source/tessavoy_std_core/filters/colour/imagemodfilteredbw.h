@@ -15,6 +15,7 @@ public:
     ImageModFilteredBW();
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
     // Two lines on the tile: "Filtered", then " B+W".

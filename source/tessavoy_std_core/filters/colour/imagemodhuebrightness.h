@@ -21,6 +21,7 @@ public:
     // The title follows the version.
     void setVersion(int v) override;
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

@@ -14,6 +14,7 @@ public:
     ImageModRGBSwap(const ColorRGBA& red, const ColorRGBA& green, const ColorRGBA& blue);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

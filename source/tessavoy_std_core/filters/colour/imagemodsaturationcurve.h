@@ -19,6 +19,7 @@ public:
     explicit ImageModSaturationCurve(const Curve& curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

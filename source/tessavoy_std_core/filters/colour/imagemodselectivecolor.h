@@ -15,6 +15,7 @@ public:
     explicit ImageModSelectiveColor(const ColorRGBA& color);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

@@ -21,6 +21,7 @@ public:
     explicit ImageModWhitePoint(const ColorRGBA& color);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
     void variableChanged(int index) override;

@@ -163,6 +163,11 @@ public:
     virtual float frameDuration() const { return secondsPerFrame; }
     virtual void animateToFrame(int frame);
     virtual bool placedOnImage() const { return false; }
+    // True when the output at a pixel depends on that pixel's colour (and the settings)
+    // alone: never on its place, its neighbours, the frame or the rest of the picture.
+    // Only such a filter can be baked into a colour table. For a selector: its weight
+    // at a pixel depends on the pixel's colour alone. Each family that is one says so.
+    virtual bool isColorMap() const { return false; }
     // Returns and clears the flag that asks for the control panel to be rebuilt.
     virtual bool takeLayoutChanged() { return false; }
 };

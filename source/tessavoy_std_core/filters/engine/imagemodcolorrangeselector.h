@@ -15,6 +15,7 @@ template <typename Derived>
 class ImageModColorRangeSelector : public ImageModSelector
 {
 public:
+    bool isColorMap() const override { return true; }
     using ImageModSelector::ImageModSelector;
 
     float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion*) const override

@@ -209,6 +209,14 @@ bool ImageModCompound::needsAnalysisImage() const
     return false;
 }
 
+bool ImageModCompound::isColorMap() const
+{
+    for (const ImageMod* f : subFilters)
+        if (f->enabled && !f->isColorMap())
+            return false;
+    return true;
+}
+
 void ImageModCompound::copySettingsFrom(const ImageMod& source)
 {
     const ImageModCompound* other = asCompound(&source);

@@ -39,6 +39,8 @@ public:
     void deleteSubFilters();
 
     bool needsAnalysisImage() const override;
+    // Every enabled sub-filter is one, selectors included.
+    bool isColorMap() const override;
     void copySettingsFrom(const ImageMod& source) override;
     ImageModVariable* amountVariable() const override { return variableAt(0); }
     int pixelMargin(int fullWidth, int fullHeight, float scale) const override;

@@ -16,6 +16,7 @@ public:
     explicit ImageModLuminanceSelector(const Curve& curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     // Index 1 ("Presets") applies the chosen preset to "Curve" and resets the list.
     void variableChanged(int index) override;
     float maskWeightByte(const ByteImage& image, int x, int y, const RenderRegion* region) const override;

@@ -17,6 +17,7 @@ public:
     explicit ImageModComponentCurve(Curve curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };
@@ -27,6 +28,7 @@ public:
     ImageModLuminanceCurve(float amount, Curve curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

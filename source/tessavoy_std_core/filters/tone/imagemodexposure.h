@@ -18,6 +18,7 @@ public:
 
     ImageModVariable* amountVariable() const override { return variableAt(0); }
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     bool processFloatFrom(const FloatImage& from, FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
@@ -30,6 +31,7 @@ public:
 
     ImageModVariable* amountVariable() const override { return variableAt(0); }
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

@@ -18,6 +18,7 @@ public:
     // Stores the version and sets the title and description that go with it.
     void setVersion(int v) override;
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

@@ -17,6 +17,7 @@ public:
     ImageModLabCurves(Curve l, Curve a, Curve b);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

@@ -18,6 +18,7 @@ public:
     ImageModRGBCurves(Curve red, Curve green, Curve blue, Curve master, float amount);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };
@@ -28,6 +29,7 @@ public:
     ImageModRGBCombinedCurve(float amount, Curve curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };

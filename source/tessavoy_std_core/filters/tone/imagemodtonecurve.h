@@ -29,6 +29,7 @@ public:
     explicit ImageModToneCurve(Curve curve);
 
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
 };
@@ -41,6 +42,7 @@ public:
     // The base copy, then the inner curve and method from another Shadows/Highlights.
     void copySettingsFrom(const ImageMod& source) override;
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage& image, const FilterRenderContext* ctx) override;
     void processByte(ByteImage& image, const FilterRenderContext* ctx) override;
     // Rebuilds the inner curve's three middle points and its method from the sliders.

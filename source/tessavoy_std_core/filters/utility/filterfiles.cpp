@@ -9,6 +9,8 @@
 #include "platform/filesystem.h"
 #include "utilities/tsstring.h"
 
+#include <vector>
+
 namespace {
 
 bool hasExtension(const GrowString& path, const char* extension)
@@ -16,7 +18,72 @@ bool hasExtension(const GrowString& path, const char* extension)
     return TSString(path.fileExtension().c_str()).equalsIgnoreCase(extension);
 }
 
+ImageModCompound* asCompound(ImageMod* filter)
+{
+    return filter && filter->kind() == kKindCompound ? dynamic_cast<ImageModCompound*>(filter) : nullptr;
+}
+
+ImageMod* copyOf(const ImageMod& filter)
+{
+    ImageMod* copy = filter.clone();
+    copy->copySettingsFrom(filter);
+    return copy;
+}
+
+void appendColorMapCopies(const GrowArray<ImageMod*>& list, GrowArray<ImageMod*>& kept,
+                          GrowArray<GrowString>* leftOut)
+{
+    // A selector governs the first filter after its run; a filter is kept only with its
+    // whole run, so what is left out is marked first and copied second.
+    std::vector<char> out(static_cast<std::size_t>(list.count), 0);
+    for (int i = 0; i < list.count; ++i) {
+        ImageMod* f = list[i];
+        if (asSelector(f)) {
+            if (f->enabled && !f->isColorMap())
+                out[i] = 1;
+            continue;
+        }
+        if (!f->enabled)
+            continue;
+        int runStart = i;
+        bool runHolds = true;
+        while (runStart > 0 && asSelector(list[runStart - 1])) {
+            --runStart;
+            runHolds = runHolds && (!list[runStart]->enabled || list[runStart]->isColorMap());
+        }
+        if (!runHolds || (!asCompound(f) && !f->isColorMap()))
+            for (int k = runStart; k <= i; ++k)
+                out[k] = 1;
+    }
+    for (int i = 0; i < list.count; ++i) {
+        ImageMod* f = list[i];
+        if (out[i]) {
+            if (leftOut && f->enabled)
+                leftOut->append(f->title());
+            continue;
+        }
+        ImageModCompound* compound = f->enabled ? asCompound(f) : nullptr;
+        if (!compound) {
+            kept.append(copyOf(*f));
+            continue;
+        }
+        // Its own settings (Amount, name) first, while it is empty; then what it keeps.
+        auto* part = new ImageModCompound("Compound Filter");
+        part->copySettingsFrom(*compound);
+        part->filePath = compound->filePath;
+        appendColorMapCopies(compound->subFilters, part->subFilters, leftOut);
+        kept.append(part);
+    }
+}
+
 } // namespace
+
+GrowArray<ImageMod*> colorMapCopies(const GrowArray<ImageMod*>& filters, GrowArray<GrowString>* leftOut)
+{
+    GrowArray<ImageMod*> kept;
+    appendColorMapCopies(filters, kept, leftOut);
+    return kept;
+}
 
 bool isFilterDocumentPath(const GrowString& path)
 {
@@ -66,8 +133,7 @@ bool writeFilterStack(const GrowArray<ImageMod*>& filters, const GrowString& pat
     GrowArray<ImageMod*> ordered = filtersInWritingOrder(filters);
     if (asLut) {
         ImageModCompound stack("Compound Filter");
-        for (ImageMod* filter : ordered)
-            stack.addCopyOf(*filter);
+        stack.subFilters = colorMapCopies(ordered, nullptr);
         return writeCubeLut(stack, path);
     }
     if (ordered.count == 0)

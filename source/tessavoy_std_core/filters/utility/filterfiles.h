@@ -23,10 +23,20 @@ GrowArray<ImageMod*> readFilterFile(const GrowString& path, const GrowArray<Imag
 // The order filters are written in: a new list of the same filters by stage.
 GrowArray<ImageMod*> filtersInWritingOrder(const GrowArray<ImageMod*>& filters);
 
+// What a colour table can hold of the filters, as new copies (the caller's) in the same
+// order. Left out: every enabled filter that is no colour map (ImageMod::isColorMap),
+// with the selectors that govern it; every filter a selector that is no colour map
+// governs, with that run of selectors; and every other enabled selector that is no
+// colour map. A compound keeps what it can hold of its own filters. leftOut, when
+// given, receives the titles of the enabled filters left out, in list order, depth
+// first; disabled filters are copied as they are (they render nothing).
+GrowArray<ImageMod*> colorMapCopies(const GrowArray<ImageMod*>& filters, GrowArray<GrowString>* leftOut);
+
 // Writes the filters in writing order: as a filter document, or with asLut as the
-// 33-point .cube of their combined colour response (an empty list gives the identity).
-// An empty list writes no document and leaves a file at the path alone. False, with the
-// failure reason set, when the file could not be written.
+// 33-point .cube of the combined colour response of what colorMapCopies keeps of them
+// (an empty list, or one with nothing kept, gives the identity). An empty list writes
+// no document and leaves a file at the path alone. False, with the failure reason set,
+// when the file could not be written.
 bool writeFilterStack(const GrowArray<ImageMod*>& filters, const GrowString& path, bool asLut);
 
 // The file a plug-in answer names, in this user's private folder; empty (failure reason

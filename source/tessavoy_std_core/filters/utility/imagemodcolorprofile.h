@@ -39,6 +39,7 @@ public:
     void copySettingsFrom(const ImageMod& source) override;
     int stage() const override { return kStageOutput; }
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void variableChanged(int index) override;
 };
 

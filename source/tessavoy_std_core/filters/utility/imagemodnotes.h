@@ -15,6 +15,7 @@ public:
     void copySettingsFrom(const ImageMod& source) override;
     int stage() const override { return kStageOutput; }
     ImageMod* clone() const override;
+    bool isColorMap() const override { return true; }
     void processFloat(FloatImage&, const FilterRenderContext*) override {}
     void processByte(ByteImage&, const FilterRenderContext*) override {}
     void variableChanged(int index) override;

@@ -3,12 +3,17 @@
 #include "filters/engine/filtercatalogue.h"
 #include "filters/engine/filterdocument.h"
 #include "filters/engine/filterregistry.h"
+#include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodcompound.h"
+#include "filters/engine/imagemodselector.h"
+#include "filters/engine/renderregion.h"
+#include "filters/looks/imagemodborderplain.h"
 #include "filters/tone/imagemodexposure.h"
 #include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcrop.h"
 #include "filters/utility/imagemodlut3d.h"
 #include "platform/failurereason.h"
+#include "utilities/floatimage.h"
 
 #include "tessavoy_std_core/testsupport.h"
 #include "tessavoy_std_core/utilities/commalocale.h"
@@ -279,6 +284,188 @@ TEST_F(FilterFilesTest, PresetNamesAndObjects)
     std::unique_ptr<ImageMod> broken(makePresetFilter(path("broken.tlf"), registry.prototypes()));
     ASSERT_NE(broken, nullptr);
     EXPECT_EQ(static_cast<ImageModCompound*>(broken.get())->subFilters.count, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Moves every Float setting a third of the way along its slider, so that the kernels
+// do something.
+void moveSettings(ImageMod& filter)
+{
+    for (ImageModVariable* variable : filter.variables)
+        if (ImageModVariableDataFloat* f = variable->floatData())
+            if (f->sliderMaximum > f->sliderMinimum)
+                f->value = f->sliderMinimum + (f->sliderMaximum - f->sliderMinimum) / 3.0f;
+    for (int i = 0; i < filter.variables.count; ++i)
+        filter.variableChanged(i);
+}
+
+TEST_F(FilterFilesTest, AFilterThatCallsItselfAColourMapGivesOneColourOneResultAnywhere)
+{
+    // A picture of scattered colours; three of them come back at three places with other
+    // neighbours. Rendered as a part of a larger picture in a later frame.
+    FloatImage picture(40, 30, 3);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < picture.height; ++y)
+        for (int i = 0; i < picture.width * 3; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.row(y)[i] = static_cast<float>(seed >> 24);
+        }
+    const float colours[3][3] = {{200, 60, 30}, {40, 120, 220}, {128, 128, 128}};
+    const int places[3][2] = {{2, 3}, {37, 26}, {20, 5}};
+    for (int c = 0; c < 3; ++c)
+        for (const auto& place : places)
+            for (int k = 0; k < 3; ++k)
+                picture.row(place[1] + c)[(place[0] - c) * 3 + k] = colours[c][k];
+    RenderRegion region;
+    region.fullWidth = 400;
+    region.fullHeight = 300;
+    region.offsetX = 120;
+    region.offsetY = 90;
+    FilterRenderContext ctx;
+    ctx.region = &region;
+    ctx.frame = 7;
+
+    int checked = 0;
+    for (ImageMod* prototype : registry.prototypes()) {
+        if (!prototype->isColorMap() || prototype->kind() == kKindCompound)
+            continue;
+        SCOPED_TRACE(prototype->name.c_str());
+        std::unique_ptr<ImageMod> filter(prototype->clone());
+        filter->copySettingsFrom(*prototype);
+        moveSettings(*filter);
+        FloatImage out = picture;
+        std::vector<float> weights;
+        if (ImageModSelector* selector = asSelector(filter.get())) {
+            selector->prepareMask(out, ctx);
+            for (int c = 0; c < 3; ++c)
+                for (const auto& place : places)
+                    weights.push_back(selector->maskWeightFloat(out, place[0] - c, place[1] + c, &region));
+        } else {
+            filter->processFloat(out, &ctx);
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int p = 1; p < 3; ++p) {
+                if (!weights.empty()) {
+                    EXPECT_EQ(weights[c * 3 + p], weights[c * 3]) << "colour " << c << " place " << p;
+                    continue;
+                }
+                const float* first = out.row(places[0][1] + c) + (places[0][0] - c) * 3;
+                const float* other = out.row(places[p][1] + c) + (places[p][0] - c) * 3;
+                EXPECT_EQ(std::vector<float>(other, other + 3), std::vector<float>(first, first + 3))
+                    << "colour " << c << " place " << p;
+            }
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+
+    // What depends on the place, the neighbours, the frame or the whole picture says so.
+    for (const char* id : {"Vignette", "Blur", "Sharpen", "Grain", "Noise", "Lens Flare", "Lightleak", "Watermark",
+                           "Text Overlay", "Composite Image", "Spot Mask", "Gradient Mask", "Auto Exposure",
+                           "Dynamics", "Hipster", "Dead Pixel", "Crop", "35mm Bleed"}) {
+        const ImageMod* filter = registry.find(GrowString(id));
+        ASSERT_NE(filter, nullptr) << id;
+        EXPECT_FALSE(filter->isColorMap()) << id;
+    }
+}
+
+TEST_F(FilterFilesTest, ALutLeavesOutWhatDependsOnThePlaceWithTheMasksThatGovernIt)
+{
+    const auto make = [&](const char* id) {
+        ImageMod* filter = registry.find(GrowString(id))->clone();
+        filter->copySettingsFrom(*registry.find(GrowString(id)));
+        owned.push_back(filter);
+        return filter;
+    };
+    const auto titlesOf = [](const GrowArray<GrowString>& texts) {
+        std::vector<std::string> out;
+        for (const GrowString& t : texts)
+            out.push_back(t.c_str());
+        return out;
+    };
+    ImageMod* hiddenBorder = make("35mm Bleed");
+    hiddenBorder->enabled = false;
+    auto* group = new ImageModCompound("Group");
+    owned.push_back(group);
+    group->addCopyOf(*make("Exposure"));
+    group->addCopyOf(*make("Vignette"));
+    auto* placedGroup = new ImageModCompound("Placed Group");
+    owned.push_back(placedGroup);
+    placedGroup->addCopyOf(*make("Exposure"));
+
+    const struct
+    {
+        std::vector<ImageMod*> stack;
+        std::vector<std::string> kept;
+        std::vector<std::string> leftOut;
+    } cases[] = {
+        {{make("Exposure"), make("35mm Bleed")}, {"Exposure"}, {"35mm Bleed"}},
+        // A place mask takes the filter it governs with it, and only that one.
+        {{make("Spot Mask"), make("Exposure"), make("Saturation")}, {"Saturation"}, {"Spot Mask", "Exposure"}},
+        {{make("Luminance Mask"), make("Exposure")}, {"Luminance Mask", "Exposure"}, {}},
+        {{make("Luminance Mask"), make("Blur")}, {}, {"Luminance Mask", "Blur"}},
+        {{make("Spot Mask"), placedGroup}, {}, {"Spot Mask", "Placed Group"}},
+        // A group keeps what it can; a disabled tile renders nothing and is not named.
+        {{group, hiddenBorder}, {"Group", "35mm Bleed"}, {"Vignette"}},
+        {{make("Crop"), make("Grain")}, {}, {"Crop", "Grain"}},
+    };
+    for (const auto& c : cases) {
+        GrowArray<ImageMod*> stack;
+        for (ImageMod* f : c.stack)
+            stack.append(f);
+        GrowArray<GrowString> leftOut;
+        GrowArray<ImageMod*> kept = colorMapCopies(stack, &leftOut);
+        const std::vector<std::string> keptNames = names(kept);
+        SCOPED_TRACE(::testing::PrintToString(c.leftOut));
+        EXPECT_EQ(keptNames, c.kept);
+        EXPECT_EQ(titlesOf(leftOut), c.leftOut);
+        for (ImageMod* f : kept) {
+            if (ImageModCompound* inner = dynamic_cast<ImageModCompound*>(f)) {
+                EXPECT_EQ(names(inner->subFilters), std::vector<std::string>{"Exposure"});
+            }
+            delete f;
+        }
+    }
+}
+
+TEST_F(FilterFilesTest, TheTableOfAColourFilterAndABorderIsTheColourFiltersAlone)
+{
+    ImageMod* tint = registry.find(GrowString("Split Tone"))->clone();
+    tint->copySettingsFrom(*registry.find(GrowString("Split Tone")));
+    moveSettings(*tint);
+    ImageMod* border = new ImageModBorderPlain(false, ColorRGBA(255.0f, 255.0f, 255.0f, 255.0f));
+    owned.push_back(tint);
+    owned.push_back(border);
+    // The border does draw on a picture of the table's size.
+    FloatImage lattice(33, 33, 3);
+    for (int y = 0; y < 33; ++y)
+        for (int i = 0; i < 33 * 3; ++i)
+            lattice.row(y)[i] = 100.0f;
+    border->processFloat(lattice, nullptr);
+    EXPECT_EQ(lattice.row(0)[0], 255.0f);
+    GrowArray<ImageMod*> both;
+    both.append(tint);
+    both.append(border);
+    GrowArray<ImageMod*> alone;
+    alone.append(tint);
+    fs::create_directory(temp.path / "alone");
+    ASSERT_TRUE(writeFilterStack(both, path("look.cube"), true));
+    ASSERT_TRUE(writeFilterStack(alone, GrowString((temp.path / "alone" / "look.cube").c_str()), true));
+    const std::string table = readFile(temp.file("look.cube"));
+    EXPECT_EQ(table, readFile(temp.path / "alone" / "look.cube"));
+    const std::vector<std::vector<float>> entries = cubeEntries(table);
+    ASSERT_EQ(entries.size(), 35937u);
+    EXPECT_NE(entries[16 + 16 * 33 + 16 * 1089], (std::vector<float>{0.5f, 0.5f, 0.5f})) << "the tone is there";
+
+    // With nothing a table can hold, the identity.
+    GrowArray<ImageMod*> borderOnly;
+    borderOnly.append(border);
+    ASSERT_TRUE(writeFilterStack(borderOnly, path("frame.cube"), true));
+    ASSERT_TRUE(writeFilterStack(GrowArray<ImageMod*>(), GrowString((temp.path / "alone" / "frame.cube").c_str()),
+                                 true));
+    EXPECT_EQ(readFile(temp.file("frame.cube")), readFile(temp.path / "alone" / "frame.cube"));
 }
 
 } // namespace
