@@ -64,7 +64,7 @@ bool runOptionsStep(QWidget* parent, XmlPreferences& store, bool video, BatchKin
     for (QWidget* sizeRow : {(QWidget*)window.form.widthLabel, (QWidget*)window.form.widthField,
                              (QWidget*)window.form.heightLabel, (QWidget*)window.form.heightField})
         sizeRow->hide();
-    window.form.okButton->setText("Next");
+    window.setAcceptButton("Next", "continue");
     int start = names.indexOf(store.getString("LastImgSaveExtensionStr", ""));
     if (start < 0)
         start = names.indexOf(store.getString("LastVidSaveExtensionStr", ""));

@@ -474,6 +474,11 @@ public slots:
     void nextPresetButtonPressed();
     void previousPresetButtonPressed();
     void toggleHistogramView(int kind);
+    // Shows a hidden floating tool window where it covers no other, raised; hides a
+    // shown one.
+    void toggleToolWindow(QWidget* window);
+    // The pixel inspector, the render queue and the displays' histogram windows.
+    std::vector<QWidget*> toolWindows() const;
     void previewButtonPressed();
     void deleteNodesButtonPressed();
     void previewVideoButtonPressed();

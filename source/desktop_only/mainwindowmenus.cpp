@@ -67,16 +67,6 @@ void rotate(MainWindow& window, bool clockwise)
     window.updateDisplayFilters(false);
 }
 
-// Shows a hidden window raised, hides a shown one.
-void toggleWindow(QWidget* window)
-{
-    if (!window)
-        return;
-    window->setVisible(!window->isVisible());
-    if (window->isVisible())
-        window->raise();
-}
-
 void openWebPage(const char* text)
 {
     for (const HelpPage& page : kHelpPages)
@@ -186,9 +176,9 @@ const MenuRow kViewRows[] = {
      &MainWindow::fShowHideTrayAction},
     {"Show/Hide Tool Panel", {"Shift+T"}, kBlocked, [](MainWindow& w, QAction&) { w.toggleToolPanel(); },
      &MainWindow::fShowHideToolPanelAction},
-    {"Show/Hide Render Queue", {"Q"}, 0, [](MainWindow& w, QAction&) { toggleWindow(w.fRenderQueueWindow); }},
+    {"Show/Hide Render Queue", {"Q"}, 0, [](MainWindow& w, QAction&) { w.toggleToolWindow(w.fRenderQueueWindow); }},
     {"Show/Hide Pixel Inspector", {"I"}, 0,
-     [](MainWindow& w, QAction&) { toggleWindow(w.fPixelInspectorWindow); }},
+     [](MainWindow& w, QAction&) { w.toggleToolWindow(w.fPixelInspectorWindow); }},
     kSeparatorRow,
     {"Luminance Histogram", {"1"}, 0, [](MainWindow& w, QAction&) { w.toggleHistogramView(0); }},
     {"RGB Histogram", {"2"}, 0, [](MainWindow& w, QAction&) { w.toggleHistogramView(1); }},

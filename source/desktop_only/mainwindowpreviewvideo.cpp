@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "documentrenders.h"
+#include "windowplacement.h"
 #include "screendevicepixelratio.h"
 #include "traywidget.h"
 #include "tsmediawidget.h"
@@ -97,7 +98,8 @@ void MainWindow::previewProcessorTimerFired()
     if (!fPreviewVideoWindow)
         return;
     VideoWidget& window = *fPreviewVideoWindow;
-    window.move(0, 0);
+    // Over the main window: the screen's corner may lie far from it, on another screen.
+    placeOverWindow(&window, this);
     window.show();
     window.raise();
     window.resetPlaylist();

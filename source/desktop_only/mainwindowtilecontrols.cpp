@@ -371,7 +371,8 @@ void MainWindow::layoutTileControls(bool full)
     for (TSToolTipBox* box : fControlInfoBoxes) {
         box->raise();
         box->show();
-        box->move(static_cast<int>((W - box->width()) * 0.5), 40);
+        // Below the tab strip, whose view buttons it would cover.
+        box->move(static_cast<int>((W - box->width()) * 0.5), std::max(40, fDisplayArea->y() + 6));
     }
     controlHeightChanged(nullptr);
 }

@@ -10,11 +10,13 @@
 #include "tsmediawidget.h"
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
+#include "tsrenderqueuewindow.h"
 #include "tstabbar.h"
 #include "tstoolpanel.h"
 #include "tstoolwidgetcrop.h"
 #include "tstoolwidgetretouch.h"
 #include "widgetglue.h"
+#include "windowplacement.h"
 
 #include "filters/engine/imagemodcompound.h"
 #include "filters/utility/imagemodcrop.h"
@@ -294,10 +296,33 @@ void MainWindow::toggleHistogramView(int kind)
         window->hide();
     } else {
         window->fHistogram->setGraphType(kind);
+        if (!window->isVisible())
+            placeClearOf(window, toolWindows());
         window->show();
         window->raise();
     }
     display->requestRender(false, false);
+}
+
+void MainWindow::toggleToolWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    placeClearOf(window, toolWindows());
+    window->show();
+    window->raise();
+}
+
+std::vector<QWidget*> MainWindow::toolWindows() const
+{
+    std::vector<QWidget*> windows = {fPixelInspectorWindow, fRenderQueueWindow};
+    for (const DocumentTab& document : fDocuments)
+        windows.push_back(document.fDisplay->fHistogramWindow);
+    return windows;
 }
 
 // Pixel inspector -------------------------------------------------------------------

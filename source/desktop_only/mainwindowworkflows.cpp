@@ -9,6 +9,7 @@
 #include "mediainfodialog.h"
 #include "traywidget.h"
 #include "tsmediawidget.h"
+#include "windowplacement.h"
 #include "xmlpreferenceswindow.h"
 
 #include "media/videoloader.h"
@@ -38,6 +39,7 @@ void MainWindow::showPreferences()
     delete fPreferencesWindow;
     fPreferencesWindow = new XmlPreferencesWindow(this, &appPreferences());
     addStandardPreferenceRows(fPreferencesWindow);
+    placeOverWindow(fPreferencesWindow, this);
     fPreferencesWindow->show();
     fPreferencesWindow->raise();
 }
@@ -69,6 +71,8 @@ void MainWindow::showMediaInfo()
 
     fMediaInfoDialog =
         makeMediaInfoDialog(this, mediaInfoLines(facts), facts.info, GrowString(styleSheet().toUtf8().constData()));
+    fMediaInfoDialog->adjustSize();
+    placeOverWindow(fMediaInfoDialog, this);
     fMediaInfoDialog->exec();
     delete fMediaInfoDialog;
     fMediaInfoDialog = nullptr;

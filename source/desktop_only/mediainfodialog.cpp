@@ -96,6 +96,7 @@ QDialog* makeMediaInfoDialog(QWidget* parent, const std::vector<MediaInfoLine>& 
                              const GrowString& windowStyleSheet)
 {
     auto* dialog = new MediaInfoDialog(parent);
+    dialog->setWindowTitle("Media Info");
     auto* layout = new QVBoxLayout(dialog);
 
     std::vector<MultiData*> rowPointers;

@@ -4,6 +4,11 @@
 
 #include "utilities/sampleconvert.h"
 
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -38,9 +43,7 @@ SaveSizeWindow::SaveSizeWindow(QWidget* parent) : QDialog(parent), fQualityFlags
     setStyleSheet(styleSheet() + "background-image: url();");
     setWindowTitle("Choose Save Options");
     form.okButton->setFocus();
-    form.dialogText->setText("Choose from the available options for your saved file(s). Some file formats will allow "
-                             "you to choose a quality setting, while lossless formats always save at full quality. "
-                             "Press the \"Save...\" button to choose the output folder and begin processing.");
+    setAcceptButton("Save...", "choose the output folder and begin processing");
 
     connect(form.widthField, &QLineEdit::textEdited, this, &SaveSizeWindow::widthEdited);
     connect(form.heightField, &QLineEdit::textEdited, this, &SaveSizeWindow::heightEdited);
@@ -61,11 +64,32 @@ void SaveSizeWindow::setValues(int newWidth, int newHeight, int newQuality, Grow
     form.postfixField->setText(QString::fromUtf8(postfix.c_str()));
 }
 
+void SaveSizeWindow::setAcceptButton(const QString& buttonText, const QString& pressTo)
+{
+    form.okButton->setText(buttonText);
+    form.dialogText->setText("Choose from the available options for your saved file(s). Some file formats will allow "
+                             "you to choose a quality setting, while lossless formats always save at full quality. "
+                             "Press the \"" +
+                             buttonText + "\" button to " + pressTo + ".");
+}
+
 void SaveSizeWindow::setFileTypes(GrowArray<GrowString> names, GrowString flags, int index)
 {
-    form.extensionBox->clear();
+    QComboBox* box = form.extensionBox;
+    box->clear();
     for (const GrowString& name : names)
-        form.extensionBox->addItem(QString::fromUtf8(name.c_str()));
+        box->addItem(QString::fromUtf8(name.c_str()));
+    // The box keeps the size it measured for its first items in the type it had before
+    // the window's sheet reached it: it is sized again, in its own type, for the longest.
+    box->ensurePolished();
+    int longest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        longest = std::max(longest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                        QSize(longest, box->fontMetrics().height()), box);
+    box->setMinimumWidth(std::min(box->maximumWidth(), std::max(100, needed.width())));
     fQualityFlags = std::move(flags);
     form.extensionBox->setCurrentIndex(index);
     extensionEdited(index);

@@ -30,6 +30,9 @@ public:
     // quality setting (qualityFlagsFor builds them from the format table's options).
     void setFileTypes(GrowArray<GrowString> names, GrowString flags, int index);
     static GrowString qualityFlagsFor(const GrowArray<FileFormatOption>& options);
+    // The accept button's text, and the text's last sentence naming it and what pressing
+    // it does ("continue"); a saving window shows "Save..." to choose the output folder.
+    void setAcceptButton(const QString& buttonText, const QString& pressTo);
 
     // Whether the type chosen in the box uses the quality setting.
     bool selectedTypeUsesQuality() const;

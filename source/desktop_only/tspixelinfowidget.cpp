@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* kValueStyle = "color:#444444;";
+// The decimals stand back from the whole numbers yet read on the dark tool panel.
+constexpr const char* kValueStyle = "color:#9a9a9a;";
 
 QLabel* makeLabel(QWidget* parent, int x, int y, const char* style)
 {

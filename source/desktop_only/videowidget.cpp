@@ -8,6 +8,7 @@
 
 VideoWidget::VideoWidget() : QWidget(nullptr)
 {
+    setWindowTitle("Preview Video");
     videoView = new QVideoWidget(this);
     player = new QMediaPlayer(this);
     player->setVolume(0);

@@ -6,7 +6,10 @@
 #include "tspanelitembigbutton.h"
 #include "tspixelinfowidget.h"
 #include "tspixelinfowindow.h"
+#include "tsrenderqueuewindow.h"
 #include "tspushbutton.h"
+#include "tstabbar.h"
+#include "tstooltipbox.h"
 #include "tstoolpanel.h"
 #include "tsshuttlecontrol.h"
 #include "tstoolwidgetcrop.h"
@@ -434,6 +437,59 @@ TEST(MainWindowTools, GraphViewsAndToggleOriginal)
     window->previewButtonPressed();
     EXPECT_FALSE(document.fTray->fBypass);
     EXPECT_FALSE(document.fTray->fBypassOverlay->isVisible());
+}
+
+// The floating tool windows, whichever comes first, open where they cover none of the
+// others (the inspector used to open on top of the histogram), inside the window.
+TEST(MainWindowTools, ToolWindowsOpenClearOfOneAnother)
+{
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (bool histogramFirst : {true, false}) {
+        SCOPED_TRACE(histogramFirst ? "histogram first" : "inspector first");
+        auto window = openWindow(1200, 800);
+        QWidget* histogram = window->currentDocument().fDisplay->fHistogramWindow;
+        if (histogramFirst)
+            window->toggleHistogramView(TSHistogramWidget::kLuminanceHistogram);
+        trigger(*window, "Show/Hide Pixel Inspector");
+        if (!histogramFirst)
+            window->toggleHistogramView(TSHistogramWidget::kLuminanceHistogram);
+        trigger(*window, "Show/Hide Render Queue");
+        const std::vector<QWidget*> tools = {histogram, window->fPixelInspectorWindow, window->fRenderQueueWindow};
+        for (QWidget* tool : tools) {
+            ASSERT_TRUE(tool->isVisible());
+            EXPECT_TRUE(globalRect(tool->parentWidget()).contains(globalRect(tool)));
+            for (QWidget* other : tools)
+                if (other != tool)
+                    EXPECT_FALSE(globalRect(tool).intersects(globalRect(other)))
+                        << tool->metaObject()->className() << " covers " << other->metaObject()->className();
+        }
+        trigger(*window, "Show/Hide Pixel Inspector");
+        EXPECT_FALSE(window->fPixelInspectorWindow->isVisible());
+    }
+}
+
+// The spot-heal hint stands below the tab strip, clear of the view buttons that show
+// with a second document.
+TEST(MainWindowTools, TheSpotHealHintLeavesTheViewButtonsFree)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("dot.png");
+    ASSERT_TRUE(writeDottedPicture(photo, 200, 120, 100, 60));
+    auto window = openWindow(1200, 800);
+    window->newDocumentTab();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    ASSERT_TRUE(settleCurrent(*window));
+    window->openSpotHealTool();
+    ASSERT_EQ(window->fCurrentTool, window->fSpotHealTool);
+    ASSERT_EQ(window->fControlInfoBoxes.count, 1);
+    const QRect hint = window->fControlInfoBoxes[0]->geometry();
+    EXPECT_TRUE(window->fControlInfoBoxes[0]->isVisible());
+    for (QWidget* button : {static_cast<QWidget*>(window->fSingleViewButton), static_cast<QWidget*>(window->fSplitVerticalButton),
+             static_cast<QWidget*>(window->fSplitHorizontalButton), static_cast<QWidget*>(window->fTabBar)}) {
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_FALSE(hint.intersects(button->geometry())) << button->metaObject()->className();
+    }
+    EXPECT_GE(hint.top(), window->fDisplayArea->y());
 }
 
 TEST(MainWindowTools, TileControlsSlideAPixelATickAtLeastAndStopAtTheirEnds)

@@ -3,12 +3,18 @@
 #include "dialogwindow.h"
 #include "mainwindowtesting.h"
 #include "trayfilters.h"
+#include "qtmultidatawidget.h"
+#include "tspixelinfowidget.h"
+#include "tspixelinfowindow.h"
+#include "tsrenderqueuewindow.h"
 #include "undostack.h"
+#include "videowidget.h"
 #include "widgettesting.h"
 #include "savesizewindow.h"
 #include "xmlpreferenceswindow.h"
 
 #include "filters/utility/imagemodcrop.h"
+#include "media/fileformats.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "utilities/intimage.h"
@@ -51,6 +57,111 @@ TEST(MainWindowWorkflows, PreferencesReplaceTheWindowOfAnEarlierOpening)
     window->showPreferences();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(window->fPreferencesWindow->isVisible());
+}
+
+// The windows a command opens come up over the main window and on its screen, each with
+// a title of its own.
+TEST(MainWindowWorkflows, SecondaryWindowsOpenOverTheMainWindowWithTitlesOfTheirOwn)
+{
+    auto window = openWindow(700, 500);
+    ASSERT_TRUE(window);
+    window->move(40, 30);
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect main = window->frameGeometry();
+    const auto expectOver = [&](QWidget* opened) {
+        const QRect place = opened->frameGeometry();
+        EXPECT_TRUE(screen.contains(place)) << place.x() << ", " << place.y();
+        EXPECT_TRUE(main.contains(place.center())) << place.x() << ", " << place.y();
+    };
+
+    window->showPreferences();
+    ASSERT_TRUE(window->fPreferencesWindow);
+    {
+        SCOPED_TRACE("preferences");
+        expectOver(window->fPreferencesWindow);
+    }
+    window->fPreferencesWindow->hide();
+
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 60, 40));
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    QString title;
+    answerNextModal<QDialog>([&](QDialog* dialog) {
+        SCOPED_TRACE("media info");
+        title = dialog->windowTitle();
+        expectOver(dialog);
+        dialog->accept();
+    });
+    window->showMediaInfo();
+    EXPECT_EQ(title, "Media Info");
+
+    VideoWidget player;
+    EXPECT_EQ(player.windowTitle(), "Preview Video");
+}
+
+// Every window of the program and every dialog it opens shows its text at a contrast of
+// 4.5:1 or more against its background, as grabbed (disabled controls aside).
+TEST(MainWindowWorkflows, EveryWindowReadsLightOnDark)
+{
+    const ProgramPalette look;
+    auto window = openWindow(1200, 800);
+    ASSERT_TRUE(window);
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 60, 40));
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    settleCurrent(*window);
+
+    const auto expectLegible = [](QWidget& shown, const char* name) {
+        QString weakest;
+        EXPECT_GE(lowestLabelContrast(shown, &weakest), 4.5) << name << ": " << weakest.toStdString();
+    };
+    expectLegible(*window, "main window");
+
+    PixelSample sample;
+    sample.valid = true;
+    sample.r = 123.05f;
+    sample.g = 20.5f;
+    sample.b = 200.25f;
+    sample.a = 255.0f;
+    window->fPixelInspectorWindow->show();
+    window->fPixelInspectorWindow->fInfoWidget->setCurrentSample(sample);
+    window->fPixelInspectorWindow->fInfoWidget->updateLabels();
+    expectLegible(*window->fPixelInspectorWindow, "pixel inspector");
+    window->fRenderQueueWindow->show();
+    expectLegible(*window->fRenderQueueWindow, "render queue");
+
+    window->showPreferences();
+    ASSERT_TRUE(window->fPreferencesWindow);
+    expectLegible(*window->fPreferencesWindow, "preferences");
+    window->fPreferencesWindow->hide();
+
+    answerNextModal<QDialog>([&](QDialog* dialog) {
+        expectLegible(*dialog, "media info");
+        dialog->accept();
+    });
+    window->showMediaInfo();
+
+    SaveSizeWindow options(window.get());
+    GrowArray<GrowString> names;
+    GrowArray<GrowString> extensions;
+    GrowArray<FileFormatOption> formats;
+    getSaveImageFormatTable(names, extensions, &formats);
+    options.setValues(600, 400, 85, "_batch");
+    options.setFileTypes(names, SaveSizeWindow::qualityFlagsFor(formats), 0);
+    options.show();
+    expectLegible(options, "save options");
+    options.hide();
+
+    MultiData order("Order Of Images");
+    order.setChoices({"By Name", "By Date", "Random"});
+    std::vector<MultiData*> rows = {&order};
+    answerNextModal<QDialog>([&](QDialog* dialog) {
+        expectLegible(*dialog, "choice dialog");
+        dialog->accept();
+    });
+    showChoiceDialog(window.get(), "Slideshow Settings", rows);
 }
 
 TEST(MainWindowWorkflows, MediaInfoOfNoMediaAndOfAPhoto)

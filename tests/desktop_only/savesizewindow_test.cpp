@@ -1,6 +1,7 @@
 #include "savesizewindow.h"
 
 #include "dialogwindow.h"
+#include "stylesheets.h"
 #include "mediawidgettesting.h"
 #include "widgettesting.h"
 
@@ -12,6 +13,9 @@
 #include "media/mediainfo.h"
 #include "utilities/intimage.h"
 
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -93,6 +97,54 @@ TEST(SaveSizeWindow, ShowsTheDesignedTextsAndButtons)
     window.show();
     EXPECT_EQ(window.form.okButton->parentWidget(), &window);
     EXPECT_EQ(window.form.okButton->geometry().right(), window.width() - 18 - 1);
+}
+
+// The type box shows each of its choices whole (the longest, "Tiff-16 Image", lost its
+// end), and the text names the button the window shows: "Save..." when saving, "Next"
+// in the batch wizard. Both as the program shows them, in the window's type.
+TEST(SaveSizeWindow, EveryChoiceFitsItsBoxAndTheTextNamesTheButton)
+{
+    QWidget owner;
+    owner.setStyleSheet(applicationStyleSheet().c_str());
+    GrowArray<GrowString> videoNames;
+    GrowArray<GrowString> videoExtensions;
+    GrowArray<FileFormatOption> videoOptions;
+    getSaveVideoFormatTable(videoNames, videoExtensions, &videoOptions);
+    const SaveTable stills;
+    const struct
+    {
+        const char* button;
+        const char* next;
+        const GrowArray<GrowString>* names;
+        const GrowArray<FileFormatOption>* options;
+    } cases[] = {{nullptr, "choose the output folder and begin processing", &stills.names, &stills.options},
+        {"Next", "continue", &stills.names, &stills.options}, {"Next", "continue", &videoNames, &videoOptions}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "save");
+        SaveSizeWindow window(&owner);
+        window.setValues(0, 0, 85, "_batch");
+        if (c.button)
+            window.setAcceptButton(c.button, c.next);
+        window.setFileTypes(*c.names, SaveSizeWindow::qualityFlagsFor(*c.options), 0);
+        window.adjustSize();
+        window.show();
+        QCoreApplication::processEvents();
+
+        const QString button = window.form.okButton->text();
+        EXPECT_EQ(button, c.button ? c.button : "Save...");
+        EXPECT_TRUE(window.form.dialogText->text().endsWith("Press the \"" + button + "\" button to " + c.next + "."))
+            << window.form.dialogText->text().toStdString();
+
+        QComboBox* box = window.form.extensionBox;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        option.currentText = box->currentText();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                << box->itemText(i).toStdString() << " in a box " << box->width() << " wide";
+    }
 }
 
 TEST(SaveSizeWindow, EditingOneSizeComputesTheOther)
