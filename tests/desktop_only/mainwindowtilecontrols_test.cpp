@@ -203,7 +203,8 @@ TEST(MainWindowTileControls, OnlyOneSelectedTileHasControlsAndDescriptionsGetBox
     ASSERT_EQ(f.window->fControlInfoBoxes.count, 2);
     for (TSToolTipBox* box : f.window->fControlInfoBoxes) {
         EXPECT_EQ(box->width(), 350);
-        EXPECT_EQ(box->pos(), QPoint((1000 - 350) / 2, 40));
+        // Centred, and below the tab strip: 6 pixels into the display area.
+        EXPECT_EQ(box->pos(), QPoint((1000 - 350) / 2, f.window->fDisplayArea->y() + 6));
         EXPECT_TRUE(box->isVisible());
     }
 
