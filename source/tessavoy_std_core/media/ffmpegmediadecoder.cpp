@@ -370,7 +370,9 @@ FFmpegMediaDecoder::Decoded FFmpegMediaDecoder::decodeNext(bool wantVideo, bool 
             wanted = wantVideo;
         } else if (stream == fAudioStream && fAudio.context) {
             decoder = &fAudio;
-            wanted = wantAudio;
+            wanted = wantAudio
+                && (fPacket->pts == AV_NOPTS_VALUE
+                    || static_cast<__int128>(fPacket->pts) + fPacket->duration >= fAudioSkipBefore);
         } else if (fReportOtherPackets) {
             const auto time = static_cast<int>(static_cast<std::uint32_t>(fPacket->pts));
             std::fputs(formatC("DECODING ignoring packet at time %i\n", time).c_str(), stdout);

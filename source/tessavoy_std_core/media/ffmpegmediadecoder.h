@@ -69,6 +69,9 @@ public:
     // Decodes until a frame of a wanted stream is in frame(), or the end of both.
     // Packets of streams not wanted are dropped.
     Decoded decodeNext(bool wantVideo, bool wantAudio);
+    // Audio packets that end before this stream time stamp (audio time-base units) are
+    // dropped undecoded, as if audio were not wanted; INT64_MIN keeps them all.
+    void skipAudioBefore(std::int64_t timestamp) { fAudioSkipBefore = timestamp; }
     AVFrame* frame() const { return fFrame; }
     // Empties the decoders and forgets the end of the file, for a seek.
     void flush();
@@ -100,6 +103,7 @@ private:
     int fVideoStream = -1;
     int fAudioStream = -1;
     bool fDemuxerEnded = false; // av_read_frame found the end of the file
+    std::int64_t fAudioSkipBefore = INT64_MIN;
     int fWidth = 0;
     int fHeight = 0;
     int fAudioSampleRate = 0;

@@ -149,6 +149,17 @@ void VideoLoaderWindows::dropHeldAudio()
     fHeldAudio.clear();
 }
 
+std::int64_t VideoLoaderWindows::audioDecodingStart(std::int64_t position, int d) const
+{
+    // The sound well before the target is not decoded at all. A margin of a tenth of a
+    // second decodes a few packets ahead of it, so the decoder has settled by the target.
+    const VideoLoaderSaverTime base = fDecoder.audioTimeBase();
+    if (!fDecoder.hasAudio() || base.value <= 0 || base.timescale <= 0 || d <= 0)
+        return INT64_MIN;
+    const std::int64_t ticks = rescaleMediaTicks(position, d, base.timescale) - base.timescale / 10;
+    return ticks / base.value;
+}
+
 void VideoLoaderWindows::holdAudioFrom(std::int64_t position, int d)
 {
     AVFrame* frame = fDecoder.frame();
@@ -214,6 +225,7 @@ bool VideoLoaderWindows::seek(std::int64_t value, int timescale, bool snapToFram
         // reaches the position is kept for the reads.
         bool first = true;
         std::int64_t overshoot = -1;
+        fDecoder.skipAudioBefore(audioDecodingStart(p, d));
         for (;;) {
             const FFmpegMediaDecoder::Decoded decoded = fDecoder.decodeNext(true, fDecoder.hasAudio());
             if (decoded == FFmpegMediaDecoder::Decoded::Audio) {
@@ -262,6 +274,7 @@ int VideoLoaderWindows::read(FloatImage* image, GrowArray<int>* audio, VideoLoad
             av_frame_unref(fHeldFrame);
         }
     }
+    fDecoder.skipAudioBefore(INT64_MIN);
     if (!wantAudio)
         dropHeldAudio();
     for (;;) {

@@ -48,6 +48,8 @@ private:
     void releaseClip();
     void resetDecoding();
     void dropHeldAudio();
+    // The stream time stamp from which a seek to the position (ticks of d) decodes audio.
+    std::int64_t audioDecodingStart(std::int64_t position, int d) const;
     // Keeps the decoded audio frame when it reaches the position (ticks of d) or later.
     void holdAudioFrom(std::int64_t position, int d);
     int read(FloatImage* image, GrowArray<int>* audio, VideoLoaderSaverTime* time);
