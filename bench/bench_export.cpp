@@ -1,11 +1,14 @@
-// The whole still road of an export, as a save runs it, on a 24-megapixel photo: the
-// loader with its metadata, the float conversion, the output render (crop with 3
-// degrees of straightening, Exposure 1.3, at most 2048 pixels) and the JPEG saver at
-// quality 92 with the metadata. Each iteration also runs the floor of the same work
+// The whole still road of an export, as a still job runs it (ProcessingQueue::
+// renderStillFile), on a 24-megapixel photo: the loader with its metadata, the float
+// conversion, the output render (crop with 3 degrees of straightening, Exposure 1.3, at
+// most 2048 or 4800 pixels) and the JPEG saver at quality 92 with the metadata; a JPEG
+// is rendered while it decodes. Each iteration also runs the floor of the same work
 // through the libraries alone: libjpeg-turbo (or libtiff) decoding the file into a
-// fresh image and libjpeg-turbo encoding the output's pixels. The counters give each
-// stage in milliseconds, the road over the floor as `ratio`, and the page faults of
-// both. One photo is a JPEG, the other a 16-bit TIFF as the program saves them.
+// fresh image and libjpeg-turbo encoding the output's pixels, and the road as it was
+// before the render took the rows during the decode (load, conversion, render and save
+// one after the other: `staged_ms`). The counters give milliseconds, the road over the
+// floor as `ratio` (medians of the iterations), and the page faults of both. One photo
+// is a JPEG, the other a 16-bit TIFF as the program saves them.
 
 #include "../tests/tessavoy_std_core/filters/engine/exporttray.h"
 #include "filters/engine/processingqueue.h"
@@ -26,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -134,81 +138,106 @@ bool timedSaver(const std::string& path, const IntImage& image, float quality, c
     return ok;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 void exportRoad(benchmark::State& state, const std::string& (*source)(), bool tiff)
 {
     const std::string& path = source();
-    const ExportTray tray(2048.0f);
+    const ExportTray tray(static_cast<float>(state.range(0)));
     ProcessingQueue queue;
     queue.saver = timedSaver;
+    const int depth = tiff ? 16 : 8;
+    const GrowString from(path.c_str());
+    const GrowString to(photos().output.c_str());
 
-    // The road once before the clock: the file is read from the page cache, and the
-    // output the floor encodes is the road's own.
-    const auto runRoad = [&](double* load, double* convert, double* render, double* save) {
-        Clock::time_point t = Clock::now();
+    // The road as it ran before: each stage after the last.
+    const auto stagedRoad = [&] {
         MediaInfo info;
         auto floats = std::make_unique<FloatImage>();
         {
             IntImage image;
             if (!loadIntImageFile(path, image, false, &info))
                 return false;
-            *load += millisecondsSince(t);
-            t = Clock::now();
             floats->fromIntImage(image);
-            *convert += millisecondsSince(t);
         }
-        t = Clock::now();
-        const bool ok = queue.renderAndSaveImage(*floats, info, GrowString(photos().output.c_str()), 0, 0, tray.list,
-                                                 kQuality, false);
-        *render += millisecondsSince(t) - saveMilliseconds;
-        *save += saveMilliseconds;
+        info.fBitDepth = depth;
+        ImageMod* profile = nullptr;
+        GrowArray<ImageMod*> list = stillRenderList(tray.list, info, &profile);
+        const bool ok = queue.renderAndSaveImage(*floats, info, to, -1, -1, list, kQuality, false);
+        delete profile;
         info.freeProperties();
         return ok;
     };
-    double load = 0, convert = 0, render = 0, save = 0, decode = 0, encode = 0;
-    double roadFaults = 0, floorFaults = 0;
-    if (!runRoad(&load, &convert, &render, &save)) {
+
+    // The road once before the clock: the file is read from the page cache, and the
+    // output the floor encodes is the road's own.
+    if (!queue.renderStillFile(from, to, tray.list, kQuality, depth)) {
         state.SkipWithError("the road failed");
         return;
     }
-    load = convert = render = save = 0;
+    const IntImage roadOutput = savedImage;
     const std::size_t outputSamples = static_cast<std::size_t>(savedImage.width) * savedImage.height * 3;
     std::vector<std::uint8_t> rgb(outputSamples);
     for (std::size_t i = 0; i < outputSamples; ++i)
         rgb[i] = savedImage.depth == IntImage::Depth16 ? static_cast<std::uint8_t>(savedImage.data16()[i] >> 8)
                                                        : savedImage.data8()[i];
+    if (!stagedRoad()) {
+        state.SkipWithError("the staged road failed");
+        return;
+    }
+    bool same = savedImage.byteCount() == roadOutput.byteCount() &&
+                std::memcmp(savedImage.data, roadOutput.data, roadOutput.byteCount()) == 0;
 
+    std::vector<double> roads, saves, stageds, decodes, encodes;
+    double roadFaults = 0, floorFaults = 0;
     for (auto _ : state) {
         // The floor: the same file decoded and the same output encoded by the libraries.
         const long floorStart = minorFaults();
         Clock::time_point t = Clock::now();
         tiff ? plainTiffDecode(path) : plainJpegDecode(path);
-        decode += millisecondsSince(t);
+        decodes.push_back(millisecondsSince(t));
         t = Clock::now();
         stills::writeJpeg(photos().plain, savedImage.width, savedImage.height, 3, rgb, {}, false, kQuality);
-        encode += millisecondsSince(t);
+        encodes.push_back(millisecondsSince(t));
         floorFaults += static_cast<double>(minorFaults() - floorStart);
 
         const long roadStart = minorFaults();
-        const double before = load + convert + render + save;
-        if (!runRoad(&load, &convert, &render, &save)) {
+        t = Clock::now();
+        if (!queue.renderStillFile(from, to, tray.list, kQuality, depth)) {
             state.SkipWithError("the road failed");
             return;
         }
-        state.SetIterationTime((load + convert + render + save - before) / 1000.0);
+        roads.push_back(millisecondsSince(t));
+        saves.push_back(saveMilliseconds);
         roadFaults += static_cast<double>(minorFaults() - roadStart);
+        same = same && savedImage.byteCount() == roadOutput.byteCount() &&
+               std::memcmp(savedImage.data, roadOutput.data, roadOutput.byteCount()) == 0;
+        state.SetIterationTime(roads.back() / 1000.0);
+
+        t = Clock::now();
+        if (!stagedRoad()) {
+            state.SkipWithError("the staged road failed");
+            return;
+        }
+        stageds.push_back(millisecondsSince(t));
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["load_ms"] = load / n;
-    state.counters["convert_ms"] = convert / n;
-    state.counters["render_ms"] = render / n;
-    state.counters["save_ms"] = save / n;
-    state.counters["floor_decode_ms"] = decode / n;
-    state.counters["floor_encode_ms"] = encode / n;
-    const double road = (load + convert + render + save) / n;
-    const double floor = (decode + encode) / n;
-    state.counters["road_ms"] = road;
-    state.counters["floor_ms"] = floor;
-    state.counters["ratio"] = road / floor;
+    std::vector<double> floors(decodes.size());
+    for (std::size_t i = 0; i < floors.size(); ++i)
+        floors[i] = decodes[i] + encodes[i];
+    state.counters["road_ms"] = median(roads);
+    state.counters["save_ms"] = median(saves);
+    state.counters["staged_ms"] = median(stageds);
+    state.counters["floor_decode_ms"] = median(decodes);
+    state.counters["floor_encode_ms"] = median(encodes);
+    state.counters["floor_ms"] = median(floors);
+    state.counters["ratio"] = median(roads) / median(floors);
+    state.counters["staged_ratio"] = median(stageds) / median(floors);
+    state.counters["same_pixels"] = same ? 1 : 0;
     state.counters["road_faults"] = roadFaults / n;
     state.counters["floor_faults"] = floorFaults / n;
 }
@@ -233,7 +262,7 @@ void BM_ExportTiff16Bit24MP(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportJpeg24MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportTiff16Bit24MP)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportJpeg24MP)->Arg(2048)->Arg(4800)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportTiff16Bit24MP)->Arg(2048)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

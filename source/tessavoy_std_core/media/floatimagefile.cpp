@@ -104,7 +104,19 @@ void bakeWorkingProfile(IntImage& pixels, const std::vector<std::uint8_t>& fileP
 
 constexpr int kLoadedMediaProfileChoice = 1;
 
+bool bakes(const MediaInfo& info, int choice, bool bake, int id)
+{
+    return choice != kLoadedMediaProfileChoice && bake && id != info.fProfileKind && !info.fIccProfile.empty();
+}
+
 } // namespace
+
+bool loadBakesWorkingProfile(const MediaInfo& info)
+{
+    XmlPreferences& preferences = appPreferences();
+    const int choice = preferences.getInt("WorkingColorProfile", 2);
+    return bakes(info, choice, preferences.getBool("ColorProfileBakeImport", true), workingColorSpaceId(choice));
+}
 
 bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out, LoadFailureNotice notice)
 {
@@ -122,7 +134,7 @@ bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out,
         info.freeProperties();
         return false;
     }
-    if (choice != kLoadedMediaProfileChoice && bake && id != info.fProfileKind && !info.fIccProfile.empty())
+    if (bakes(info, choice, bake, id))
         bakeWorkingProfile(pixels, info.fIccProfile, choice, id);
 
     if (!image.resize(pixels.width, pixels.height)) {

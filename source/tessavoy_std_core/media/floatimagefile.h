@@ -24,6 +24,10 @@ class MediaInfo;
 bool loadFloatImageFromFile(const char* path, FloatImage& image, MediaInfo* out,
                             LoadFailureNotice notice = LoadFailureNotice::Shown);
 
+// Whether loadFloatImageFromFile converts the pixels of a file with this media
+// information (read from the file) to the working profile.
+bool loadBakesWorkingProfile(const MediaInfo& info);
+
 // The colour-space filter the working choice asks for, owned by the caller, or null for
 // "No Color Management": the file's own profile for "Loaded Media Profile" ("None" when
 // it has none), else the working colour space.

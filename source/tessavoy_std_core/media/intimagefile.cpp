@@ -381,6 +381,17 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
     }
     parallelFor(0, image.height, [&](int y) {
         std::uint8_t* row = buffer.get() + stride * y;
+        if (image.depth == IntImage::Depth8 && image.channels == 3 && bytes == 1 && samples == 3) {
+            // The common output: 8-bit RGB, only the order to set.
+            const std::uint8_t* in = image.data8() + static_cast<std::size_t>(image.width) * 3 * y;
+            const int first = blueFirst ? 2 : 0;
+            for (int x = 0; x < image.width; ++x, in += 3, row += 3) {
+                row[0] = in[first];
+                row[1] = in[1];
+                row[2] = in[2 - first];
+            }
+            return;
+        }
         for (int x = 0; x < image.width; ++x) {
             std::uint16_t p[4];
             image.pixel16(x, y, p);
@@ -452,4 +463,89 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
     if (ext == "tli")
         return withReason(writeRawImageFile(path, image), errorMessage);
     return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage), errorMessage);
+}
+
+namespace {
+// Set in the row count once the decode has ended.
+constexpr int kStreamEnded = 1 << 30;
+} // namespace
+
+StillRowStream::StillRowStream() : image(std::make_unique<IntImage>(0, 0, IntImage::RGB, IntImage::Depth8)) {}
+
+StillRowStream::~StillRowStream()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+int StillRowStream::width() const
+{
+    return image->width;
+}
+
+int StillRowStream::height() const
+{
+    return image->height;
+}
+
+bool StillRowStream::open(const std::string& path, MediaInfo& mediaInfo,
+                          const std::function<bool(const MediaInfo&)>& accept)
+{
+    if (lowerExtension(path) == "tli" || !decodesRowByRow(path))
+        return false;
+    clearFailureReason();
+    std::unique_ptr<ImageDecoder> opened = createDecoderFromFilename(path);
+    if (!opened || opened->mayHaveAlpha() || sourceBitsPerChannel(opened->pixelFormat()) != 8)
+        return false;
+    const MetadataQueryReader* reader = opened->metadataQueryReader();
+    PropValue orientation;
+    if (reader && reader->getMetadataByName("System.Photo.Orientation", orientation)) {
+        const Upright u = uprightFor(orientation.asUInt16());
+        if (u.quarterTurn || u.flip || u.mirror)
+            return false;
+    }
+    MediaInfo read = mediaInfo;
+    ProfileFound profile = findProfile(*opened);
+    read.fIccProfile = std::move(profile.bytes);
+    read.fLabel.clear();
+    read.fBitDepth = 8;
+    read.fProfileKind = profile.kind;
+    if (reader)
+        readPhotoProperties(*reader, read);
+    if ((accept && !accept(read)) ||
+        !image->resize(opened->width(), opened->height(), IntImage::RGB, IntImage::Depth8)) {
+        read.freeProperties();
+        return false;
+    }
+    mediaInfo = read;
+    decoder = std::move(opened);
+    decoder->reportRowsTo(&rows);
+    thread = std::thread([this] {
+        const std::size_t stride = static_cast<std::size_t>(image->width) * 3;
+        const bool ok = decoder->copyPixelsRgb(image->data, stride, 8);
+        ended.store(ok ? 1 : -1, std::memory_order_release);
+        // The end always changes the count, so a reader waiting for rows wakes.
+        const int done = ok ? image->height : rows.load(std::memory_order_relaxed) & ~kStreamEnded;
+        rows.store(done | kStreamEnded, std::memory_order_release);
+        rows.notify_all();
+    });
+    return true;
+}
+
+int StillRowStream::waitForRows(int wanted)
+{
+    for (;;) {
+        const int value = rows.load(std::memory_order_acquire);
+        const int done = value & ~kStreamEnded;
+        if (done >= wanted || (value & kStreamEnded))
+            return done;
+        rows.wait(value, std::memory_order_acquire);
+    }
+}
+
+bool StillRowStream::finish()
+{
+    if (thread.joinable())
+        thread.join();
+    return ended.load() == 1;
 }

@@ -15,9 +15,13 @@
 // without a designed text (a full disk while writing, a damaged ".tli" file). A failed
 // load leaves the image as it was; a failed save leaves an existing file untouched.
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
+class ImageDecoder;
 class IntImage;
 class MediaInfo;
 
@@ -57,3 +61,40 @@ bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool conv
 // properties and no profile; with one, 16-bit when its fBitDepth is above 8.
 bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
                       std::string* errorMessage = nullptr);
+
+// A still whose rows can be read while it decodes: for a render that starts on the
+// first rows. Only JPEG pictures, whose rows arrive one by one, stored upright (no
+// orientation turn), are streamed.
+class StillRowStream
+{
+public:
+    StillRowStream();
+    ~StillRowStream(); // waits for the decode
+    StillRowStream(const StillRowStream&) = delete;
+    StillRowStream& operator=(const StillRowStream&) = delete;
+
+    // Reads the header and the metadata and, when accept (if given) takes the media
+    // information, starts the decode on a thread of its own. mediaInfo (holding no
+    // property list yet) receives what loadIntImageFile gives it. False, with nothing
+    // started and mediaInfo untouched, when the file cannot be opened, is not streamed or
+    // is not accepted; loadIntImageFile then loads (and reports) it as always.
+    bool open(const std::string& path, MediaInfo& mediaInfo,
+              const std::function<bool(const MediaInfo&)>& accept = {});
+
+    // The picture (RGB, 8 bits), allocated at open; rows below rowsReady() hold pixels.
+    const IntImage& pixels() const { return *image; }
+    int width() const;
+    int height() const;
+    // Waits until at least `rows` rows are decoded, or the decode has ended; returns the
+    // rows decoded (the height once it has ended well, fewer after a failure).
+    int waitForRows(int rows);
+    // Waits for the end of the decode; true when every row decoded.
+    bool finish();
+
+private:
+    std::unique_ptr<IntImage> image;
+    std::unique_ptr<ImageDecoder> decoder;
+    std::atomic<int> rows{0};
+    std::atomic<int> ended{0}; // 1 decoded, -1 failed
+    std::thread thread;
+};

@@ -237,6 +237,19 @@ std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path,
     return createDecoderFromMemory(std::move(file), error);
 }
 
+bool decodesRowByRow(const std::string& path)
+{
+    if (isCameraRawPath(path))
+        return false;
+    std::uint8_t head[3] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return isJpegFile(head, got);
+}
+
 bool EncoderOptions::write(std::string_view name, const PropValue& value)
 {
     if (name == "ImageQuality" && container == ContainerFormat::Jpeg && value.type() == PropValue::Type::Float) {

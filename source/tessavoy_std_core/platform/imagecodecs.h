@@ -19,6 +19,7 @@
 #include "platform/photometadata.h"
 #include "platform/propvalue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,6 +99,11 @@ public:
     // do; the base decodes the 16-bit frame and narrows it.
     virtual bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample);
 
+    // While copyPixelsRgb runs, decoders that write rows one by one (JPEG) store the
+    // number of rows written so far in the counter (release order, with a notify), so
+    // another thread may read those rows before the decode ends. Others leave it.
+    void reportRowsTo(std::atomic<int>* counter) { rowsWritten = counter; }
+
     // Makes the decoder give the smallest picture the file offers cheaply that is at
     // least minWidth x minHeight as stored (before any turn): a JPEG at a DCT scale of
     // 1/2, 1/4 or 1/8, a HEIF's stored thumbnail. width() and height() then give its
@@ -125,6 +131,7 @@ protected:
     int fullFrameWidth = 0;
     int fullFrameHeight = 0;
     CodecPixelFormat format = CodecPixelFormat::Unknown;
+    std::atomic<int>* rowsWritten = nullptr;
 
 private:
     bool hasMetadata;
@@ -135,6 +142,9 @@ private:
 // asked and as the failure reason, when the file cannot be read or is no picture a
 // decoder knows. A frame larger than its file could hold is refused here.
 std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path, std::string* error = nullptr);
+// True when the file's decoder gives its rows one by one as it decodes them (a JPEG,
+// told by its first bytes; not a camera raw file); reads only those bytes.
+bool decodesRowByRow(const std::string& path);
 // The same on a file already in memory.
 std::unique_ptr<ImageDecoder> createDecoderFromMemory(std::vector<std::uint8_t> file, std::string* error = nullptr);
 

@@ -200,6 +200,11 @@ private:
                             for (int k = 0; k < 3; ++k)
                                 out[3 * x + k] = bytes[4 * x + k];
                     }
+                    const int written = static_cast<int>(info.output_scanline);
+                    if (rowsWritten && (written % 8 == 0 || written == frameHeight) && !errors.corrupt) {
+                        rowsWritten->store(written, std::memory_order_release);
+                        rowsWritten->notify_all();
+                    }
                 }
                 // Past the last row only a file that ends early fails, as it always did.
                 if (!errors.corrupt) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 float rotationFillScale(float width, float height, float degrees)
 {
@@ -50,11 +51,12 @@ int cropEdge(float position, long long offset, int size)
     return static_cast<int>(std::clamp<long long>(edge, 0, size - 1));
 }
 
-template <typename Image>
-Image* transform(const Image& source, int width, int height, const float* cropFractions, float degrees,
+template <typename Image, typename Source>
+Image* transform(const Source& source, int width, int height, const float* cropFractions, float degrees,
                  const ImageInsets* insets, Image* destination, bool forceNearest)
 {
-    using Sample = std::remove_pointer_t<decltype(source.buffer)>;
+    using Sample = std::remove_pointer_t<decltype(destination->buffer)>;
+    constexpr bool streamed = std::is_same_v<Source, StreamedRows>;
     const int W = source.buffer ? source.width : 0;
     const int H = source.buffer ? source.height : 0;
     const float l = cropFractions ? cropFractions[0] : 0.0f;
@@ -91,17 +93,37 @@ Image* transform(const Image& source, int width, int height, const float* cropFr
         delete made;
         return made ? nullptr : destination;
     }
-    clearToOpaqueBlack(*destination);
+    // A float picture with colour is cleared a row at a time, just before the row is
+    // sampled (while a decoder still writes the source, and while the row is in the
+    // cache); any other at once. Every end without sampling clears it whole.
+    const bool clearRows = std::is_same_v<Image, FloatImage> && destination->channels >= 3;
+    if (!clearRows)
+        clearToOpaqueBlack(*destination);
     destination->scale = source.scale;
 
     const long long m = static_cast<long long>(width) - in.left - in.right;
     const long long n = static_cast<long long>(height) - in.top - in.bottom;
-    if (!destination->buffer || W <= 0 || H <= 0 || m <= 0 || n <= 0)
+    if (!destination->buffer || W <= 0 || H <= 0 || m <= 0 || n <= 0) {
+        if (clearRows)
+            clearToOpaqueBlack(*destination);
         return destination;
+    }
 
     if (width == W && height == H && degrees == 0.0f && l == 0.0f && r == 0.0f && t == 0.0f && b == 0.0f &&
         m == width && n == height) {
-        destination->sampleNearest(source);
+        if constexpr (streamed) {
+            if (source.waitForRows)
+                source.waitForRows(H);
+            const std::size_t samples = static_cast<std::size_t>(W) * source.channels;
+            parallelFor(0, H, [&](int y) {
+                const std::uint8_t* in = source.row(y);
+                float* out = destination->row(y);
+                for (std::size_t i = 0; i < samples; ++i)
+                    out[i] = static_cast<float>(in[i]);
+            });
+        } else {
+            destination->sampleNearest(source);
+        }
         return destination;
     }
 
@@ -111,8 +133,11 @@ Image* transform(const Image& source, int width, int height, const float* cropFr
     float y0 = fh * t;
     const float ch = fh - fh * b - y0;
     const float cw = x1 - x0;
-    if (!(cw > 0.0f && ch > 0.0f))
+    if (!(cw > 0.0f && ch > 0.0f)) {
+        if (clearRows)
+            clearToOpaqueBlack(*destination);
         return destination; // the fractions leave nothing of the source
+    }
     const float aspect = static_cast<float>(m) / static_cast<float>(n);
     if (aspect >= cw / ch) {
         y0 += (ch - cw / aspect) * 0.5f;
@@ -146,31 +171,73 @@ Image* transform(const Image& source, int width, int height, const float* cropFr
     const int written = std::min({destination->channels, source.channels, kMaxSampleChannels});
     const std::size_t dc = static_cast<std::size_t>(destination->channels);
     const std::size_t sc = static_cast<std::size_t>(source.channels);
-    const auto store = [](Sample* out, const Sample* in, int count) {
+    const auto store = [](Sample* out, const auto* in, int count) {
         for (int k = 0; k < count; ++k) {
             if constexpr (std::is_same_v<Sample, float>)
-                out[k] = clampFloat(in[k], 0.0f, 255.0f);
+                out[k] = clampFloat(static_cast<float>(in[k]), 0.0f, 255.0f);
             else
                 out[k] = in[k];
         }
     };
-    parallelFor(0, height, [&](int y) {
+    const auto rowBody = [&](int y) {
         const float fy = static_cast<float>(y);
         Sample* out = destination->row(y);
+        if (clearRows) { // as clearOpaque: black, alpha 255
+            Sample* p = out;
+            for (int x = 0; x < width; ++x, p += dc) {
+                p[0] = p[1] = p[2] = Sample(0);
+                if (dc == 4)
+                    p[3] = Sample(255);
+            }
+        }
         Sample sample[kMaxSampleChannels];
         for (int x = 0; x < width; ++x, out += dc) {
             const float fx = static_cast<float>(x);
             const float sx = fx * M[0] + fy * M[4] + M[12];
             const float sy = fx * M[1] + fy * M[5] + M[13];
             if (nearest) {
-                const Sample* p = source.row(clampToIndex(sy + 0.5f, H)) +
+                const auto* p = source.row(clampToIndex(sy + 0.5f, H)) +
                                   static_cast<std::size_t>(clampToIndex(sx + 0.5f, W)) * sc;
                 store(out, p, written);
             } else if (source.sampleArea(sx, sy, footprint, sample)) {
                 store(out, sample, written);
             }
         }
-    });
+    };
+    bool waits = false;
+    if constexpr (streamed)
+        waits = static_cast<bool>(source.waitForRows);
+    if (!waits) {
+        parallelFor(0, height, rowBody);
+    } else if constexpr (streamed) {
+        // needed[y]: the source rows that destination rows 0 .. y read, with a margin
+        // for the sample's footprint and rounding; rows go in bands as the rows arrive.
+        std::vector<int> needed(static_cast<std::size_t>(height));
+        int most = 0;
+        for (int y = 0; y < height; ++y) {
+            const float fy = static_cast<float>(y);
+            const float last = static_cast<float>(width - 1);
+            const float top = std::max(fy * M[5] + M[13], last * M[1] + fy * M[5] + M[13]);
+            const float reach = top + footprint * 0.5f + 3.0f;
+            const int rows = reach < static_cast<float>(H) ? static_cast<int>(std::max(reach, 1.0f)) : H;
+            most = std::max(most, rows);
+            needed[static_cast<std::size_t>(y)] = most;
+        }
+        constexpr int kBand = 32;
+        int available = 0;
+        for (int y = 0; y < height;) {
+            const int want = needed[static_cast<std::size_t>(std::min(y + kBand, height) - 1)];
+            if (available < want)
+                available = source.waitForRows(want);
+            int end = y;
+            while (end < height && needed[static_cast<std::size_t>(end)] <= available)
+                ++end;
+            if (end == y) // the decode ended early: what it left is all there is
+                end = height;
+            parallelFor(y, end, rowBody);
+            y = end;
+        }
+    }
     destination->scale = S * source.scale;
     return destination;
 }
@@ -179,6 +246,12 @@ Image* transform(const Image& source, int width, int height, const float* cropFr
 
 FloatImage* transformImage(const FloatImage& source, int width, int height, const float* cropFractions,
                            float degrees, const ImageInsets* insets, FloatImage* destination, bool)
+{
+    return transform(source, width, height, cropFractions, degrees, insets, destination, false);
+}
+
+FloatImage* transformImageFromRows(const StreamedRows& source, int width, int height, const float* cropFractions,
+                                   float degrees, const ImageInsets* insets, FloatImage* destination)
 {
     return transform(source, width, height, cropFractions, degrees, insets, destination, false);
 }

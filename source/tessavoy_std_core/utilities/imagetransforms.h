@@ -1,8 +1,12 @@
 #pragma once
 
+#include "utilities/areasample.h"
 #include "utilities/byteimage.h"
 #include "utilities/floatimage.h"
 #include "utilities/matrix4.h"
+
+#include <cstdint>
+#include <functional>
 
 // Margins in destination pixels inside which a transform places the picture (a border
 // filter passes its frame thickness).
@@ -33,3 +37,28 @@ FloatImage* transformImage(const FloatImage& source, int width, int height, cons
                            float degrees, const ImageInsets* insets, FloatImage* destination, bool nearest = false);
 ByteImage* transformByteImage(const ByteImage& source, int width, int height, const float* cropFractions,
                               float degrees, const ImageInsets* insets, ByteImage* destination, bool nearest = false);
+
+// 8-bit packed rows read as the float samples that converting them to a FloatImage gives
+// (v becomes v.0), while a decoder may still be writing them: waitForRows(n) returns once
+// rows 0 .. n - 1 (at least) can be read, with the number that can. Null: all can.
+struct StreamedRows
+{
+    const std::uint8_t* buffer = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 3;
+    float scale = 1.0f;
+    std::function<int(int rows)> waitForRows;
+
+    const std::uint8_t* row(int y) const { return buffer + static_cast<std::size_t>(y) * width * channels; }
+    bool sampleArea(float x, float y, float c, float* out) const
+    {
+        return areasample::sample(buffer, width, height, channels, x, y, c, out);
+    }
+};
+
+// transformImage of the rows as the FloatImage they would convert to, the same pixels:
+// each band of destination rows is resampled as soon as the source rows it reads are
+// there, so the work runs beside the decoder that writes them.
+FloatImage* transformImageFromRows(const StreamedRows& source, int width, int height, const float* cropFractions,
+                                   float degrees, const ImageInsets* insets, FloatImage* destination);

@@ -11,6 +11,7 @@
 #include "platform/imagecodecs.h"
 #include "platform/parallel.h"
 #include "utilities/floatimage.h"
+#include "utilities/imagetransforms.h"
 #include "utilities/intimage.h"
 #include "utilities/intimageops.h"
 
@@ -98,7 +99,35 @@ bool outputSizeFits(int width, int height)
     return false;
 }
 
-bool render(const FloatImage& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
+bool hasTransparency(const StreamedRows&)
+{
+    return false; // streamed rows are opaque RGB
+}
+
+bool isEmpty(const FloatImage& source)
+{
+    return !source.buffer;
+}
+
+bool isEmpty(const StreamedRows& source)
+{
+    return !source.buffer;
+}
+
+void layGeometry(const FloatImage& source, FloatImage& geometry, const GrowArray<ImageMod*>& list, int width,
+                 int height, RenderRegion* region)
+{
+    applyGeometryFilters(source, geometry, list, width, height, true, region);
+}
+
+void layGeometry(const StreamedRows& source, FloatImage& geometry, const GrowArray<ImageMod*>& list, int width,
+                 int height, RenderRegion* region)
+{
+    applyGeometryFiltersToRows(source, geometry, list, width, height, true, region);
+}
+
+template <typename Source>
+bool render(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
             bool convertToSrgb, MediaInfo* info)
 {
     if (width < 1 || height < 1)
@@ -109,7 +138,7 @@ bool render(const FloatImage& source, IntImage& output, int width, int height, G
 
     auto geometry = std::make_unique<FloatImage>();
     RenderRegion region;
-    applyGeometryFilters(source, *geometry, list, width, height, true, &region);
+    layGeometry(source, *geometry, list, width, height, &region);
     state->start(list, geometry.get(), nullptr, 0, &region);
     state.reset();
 
@@ -124,7 +153,7 @@ bool render(const FloatImage& source, IntImage& output, int width, int height, G
     if (info)
         info->fBitDepth = output.depth == IntImage::Depth16 ? 16 : 8;
     // An empty source renders nothing; a source whose render found no memory fails.
-    if (!output.data || (!geometry->buffer && source.buffer)) {
+    if (!output.data || (!geometry->buffer && !isEmpty(source))) {
         setFailureReasonFromErrno(ENOMEM);
         return false;
     }
@@ -144,10 +173,9 @@ bool render(const FloatImage& source, IntImage& output, int width, int height, G
     return true;
 }
 
-} // namespace
-
-bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
-                         GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+template <typename Source>
+bool renderCatchingMemory(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
+                          bool convertToSrgb, MediaInfo* info)
 {
     bool made = false;
     try {
@@ -162,16 +190,50 @@ bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, 
     return made;
 }
 
-bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,
-                                         int height, GrowArray<ImageMod*> list, int quality, bool convertToSrgb)
+} // namespace
+
+bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
+                         GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+{
+    return renderCatchingMemory(source, output, width, height, list, convertToSrgb, info);
+}
+
+bool renderRowsToOutputImage(const StreamedRows& source, IntImage& output, int width, int height,
+                             GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
+{
+    if (enabledFilterByTag(list, kTagBorder))
+        return false;
+    return renderCatchingMemory(source, output, width, height, list, convertToSrgb, info);
+}
+
+template <typename Source>
+bool ProcessingQueue::renderAndSave(const Source& source, const std::function<bool()>* complete, MediaInfo info,
+                                    const GrowString& path, int width, int height, GrowArray<ImageMod*> list,
+                                    int quality, bool convertToSrgb)
 {
     setProgressText(path.fileName());
     IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
     MediaInfo rendered;
-    if (!renderToOutputImage(source, output, width, height, list, convertToSrgb, &rendered))
+    const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered);
+    if ((complete && !(*complete)()) || !made)
         return false;
     info.fIccProfile = rendered.fIccProfile;
     info.fProfileKind = rendered.fProfileKind;
     // The photo properties belong to the caller's record, which shares them: not freed here.
     return saver(std::string(path.c_str()), output, static_cast<float>(quality), &info);
+}
+
+bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,
+                                         int height, GrowArray<ImageMod*> list, int quality, bool convertToSrgb)
+{
+    return renderAndSave(source, nullptr, info, path, width, height, list, quality, convertToSrgb);
+}
+
+bool ProcessingQueue::renderAndSaveRows(const StreamedRows& source, const std::function<bool()>& complete,
+                                        MediaInfo info, const GrowString& path, int width, int height,
+                                        GrowArray<ImageMod*> list, int quality, bool convertToSrgb)
+{
+    if (enabledFilterByTag(list, kTagBorder))
+        return false;
+    return renderAndSave(source, &complete, info, path, width, height, list, quality, convertToSrgb);
 }

@@ -1,8 +1,10 @@
 #include "filters/engine/processingqueue.h"
 
 #include "filters/engine/imagemodcompound.h"
+#include "filters/engine/outputrender.h"
 #include "filters/engine/videorenderloop.h"
 #include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/outputgeometry.h"
 #include "media/floatimagefile.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
@@ -12,6 +14,8 @@
 #include "platform/failurereason.h"
 #include "platform/filesystem.h"
 #include "utilities/floatimage.h"
+#include "utilities/imagetransforms.h"
+#include "utilities/intimage.h"
 
 #include <cerrno>
 #include <chrono>
@@ -38,24 +42,48 @@ bool writesOverSource(const ProcessingJob& job)
 
 } // namespace
 
-// The source of the next still job, loaded on a thread of its own while the current job
+namespace {
+
+// A photo streams (is rendered while it decodes) unless its list holds a border, which
+// lays the whole picture, or its load converts it to the working profile.
+bool listMayStream(const GrowArray<ImageMod*>& filters)
+{
+    return !enabledFilterByTag(filters, kTagBorder);
+}
+
+bool streamsWithInfo(const MediaInfo& info)
+{
+    return !loadBakesWorkingProfile(info);
+}
+
+} // namespace
+
+// The source of the next still job, opened on a thread of its own while the current job
 // renders and saves, so the single-threaded decode of one photo overlaps the parallel
-// work on the other. One job ahead at most: two photos in memory.
+// work on the other: a stream that goes on decoding, or else the picture loaded whole.
+// One job ahead at most: two photos in memory.
 struct ProcessingQueue::StillAhead
 {
     GrowString sourcePath;
+    std::unique_ptr<StillRowStream> stream;
     FloatImage image;
     MediaInfo info;
-    bool loaded = false;
+    bool loaded = false; // a stream or an image, with info holding the file's properties
     std::thread thread;
 
-    explicit StillAhead(const GrowString& path) : sourcePath(path)
+    StillAhead(const GrowString& path, bool mayStream) : sourcePath(path)
     {
         // Quietly: a file that fails is loaded again when its job runs, which reports it
         // as a job's load always has.
-        thread = std::thread([this] {
+        thread = std::thread([this, mayStream] {
             try {
-                loaded = loadFloatImageFromFile(sourcePath.c_str(), image, &info, LoadFailureNotice::Quiet);
+                auto opened = std::make_unique<StillRowStream>();
+                if (mayStream && opened->open(sourcePath.c_str(), info, streamsWithInfo)) {
+                    stream = std::move(opened);
+                    loaded = true;
+                } else {
+                    loaded = loadFloatImageFromFile(sourcePath.c_str(), image, &info, LoadFailureNotice::Quiet);
+                }
             } catch (const std::bad_alloc&) {
                 loaded = false; // the job's own load then fails as it would have
             }
@@ -63,21 +91,14 @@ struct ProcessingQueue::StillAhead
     }
     ~StillAhead()
     {
-        if (thread.joinable())
-            thread.join();
+        wait();
         if (loaded)
             info.freeProperties();
     }
-    // Waits for the load; true with the image and the info moved to the caller.
-    bool take(FloatImage& target, MediaInfo& targetInfo)
+    void wait()
     {
-        thread.join();
-        if (!loaded)
-            return false;
-        target.swapPixels(image);
-        targetInfo = info;
-        loaded = false; // the caller owns the properties now
-        return true;
+        if (thread.joinable())
+            thread.join();
     }
 };
 
@@ -275,23 +296,71 @@ bool ProcessingQueue::runVideoJob(const ProcessingJob& job)
                           job.withAudio);
 }
 
+bool ProcessingQueue::renderStill(const GrowString& source, const GrowString& destination, int width, int height,
+                                  const GrowArray<ImageMod*>& filters, int quality, int bitDepth,
+                                  std::unique_ptr<StillAhead> ahead, bool mayStream)
+{
+    std::unique_ptr<StillRowStream> stream;
+    FloatImage image;
+    MediaInfo info;
+    bool have = false;
+    if (ahead) {
+        ahead->wait();
+        if (ahead->loaded) {
+            stream = std::move(ahead->stream);
+            image.swapPixels(ahead->image);
+            info = ahead->info;
+            ahead->loaded = false; // the properties are this job's now
+            have = true;
+        }
+        ahead.reset();
+    }
+    if (!have && mayStream && listMayStream(filters)) {
+        auto opened = std::make_unique<StillRowStream>();
+        if (opened->open(source.c_str(), info, streamsWithInfo)) {
+            stream = std::move(opened);
+            have = true;
+        }
+    }
+    if (!have && !loadFloatImageFromFile(source.c_str(), image, &info))
+        return false;
+    // The output's depth is the chosen format's, not the source's.
+    info.fBitDepth = bitDepth;
+    ImageMod* profile = nullptr;
+    GrowArray<ImageMod*> list = stillRenderList(filters, info, &profile);
+    bool saved = false;
+    bool decoded = true;
+    if (stream) {
+        StreamedRows rows;
+        rows.buffer = static_cast<const std::uint8_t*>(stream->pixels().data);
+        rows.width = stream->width();
+        rows.height = stream->height();
+        rows.waitForRows = [&](int wanted) { return stream->waitForRows(wanted); };
+        saved = renderAndSaveRows(rows, [&] { return decoded = stream->finish(); }, info, destination, width, height,
+                                  list, quality, false);
+    } else {
+        saved = renderAndSaveImage(image, info, destination, width, height, list, quality, false);
+    }
+    delete profile;
+    info.freeProperties();
+    // A photo that stopped decoding half-way is loaded whole, which reports it as a
+    // failed load always has.
+    if (!decoded)
+        return renderStill(source, destination, width, height, filters, quality, bitDepth, nullptr, false);
+    return saved;
+}
+
+bool ProcessingQueue::renderStillFile(const GrowString& source, const GrowString& destination,
+                                      const GrowArray<ImageMod*>& filters, int quality, int bitDepth)
+{
+    return renderStill(source, destination, -1, -1, filters, quality, bitDepth, nullptr);
+}
+
 bool ProcessingQueue::runStillJob(const ProcessingJob& job, std::unique_ptr<StillAhead> ahead)
 {
     const std::lock_guard<std::mutex> lock(loaderSaverMutex);
-    FloatImage image;
-    MediaInfo info;
-    if (!(ahead && ahead->take(image, info)) && !loadFloatImageFromFile(job.sourcePath.c_str(), image, &info))
-        return false;
-    ahead.reset();
-    // The output's depth is the chosen format's, not the source's.
-    info.fBitDepth = job.bitDepth;
-    ImageMod* profile = nullptr;
-    GrowArray<ImageMod*> list = stillRenderList(job.filters, info, &profile);
-    const bool saved =
-        renderAndSaveImage(image, info, job.destinationPath, job.width, job.height, list, job.quality, false);
-    delete profile;
-    info.freeProperties();
-    return saved;
+    return renderStill(job.sourcePath, job.destinationPath, job.width, job.height, job.filters, job.quality,
+                       job.bitDepth, std::move(ahead));
 }
 
 void ProcessingQueue::run()
@@ -301,6 +370,7 @@ void ProcessingQueue::run()
     for (int k = 0;; ++k) {
         ProcessingJob job;
         GrowString next; // the following job's source, when it is a still to load ahead
+        bool nextMayStream = false;
         bool finished = false;
         {
             const std::lock_guard<std::mutex> status(statusMutex);
@@ -321,8 +391,10 @@ void ProcessingQueue::run()
             } else {
                 job = jobs[k];
                 currentIndex = k;
-                if (k + 1 < jobs.count && jobs[k + 1].type == kProcessingJobStill && !writesOverSource(jobs[k + 1]))
+                if (k + 1 < jobs.count && jobs[k + 1].type == kProcessingJobStill && !writesOverSource(jobs[k + 1])) {
                     next = jobs[k + 1].sourcePath;
+                    nextMayStream = listMayStream(jobs[k + 1].filters);
+                }
             }
         }
         // A load ahead of a job that was cancelled ends here, outside the locks, before the
@@ -340,7 +412,7 @@ void ProcessingQueue::run()
         bool ok = false;
         try {
             if (next.length() > 0)
-                ahead = std::make_unique<StillAhead>(next);
+                ahead = std::make_unique<StillAhead>(next, nextMayStream);
             ok = !writesOverSource(job) &&
                  (job.type == kProcessingJobVideo ? runVideoJob(job) : runStillJob(job, std::move(mine)));
         } catch (const std::bad_alloc&) {

@@ -20,6 +20,7 @@
 #include "utilities/growstring.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@
 
 class FloatImage;
 class ImageMod;
+class StillRowStream;
+struct StreamedRows;
 class IntImage;
 class MediaInfo;
 class MultiImageLoaderSaver;
@@ -137,12 +140,35 @@ public:
     bool renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width, int height,
                             GrowArray<ImageMod*> list, int quality, bool convertToSrgb);
 
+    // renderAndSaveImage of rows a decoder may still be writing (renderRowsToOutputImage);
+    // complete() is asked after the render, and nothing is saved when it says false.
+    bool renderAndSaveRows(const StreamedRows& source, const std::function<bool()>& complete, MediaInfo info,
+                           const GrowString& path, int width, int height, GrowArray<ImageMod*> list, int quality,
+                           bool convertToSrgb);
+
+    // The road of a still job, on the calling thread: the source loaded with its
+    // metadata, its output depth bitDepth, rendered through the filters and the working
+    // profile's filter (stillRenderList) at the size they give, and saved. A photo of
+    // 8-bit rows stored upright, whose load converts no profile, is rendered while it
+    // decodes, with the same pixels; any other is loaded whole (loadFloatImageFromFile)
+    // and rendered (renderAndSaveImage). Failures as those of a job: false, the load's
+    // message shown.
+    bool renderStillFile(const GrowString& source, const GrowString& destination,
+                         const GrowArray<ImageMod*>& filters, int quality, int bitDepth);
+
     // Under statusMutex then jobListMutex.
     void setProgressText(const GrowString& text);
 
 private:
     struct StillAhead;
 
+    template <typename Source>
+    bool renderAndSave(const Source& source, const std::function<bool()>* complete, MediaInfo info,
+                       const GrowString& path, int width, int height, GrowArray<ImageMod*> list, int quality,
+                       bool convertToSrgb);
+    bool renderStill(const GrowString& source, const GrowString& destination, int width, int height,
+                     const GrowArray<ImageMod*>& filters, int quality, int bitDepth,
+                     std::unique_ptr<StillAhead> ahead, bool mayStream = true);
     void appendJob(ProcessingJob job, const GrowArray<ImageMod*>& filters);
     bool runStillJob(const ProcessingJob& job, std::unique_ptr<StillAhead> ahead);
     bool runVideoJob(const ProcessingJob& job);

@@ -10,6 +10,7 @@
 #include "utilities/sampleconvert.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -106,8 +107,12 @@ void computeOutputGeometry(int* outWidth, int* outHeight, bool* needsResampling,
         *needsResampling = resample;
 }
 
-void applyGeometryFilters(const FloatImage& source, FloatImage& destination, GrowArray<ImageMod*> list,
-                          int maximumWidth, int maximumHeight, bool exact, RenderRegion* info)
+namespace {
+
+// The geometry stage over a FloatImage, or over rows read as one (no border there).
+template <typename Source>
+void layIntoDestination(const Source& source, FloatImage& destination, const GrowArray<ImageMod*>& list,
+                        int maximumWidth, int maximumHeight, bool exact, RenderRegion* info)
 {
     int width = 0;
     int height = 0;
@@ -122,11 +127,16 @@ void applyGeometryFilters(const FloatImage& source, FloatImage& destination, Gro
     float m[4];
     float angle;
     filters.cropFor(source.width, source.height, m, angle);
-    if (filters.border)
-        filters.border->fitImageFloat(source, &destination, static_cast<float>(width), static_cast<float>(height), m,
-                                      angle, true);
-    else {
-        transformImage(source, width, height, m, angle, nullptr, &destination);
+    if constexpr (std::is_same_v<Source, FloatImage>) {
+        if (filters.border)
+            filters.border->fitImageFloat(source, &destination, static_cast<float>(width), static_cast<float>(height),
+                                          m, angle, true);
+        else
+            transformImage(source, width, height, m, angle, nullptr, &destination);
+    } else {
+        transformImageFromRows(source, width, height, m, angle, nullptr, &destination);
+    }
+    if (!filters.border) {
         // No border, no frame: stale margins would reach the region as frame widths.
         destination.marginLeft = destination.marginRight = destination.marginTop = destination.marginBottom = 0;
     }
@@ -150,4 +160,21 @@ void applyGeometryFilters(const FloatImage& source, FloatImage& destination, Gro
         info->scale = pixelScale;
     }
     destination.scale = pixelScale;
+}
+
+} // namespace
+
+void applyGeometryFilters(const FloatImage& source, FloatImage& destination, GrowArray<ImageMod*> list,
+                          int maximumWidth, int maximumHeight, bool exact, RenderRegion* info)
+{
+    layIntoDestination(source, destination, list, maximumWidth, maximumHeight, exact, info);
+}
+
+bool applyGeometryFiltersToRows(const StreamedRows& source, FloatImage& destination, GrowArray<ImageMod*> list,
+                                int maximumWidth, int maximumHeight, bool exact, RenderRegion* info)
+{
+    if (GeometryFilters(list).border)
+        return false;
+    layIntoDestination(source, destination, list, maximumWidth, maximumHeight, exact, info);
+    return true;
 }

@@ -9,6 +9,7 @@
 class FloatImage;
 class ImageMod;
 struct RenderRegion;
+struct StreamedRows;
 
 // The output size (whole pixels, at least 1 x 1), whether the source must be
 // resampled and the output scale (source pixels per output pixel) for a source of
@@ -23,6 +24,12 @@ void computeOutputGeometry(int* outWidth, int* outHeight, bool* needsResampling,
 // sets the destination's scale. The list is consumed (its filters are not).
 void applyGeometryFilters(const FloatImage& source, FloatImage& destination, GrowArray<ImageMod*> list,
                           int maximumWidth, int maximumHeight, bool exact, RenderRegion* info);
+
+// applyGeometryFilters of 8-bit rows read as the FloatImage they convert to, taken as a
+// decoder writes them (see StreamedRows): the same pixels. False, with nothing done,
+// when the list holds an enabled border, which needs the whole picture as floats.
+bool applyGeometryFiltersToRows(const StreamedRows& source, FloatImage& destination, GrowArray<ImageMod*> list,
+                                int maximumWidth, int maximumHeight, bool exact, RenderRegion* info);
 
 // The first filter with the tag when it is enabled, else null.
 ImageMod* enabledFilterByTag(const GrowArray<ImageMod*>& list, int tag);

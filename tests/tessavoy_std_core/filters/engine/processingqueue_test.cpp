@@ -3,14 +3,17 @@
 #include "filters/engine/imagemodcompound.h"
 #include "filters/utility/imagemodcolorprofile.h"
 #include "filters/utility/imagemodexactsize.h"
+#include "media/floatimagefile.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
 #include "media/multiimageloadersaver.h"
 #include "media/videoloadermulti.h"
 #include "media/videosaverwindows.h"
+#include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 #include "utilities/xmlpreferences.h"
 
+#include "tessavoy_std_core/filters/engine/exporttray.h"
 #include "tessavoy_std_core/filters/engine/testfilters.h"
 #include "tessavoy_std_core/media/mediaprobe.h"
 #include "tessavoy_std_core/media/testclipwriter.h"
@@ -18,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -234,6 +239,96 @@ TEST_F(ProcessingQueueTest, CancelAllStopsBeforeTheNextJob)
     // On an idle queue the waiting cancel comes back after its first look.
     queue.cancelAll(true);
     EXPECT_FALSE(queue.isBusy());
+}
+
+namespace {
+
+IntImage capturedOutput;
+int captures = 0;
+
+bool capturingSaver(const std::string&, const IntImage& image, float, const MediaInfo*)
+{
+    capturedOutput = image;
+    ++captures;
+    return true;
+}
+
+// A photo's worth of detail: gradients, edges and noise.
+IntImage detailedPicture(int width, int height)
+{
+    IntImage picture(width, height, IntImage::RGB);
+    std::uint8_t* p = picture.data8();
+    std::uint32_t noise = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 3) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) % 24);
+            p[0] = static_cast<std::uint8_t>(std::min(255, x * 200 / width + grain));
+            p[1] = static_cast<std::uint8_t>(std::min(255, y * 180 / height + ((x / 9 + y / 7) % 2) * 50));
+            p[2] = static_cast<std::uint8_t>(std::min(255, 40 + grain * 3));
+        }
+    return picture;
+}
+
+} // namespace
+
+// A JPEG is rendered while it decodes, from its 8-bit rows; the output must be the one of
+// loading it whole as floats and rendering that, whatever the geometry asks of the rows.
+TEST(ProcessingQueueStill, AJpegRenderedWhileItDecodesGivesThePixelsOfTheWholeLoad)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.jpg");
+    ASSERT_TRUE(saveIntImageFile(photo, detailedPicture(900, 600), 92.0f, nullptr));
+    const ExportTray straightened(256.0f);
+    const ExportTray large(4000.0f); // larger than the crop: no size limit
+    ImageModCrop tilted;
+    tilted.variableAt(0)->ensureFloat()->value = -20.0f;
+    ImageModCrop plain; // no crop, no turn: the rows copied
+    struct Case
+    {
+        const char* name;
+        GrowArray<ImageMod*> filters;
+    } cases[] = {
+        {"crop, 3 degrees, Exposure, at most 256", straightened.list},
+        {"crop, 3 degrees, Exposure, full size", large.list},
+        {"20 degrees the other way", {&tilted}},
+        {"nothing to lay out", {&plain}},
+        {"no filters", {}},
+    };
+    ProcessingQueue queue;
+    queue.saver = capturingSaver;
+    const GrowString source(photo.c_str());
+    const GrowString destination(folder.file("out.jpg").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(queue.renderStillFile(source, destination, c.filters, 90, 8));
+        const IntImage streamed = capturedOutput;
+
+        FloatImage whole;
+        MediaInfo info;
+        ASSERT_TRUE(loadFloatImageFromFile(photo.c_str(), whole, &info));
+        info.fBitDepth = 8;
+        ImageMod* profile = nullptr;
+        GrowArray<ImageMod*> list = stillRenderList(c.filters, info, &profile);
+        ASSERT_TRUE(queue.renderAndSaveImage(whole, info, destination, -1, -1, list, 90, false));
+        delete profile;
+        info.freeProperties();
+
+        ASSERT_EQ(streamed.width, capturedOutput.width);
+        ASSERT_EQ(streamed.height, capturedOutput.height);
+        ASSERT_EQ(streamed.layout, capturedOutput.layout);
+        EXPECT_EQ(std::memcmp(streamed.data, capturedOutput.data, streamed.byteCount()), 0);
+    }
+
+    // A JPEG that ends half-way fails as its load does, and nothing is saved.
+    const std::string cut = folder.file("cut.jpg");
+    std::filesystem::copy_file(photo, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(photo) / 2);
+    captures = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(queue.renderStillFile(GrowString(cut.c_str()), destination, straightened.list, 90, 8));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(captures, 0);
 }
 
 TEST(StillRenderList, TheWorkingProfileJoinsOnlyListsWithoutAColourSpace)
