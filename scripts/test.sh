@@ -31,7 +31,13 @@ for target in build-fuzz/fuzz/fuzz_*; do
   # The loaders accept pictures up to 2^28 pixels, whose 16-bit RGBA frame is one 2 GiB
   # block (left untouched by a damaged file): single blocks up to 4 GiB are allowed, the
   # resident-memory limit stays libFuzzer's 2 GiB.
-  "$target" -max_total_time="$seconds" -malloc_limit_mb=4096 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  # Its speed is the final stats line; a failure shows the fuzzer's report.
+  log=$(mktemp)
+  if ! "$target" -max_total_time="$seconds" -malloc_limit_mb=4096 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    exit 1
+  fi
+  grep '^stat::average_exec_per_sec' "$log"
+  rm -rf "$corpus" "$log"
 done
 echo "== all tests passed"

@@ -90,7 +90,8 @@ bool isPlainRelativeName(const std::string& name)
     return true;
 }
 
-void extractLevel(const GrowString& archivePath, const GrowString& destination, int level)
+// Counts the files put in place into written.
+void extractLevel(const GrowString& archivePath, const GrowString& destination, int level, int& written)
 {
     const GrowString folder = destination.directory(); // always ends in "/"
 
@@ -132,7 +133,10 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
             continue;
         }
         ensureDirectory(parentFolder(path));
-        if (writeRecord(in, path, contentLength, lengthRead) && path.fileExtension() == GrowString("tsb"))
+        if (!writeRecord(in, path, contentLength, lengthRead))
+            continue;
+        ++written;
+        if (path.fileExtension() == GrowString("tsb"))
             nested.push_back(path);
     }
     std::fclose(in);
@@ -140,7 +144,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
     if (level >= kMaxArchiveNesting)
         return;
     for (const GrowString& path : nested) {
-        extractLevel(path, path.withoutExtension(), level + 1);
+        extractLevel(path, path.withoutExtension(), level + 1, written);
         std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
         removeFile(path.c_str());
     }
@@ -150,9 +154,11 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 
 void extractArchive(const GrowString& archivePath, const GrowString& destination)
 {
-    extractLevel(archivePath, destination, 0);
+    int written = 0;
+    extractLevel(archivePath, destination, 0, written);
     // One sync for all the files, which one each would make many times slower.
-    syncFileSystem(destination.directory().c_str());
+    if (written > 0)
+        syncFileSystem(destination.directory().c_str());
 }
 
 namespace {
