@@ -14,6 +14,7 @@
 #include "xmlpreferenceswindow.h"
 
 #include "filters/utility/imagemodcrop.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "media/fileformats.h"
 #include "media/intimagefile.h"
 #include "media/mediainfo.h"
@@ -227,6 +228,33 @@ TEST(MainWindowWorkflows, BakeNeedsAPhotoAndOneUndoRestoresIt)
     source = document.fDisplay->lockImage();
     EXPECT_EQ(source ? source->height : -1, 40);
     document.fDisplay->unlockImage();
+    EXPECT_EQ(document.fTray->fRootCompound.subFilters.count, 1);
+}
+
+// A tile asking for an output too large to make: the bake says why and changes nothing.
+TEST(MainWindowWorkflows, ABakeTooLargeToMakeSaysWhyAndKeepsThePhotoAndTiles)
+{
+    auto window = openWindow();
+    ASSERT_TRUE(window);
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.png");
+    ASSERT_TRUE(writePicture(photo, 80, 40));
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(photo)));
+    settleCurrent(*window);
+    DocumentTab& document = window->currentDocument();
+    ImageModExactSize huge;
+    huge.variableAt(0)->ensureFloat()->value = 65535.0f;
+    huge.variableAt(1)->ensureFloat()->value = 65535.0f;
+    document.fTray->addFilter(&document.fTray->fRootCompound, &huge, false, false);
+    window->updateDisplayFilters(false);
+
+    ShownDialog shown;
+    acceptNextDialog(shown);
+    window->bakeAdjustments();
+    EXPECT_EQ(shown.title, "Processing Error");
+    EXPECT_EQ(shown.text, "There was an error processing your media. You may need to try another location, format, "
+                          "size, or quality setting. (The output size 65535 x 65535 is too large.)");
+    EXPECT_EQ(sourceWidth(document.fDisplay), 80);
     EXPECT_EQ(document.fTray->fRootCompound.subFilters.count, 1);
 }
 
