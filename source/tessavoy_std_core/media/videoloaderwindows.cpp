@@ -156,8 +156,8 @@ std::int64_t VideoLoaderWindows::audioDecodingStart(std::int64_t position, int d
     const VideoLoaderSaverTime base = fDecoder.audioTimeBase();
     if (!fDecoder.hasAudio() || base.value <= 0 || base.timescale <= 0 || d <= 0)
         return INT64_MIN;
-    const std::int64_t ticks = rescaleMediaTicks(position, d, base.timescale) - base.timescale / 10;
-    return ticks / base.value;
+    const __int128 ticks = static_cast<__int128>(rescaleMediaTicks(position, d, base.timescale)) - base.timescale / 10;
+    return ticks <= INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(ticks / base.value);
 }
 
 void VideoLoaderWindows::holdAudioFrom(std::int64_t position, int d)

@@ -58,6 +58,13 @@ struct TimeLimits
     }
 };
 
+// a - b, saturating to the 64-bit range.
+std::int64_t saturatingDifference(std::int64_t a, std::int64_t b)
+{
+    const __int128 d = static_cast<__int128>(a) - b;
+    return d > INT64_MAX ? INT64_MAX : d < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(d);
+}
+
 // What to do with the oldest audio chunk.
 enum class ChunkFate { Write, Wait, Drop, Finish };
 
@@ -74,7 +81,7 @@ ChunkFate fitChunk(GrowArray<int>& samples, VideoLoaderSaverTime& time, int rate
     if (limits.hasStart) {
         const std::int64_t origin = rescaleMediaTicks(limits.start.value, limits.start.timescale, time.timescale);
         if (time.value < origin) {
-            const std::int64_t early = rescaleMediaTicks(origin - time.value, time.timescale, rate);
+            const std::int64_t early = rescaleMediaTicks(saturatingDifference(origin, time.value), time.timescale, rate);
             if (early >= pairs)
                 return ChunkFate::Drop;
             std::copy(samples.items + 2 * early, samples.items + samples.count, samples.items);
@@ -84,16 +91,15 @@ ChunkFate fitChunk(GrowArray<int>& samples, VideoLoaderSaverTime& time, int rate
     }
     if (!limits.hasEnd)
         return ChunkFate::Write;
-    const std::int64_t length = rescaleMediaTicks(samples.count / 2, rate, time.timescale);
+    const __int128 chunkEnd = static_cast<__int128>(time.value) + rescaleMediaTicks(samples.count / 2, rate, time.timescale);
     if (!videoEnd)
-        return time.value + length <= rescaleMediaTicks(limits.end.value, limits.end.timescale, time.timescale)
-                   ? ChunkFate::Write
-                   : ChunkFate::Wait;
+        return chunkEnd <= rescaleMediaTicks(limits.end.value, limits.end.timescale, time.timescale) ? ChunkFate::Write
+                                                                                                      : ChunkFate::Wait;
     const std::int64_t last = rescaleMediaTicks(videoEnd->value, videoEnd->timescale, time.timescale);
     if (time.value >= last)
         return ChunkFate::Finish;
-    if (time.value + length > last) {
-        const std::int64_t kept = rescaleMediaTicks(last - time.value, time.timescale, rate);
+    if (chunkEnd > last) {
+        const std::int64_t kept = rescaleMediaTicks(saturatingDifference(last, time.value), time.timescale, rate);
         samples.count = static_cast<int>(2 * std::clamp<std::int64_t>(kept, 0, samples.count / 2));
         if (samples.count == 0)
             return ChunkFate::Finish;
