@@ -7,7 +7,9 @@
 // fresh image and libjpeg-turbo encoding the output's pixels, and the road as it was
 // before the render took the rows during the decode (load, conversion, render and save
 // one after the other: `staged_ms`). The counters give milliseconds, the road over the
-// floor as `ratio` (medians of the iterations), and the page faults of both. One photo
+// floor as `ratio` (medians of the iterations), the same over the floor with its file
+// synced to the disk as the saver syncs its own (`ratio_floor_synced`), and the page
+// faults of both. One photo
 // is a JPEG, the other a 16-bit TIFF as the program saves them.
 
 #include "../tests/tessavoy_std_core/filters/engine/exporttray.h"
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +128,15 @@ void plainTiffDecode(const std::string& path)
     benchmark::DoNotOptimize(pixels.get());
 }
 
+void syncFile(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 // The saver of the road, timed: the queue hands it the rendered image.
 double saveMilliseconds = 0;
 IntImage savedImage;
@@ -192,7 +204,7 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
     bool same = savedImage.byteCount() == roadOutput.byteCount() &&
                 std::memcmp(savedImage.data, roadOutput.data, roadOutput.byteCount()) == 0;
 
-    std::vector<double> roads, saves, stageds, decodes, encodes;
+    std::vector<double> roads, saves, stageds, decodes, encodes, syncs;
     double roadFaults = 0, floorFaults = 0;
     for (auto _ : state) {
         // The floor: the same file decoded and the same output encoded by the libraries.
@@ -203,6 +215,11 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
         t = Clock::now();
         stills::writeJpeg(photos().plain, savedImage.width, savedImage.height, 3, rgb, {}, false, kQuality);
         encodes.push_back(millisecondsSince(t));
+        // The saver puts its file on the disk before it replaces the target; the floor's
+        // file, synced the same way, is timed apart (not in the floor).
+        t = Clock::now();
+        syncFile(photos().plain);
+        syncs.push_back(millisecondsSince(t));
         floorFaults += static_cast<double>(minorFaults() - floorStart);
 
         const long roadStart = minorFaults();
@@ -235,6 +252,8 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
     state.counters["floor_decode_ms"] = median(decodes);
     state.counters["floor_encode_ms"] = median(encodes);
     state.counters["floor_ms"] = median(floors);
+    state.counters["floor_sync_ms"] = median(syncs);
+    state.counters["ratio_floor_synced"] = median(roads) / (median(floors) + median(syncs));
     state.counters["ratio"] = median(roads) / median(floors);
     state.counters["staged_ratio"] = median(stageds) / median(floors);
     state.counters["same_pixels"] = same ? 1 : 0;
