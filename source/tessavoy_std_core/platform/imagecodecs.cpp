@@ -242,7 +242,7 @@ bool decodesRowByRow(const std::string& path)
     if (isCameraRawPath(path))
         return false;
     std::uint8_t head[3] = {};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = openRegularFileStream(path); // never waits on a pipe or a device
     if (!f)
         return false;
     const std::size_t got = std::fread(head, 1, sizeof head, f);
