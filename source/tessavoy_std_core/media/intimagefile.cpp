@@ -512,7 +512,9 @@ bool StillRowStream::open(const std::string& path, MediaInfo& mediaInfo,
     read.fProfileKind = profile.kind;
     if (reader)
         readPhotoProperties(*reader, read);
-    if ((accept && !accept(read)) ||
+    // A picture too large for the memory is left to the whole load, which refuses it.
+    const std::uint64_t bytes = static_cast<std::uint64_t>(opened->width()) * opened->height() * 3;
+    if ((accept && !accept(read)) || !pictureFitsInMemory(bytes) ||
         !image->resize(opened->width(), opened->height(), IntImage::RGB, IntImage::Depth8)) {
         read.freeProperties();
         return false;

@@ -9,6 +9,7 @@
 #include "media/multiimageloadersaver.h"
 #include "media/videoloadermulti.h"
 #include "media/videosaverwindows.h"
+#include "platform/memorybudget.h"
 #include "utilities/floatimage.h"
 #include "utilities/intimage.h"
 #include "utilities/xmlpreferences.h"
@@ -223,6 +224,22 @@ TEST_F(ProcessingQueueTest, AnOutputTooLargeToMakeFailsItsJobAlone)
     waitUntilIdle(queue);
     EXPECT_EQ(queue.errorFlag, 1);
     EXPECT_EQ(saves.saved, std::vector<std::string>{"after.png"});
+}
+
+// Whether a photo is decoded row by row or loaded whole, one too large for the memory
+// fails its job before its buffers are made.
+TEST_F(ProcessingQueueTest, APhotoLargerThanTheMemoryFailsItsJob)
+{
+    const std::string input = folder.file("in-large.jpg");
+    ASSERT_TRUE(writePicture(input));
+    queue.addImageJob(GrowString(input.c_str()), GrowString(folder.file("large.jpg").c_str()), {}, 90);
+    const ScopedAvailableMemory figure(kMemoryMargin + 16);
+    testing::internal::CaptureStdout();
+    queue.start();
+    waitUntilIdle(queue);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(queue.errorFlag, 1);
+    EXPECT_TRUE(saves.saved.empty());
 }
 
 TEST_F(ProcessingQueueTest, CancelAllStopsBeforeTheNextJob)
