@@ -17,6 +17,7 @@
 
 #include <QMediaPlayer>
 #include <QMediaPlaylist>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -122,7 +123,11 @@ TEST(PreviewVideo, RendersTheStretchAtAQuarterOfTheOutputAndPlaysItLoopedAndMute
         EXPECT_NEAR(greys[k] - testClipGrey(40 + static_cast<int>(k)), 0.0, 1.2) << "frame " << k;
 
     EXPECT_TRUE(player->isVisible());
-    EXPECT_EQ(player->pos(), QPoint(0, 0));
+    // Over the main window, on its screen, titled as what it plays.
+    EXPECT_EQ(player->windowTitle(), "Preview Video");
+    const QRect screen = f.window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(player->frameGeometry()));
+    EXPECT_TRUE(f.window->frameGeometry().contains(player->frameGeometry().center()));
     EXPECT_FALSE(player->button->isVisible());
     EXPECT_EQ(player->player->volume(), 0);
     ASSERT_EQ(player->playlist->mediaCount(), 1);
