@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <chrono>
@@ -295,6 +296,43 @@ TEST(ThumbnailCacheTest, ThumbnailsDecodeReducedYetLookAsTheWholePictureScaledDo
         if (decoded.width == whole.width && decoded.height == whole.height) {
             EXPECT_EQ(difference, 0.0); // not reduced: today's thumbnail exactly
         }
+    }
+}
+
+TEST(ThumbnailCacheTest, ACameraRawThumbnailIsItsStoredPreviewWhenThatIsLargeEnough)
+{
+    struct Case
+    {
+        const char* name;
+        int orientation;
+        QSize box;
+        QSize decoded; // upright
+        QSize thumbnail;
+        bool preview; // made from the stored preview, not the developed picture
+    };
+    const Case cases[] = {
+        { "upright", 1, QSize(300, 300), QSize(300, 200), QSize(300, 200), true },
+        { "turned", 6, QSize(300, 300), QSize(200, 300), QSize(200, 300), true },
+        { "preview too small", 1, QSize(700, 600), QSize(600, 400), QSize(600, 400), false },
+    };
+    const std::array<std::uint8_t, 3> colour = { 200, 120, 40 };
+    CacheFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = f.photo(std::string(c.name) + ".dng");
+        stills::writeLinearDngWithPreview(path, 600, 400, c.orientation, 300, 200, colour);
+        f.cache.setMaxThumbnailSize(c.box.width(), c.box.height());
+        IntImage decoded;
+        IntImage thumbnail;
+        ThumbnailInfo info;
+        ASSERT_TRUE(f.cache.makeThumbnail(TSString(path), decoded, thumbnail, &info));
+        EXPECT_EQ(QSize(decoded.width, decoded.height), c.decoded);
+        EXPECT_EQ(QSize(thumbnail.width, thumbnail.height), c.thumbnail);
+        EXPECT_EQ(QSize(info.width, info.height), c.orientation == 6 ? QSize(400, 600) : QSize(600, 400));
+        std::uint16_t p[4];
+        thumbnail.pixel16(thumbnail.width / 2, thumbnail.height / 2, p);
+        const bool previewColour = p[0] == colour[0] * 257 && p[1] == colour[1] * 257 && p[2] == colour[2] * 257;
+        EXPECT_EQ(previewColour, c.preview);
     }
 }
 

@@ -224,12 +224,36 @@ ProfileFound findProfile(ImageDecoder& decoder)
 
 namespace {
 
+// The preview of a camera raw file when it is at least the size needed: the file is
+// then never developed.
+std::unique_ptr<ImageDecoder> rawPreviewThatServes(const std::string& path, const NeededSize& needed)
+{
+    std::unique_ptr<ImageDecoder> preview = createRawPreviewDecoder(path);
+    if (!preview)
+        return nullptr;
+    const MetadataQueryReader* reader = preview->metadataQueryReader();
+    PropValue orientation;
+    const bool turned = reader && reader->getMetadataByName("System.Photo.Orientation", orientation) &&
+                        uprightFor(orientation.asUInt16()).quarterTurn;
+    int neededW = 0;
+    int neededH = 0;
+    needed(turned ? preview->fullHeight() : preview->fullWidth(), turned ? preview->fullWidth() : preview->fullHeight(),
+           neededW, neededH);
+    if (turned)
+        std::swap(neededW, neededH);
+    return preview->reduceTo(neededW, neededH) ? std::move(preview) : nullptr;
+}
+
 // needed, when given, lets the decoder reduce the picture; full receives its whole size.
 bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToDisplay, MediaInfo* mediaInfo,
                        std::string* errorMessage, const NeededSize* needed = nullptr, int* full = nullptr,
                        int copyBytesPerPixel = 0)
 {
-    std::unique_ptr<ImageDecoder> decoder = createDecoderFromFilename(path);
+    std::unique_ptr<ImageDecoder> decoder;
+    if (needed)
+        decoder = rawPreviewThatServes(path, *needed);
+    if (!decoder)
+        decoder = createDecoderFromFilename(path);
     if (!decoder)
         return failLoad(errorMessage, "Cannot decode file 002.");
 

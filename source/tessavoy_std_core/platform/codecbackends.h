@@ -45,6 +45,9 @@ std::unique_ptr<ImageDecoder> openQtImageDecoder(std::vector<std::uint8_t>& file
 // it cannot, the file is left in place for the decoders chosen by content.
 bool isCameraRawPath(const std::string& path);
 std::unique_ptr<ImageDecoder> openRawDecoder(std::vector<std::uint8_t>& file, std::string& error);
+// The preview stored in a camera raw file, without developing the file; null when it
+// has none LibRaw can give.
+std::unique_ptr<ImageDecoder> openRawPreviewDecoder(std::vector<std::uint8_t>& file);
 
 // The format an encoder takes when offered one; Unknown when it takes none close to it.
 CodecPixelFormat jpegAcceptedFormat(CodecPixelFormat offered);

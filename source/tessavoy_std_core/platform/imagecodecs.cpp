@@ -237,6 +237,17 @@ std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path,
     return createDecoderFromMemory(std::move(file), error);
 }
 
+std::unique_ptr<ImageDecoder> createRawPreviewDecoder(const std::string& path)
+{
+    if (!isCameraRawPath(path))
+        return nullptr;
+    std::vector<std::uint8_t> file;
+    std::string reason;
+    if (!readWholeFile(path, file, reason))
+        return nullptr;
+    return openRawPreviewDecoder(file);
+}
+
 bool decodesRowByRow(const std::string& path)
 {
     if (isCameraRawPath(path))

@@ -142,6 +142,10 @@ private:
 // asked and as the failure reason, when the file cannot be read or is no picture a
 // decoder knows. A frame larger than its file could hold is refused here.
 std::unique_ptr<ImageDecoder> createDecoderFromFilename(const std::string& path, std::string* error = nullptr);
+// A decoder of the preview a camera raw file stores (the file is not developed): its
+// full size is the raw picture's, its metadata the raw file's. Null when the path is no
+// camera raw file or holds no preview.
+std::unique_ptr<ImageDecoder> createRawPreviewDecoder(const std::string& path);
 // True when the file's decoder gives its rows one by one as it decodes them (a JPEG,
 // told by its first bytes; not a camera raw file); reads only those bytes.
 bool decodesRowByRow(const std::string& path);

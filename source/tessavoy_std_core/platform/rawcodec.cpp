@@ -92,7 +92,105 @@ private:
     std::unique_ptr<libraw_processed_image_t, ProcessedFree> developed;
 };
 
+struct ThumbFree
+{
+    void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
+};
+
+// The preview a camera stores in its raw file, as LibRaw finds it: a JPEG (decoded by
+// the JPEG decoder, at a reduced scale when that is enough) or an 8-bit bitmap. The
+// frame's full size is the raw picture's; the metadata (the orientation among it) is
+// the raw file's, since the preview is stored as the sensor's picture is.
+class RawPreviewDecoder : public ImageDecoder
+{
+public:
+    explicit RawPreviewDecoder(std::vector<std::uint8_t> bytes) : ImageDecoder(std::move(bytes), true) {}
+
+    bool open()
+    {
+        std::unique_ptr<libraw_data_t, RawFree> raw(libraw_init(LIBRAW_OPIONS_NO_MEMERR_CALLBACK));
+        if (!raw || libraw_open_buffer(raw.get(), file.data(), file.size()) != LIBRAW_SUCCESS ||
+            libraw_unpack_thumb(raw.get()) != LIBRAW_SUCCESS)
+            return false;
+        const int fullW = raw->sizes.width;
+        const int fullH = raw->sizes.height;
+        int status = LIBRAW_SUCCESS;
+        thumb.reset(libraw_dcraw_make_mem_thumb(raw.get(), &status));
+        if (!thumb || status != LIBRAW_SUCCESS || fullW <= 0 || fullH <= 0)
+            return false;
+        if (thumb->type == LIBRAW_IMAGE_JPEG) {
+            std::vector<std::uint8_t> jpeg(thumb->data, thumb->data + thumb->data_size);
+            std::string error;
+            inner = openJpegDecoder(jpeg, error);
+            thumb.reset();
+            if (!inner || !setFrame(inner->width(), inner->height(), inner->pixelFormat()))
+                return false;
+        } else if (thumb->type != LIBRAW_IMAGE_BITMAP || thumb->bits != 8 || thumb->colors != 3 ||
+                   std::size_t(thumb->width) * thumb->height * 3 > thumb->data_size ||
+                   !setFrame(thumb->width, thumb->height, CodecPixelFormat::Rgb24)) {
+            return false;
+        }
+        fullFrameWidth = fullW;
+        fullFrameHeight = fullH;
+        return true;
+    }
+
+    bool mayHaveAlpha() const override { return false; }
+
+    // The preview serves when it is at least the size asked for.
+    bool reduceTo(int minWidth, int minHeight) override
+    {
+        if (frameWidth < minWidth || frameHeight < minHeight)
+            return false;
+        if (inner && inner->reduceTo(minWidth, minHeight)) {
+            frameWidth = inner->width();
+            frameHeight = inner->height();
+        }
+        return true;
+    }
+
+    bool copyPixels(std::uint16_t* buffer, std::size_t stride) override
+    {
+        if (inner)
+            return inner->copyPixels(buffer, stride);
+        const std::uint8_t* in = thumb->data;
+        for (int y = 0; y < frameHeight; ++y) {
+            auto* out = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(buffer) + stride * y);
+            for (int x = 0; x < frameWidth; ++x, in += 3, out += 4) {
+                for (int k = 0; k < 3; ++k)
+                    out[k] = static_cast<std::uint16_t>(in[k] * 257);
+                out[3] = 65535;
+            }
+        }
+        return true;
+    }
+
+    bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample) override
+    {
+        if (inner)
+            return inner->copyPixelsRgb(buffer, stride, bitsPerSample);
+        if (bitsPerSample != 8)
+            return ImageDecoder::copyPixelsRgb(buffer, stride, bitsPerSample);
+        for (int y = 0; y < frameHeight; ++y)
+            std::copy_n(thumb->data + static_cast<std::size_t>(y) * frameWidth * 3, static_cast<std::size_t>(frameWidth) * 3,
+                        static_cast<std::uint8_t*>(buffer) + stride * y);
+        return true;
+    }
+
+private:
+    std::unique_ptr<libraw_processed_image_t, ThumbFree> thumb;
+    std::unique_ptr<ImageDecoder> inner;
+};
+
 } // namespace
+
+std::unique_ptr<ImageDecoder> openRawPreviewDecoder(std::vector<std::uint8_t>& file)
+{
+    auto decoder = std::make_unique<RawPreviewDecoder>(std::move(file));
+    if (!decoder->open())
+        return nullptr;
+    return decoder;
+}
 
 bool isCameraRawPath(const std::string& path)
 {

@@ -53,6 +53,53 @@ inline void writeLinearDng(const std::string& path, int width, int height, int o
     TIFFClose(tif);
 }
 
+// writeLinearDng's picture with the preview a camera stores beside it: an 8-bit RGB
+// picture of previewWidth x previewHeight in the first directory, every pixel
+// previewColour, the raw picture in a sub-directory.
+inline void writeLinearDngWithPreview(const std::string& path, int width, int height, int orientation,
+    int previewWidth, int previewHeight, std::array<std::uint8_t, 3> previewColour)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 1);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, previewWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, previewHeight);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, previewHeight);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_MAKE, "Tindra");
+    TIFFSetField(tif, TIFFTAG_MODEL, "Test Body");
+    const std::uint8_t version[4] = { 1, 4, 0, 0 };
+    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
+    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Tindra Test Body");
+    toff_t subDirectory[1] = { 0 };
+    TIFFSetField(tif, TIFFTAG_SUBIFD, 1, subDirectory);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(previewWidth) * 3);
+    for (int x = 0; x < previewWidth; ++x)
+        std::copy(previewColour.begin(), previewColour.end(), row.begin() + 3 * x);
+    for (int y = 0; y < previewHeight; ++y)
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFWriteDirectory(tif);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 34892); // linear raw
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    std::vector<std::uint16_t> raw(static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                raw[3 * x + c] = dngPattern()[(y * width + x) % 8][c];
+        TIFFWriteScanline(tif, raw.data(), y, 0);
+    }
+    TIFFClose(tif);
+}
+
 // The Exif block of a camera that also states the turn.
 inline std::vector<std::uint8_t> exifWithOrientation(const std::string& make, std::uint16_t orientation)
 {
