@@ -2,18 +2,14 @@
 // (crop with 3 degrees of straightening, Exposure 1.3, at most 2048 pixels), written as
 // JPEG 92: queueBatchJobs on a render queue, from start until the queue is idle. Beside
 // it, in the same iterations, the eight single exports of the export road: each photo
-// loaded with its metadata, converted to floats, rendered and saved on the calling
-// thread with the list a still job renders. `ratio` is the batch over the eight single
+// loaded with its metadata, rendered (while it decodes) and saved on the calling thread
+// with the list a still job renders (ProcessingQueue::renderStillFile). `ratio` is the batch over the eight single
 // exports (medians of the iterations); `identical` is 1 when every file of the batch
 // equals its single export byte for byte.
 
 #include "batchprocessing.h"
 
 #include "filters/engine/processingqueue.h"
-#include "media/intimagefile.h"
-#include "media/mediainfo.h"
-#include "utilities/floatimage.h"
-#include "utilities/intimage.h"
 
 #include "../tests/tessavoy_std_core/filters/engine/exporttray.h"
 #include "../tests/tessavoy_std_core/platform/stillfixtures.h"
@@ -27,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,26 +97,11 @@ Photos& photos()
     return made;
 }
 
-// One export of the export road, as a save of a loaded photo runs it.
+// One export of the export road (bench_export), as a still job runs it.
 bool singleExport(ProcessingQueue& queue, const std::string& source, const std::string& destination,
                   const GrowArray<ImageMod*>& filters)
 {
-    MediaInfo info;
-    auto floats = std::make_unique<FloatImage>();
-    {
-        IntImage image;
-        if (!loadIntImageFile(source, image, false, &info))
-            return false;
-        floats->fromIntImage(image);
-    }
-    info.fBitDepth = 8;
-    ImageMod* profile = nullptr;
-    GrowArray<ImageMod*> list = stillRenderList(filters, info, &profile);
-    const bool saved =
-        queue.renderAndSaveImage(*floats, info, GrowString(destination.c_str()), -1, -1, list, kQuality, false);
-    delete profile;
-    info.freeProperties();
-    return saved;
+    return queue.renderStillFile(GrowString(source.c_str()), GrowString(destination.c_str()), filters, kQuality, 8);
 }
 
 void BM_BatchOverSingleExportsEightPhotos24MP(benchmark::State& state)
