@@ -40,10 +40,6 @@ bool writesOverSource(const ProcessingJob& job)
     return pathsNameSameFile(job.sourcePath.c_str(), job.destinationPath.c_str());
 }
 
-} // namespace
-
-namespace {
-
 // A photo streams (is rendered while it decodes) unless its list holds a border, which
 // lays the whole picture, or its load converts it to the working profile.
 bool listMayStream(const GrowArray<ImageMod*>& filters)
