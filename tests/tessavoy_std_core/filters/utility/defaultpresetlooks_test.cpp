@@ -146,14 +146,20 @@ bool mayClip(const std::string& name, bool withBorder)
     return withBorder || name.find("High Contrast") != std::string::npos;
 }
 
-// One preset as read and rendered on each photo.
+constexpr int kPhotos = 2;
+
+// One preset as read, rendered on each photo and measured there.
 struct PresetRender
 {
     std::string name;
     int status = -1;
     int filters = 0;
     bool withLook = false, withBorder = false;
-    std::vector<Rendered> onPhoto;
+    Rendered onPhoto[kPhotos];
+    double changed[kPhotos] = {}; // from the plain photo
+    double clipped[kPhotos] = {};
+    bool grey[kPhotos] = {};
+    std::vector<double> fromEarlier[kPhotos]; // from each preset before it in the section
 };
 
 TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
@@ -164,7 +170,7 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
     installGlobalImageLoaderSaver(); // the picture borders' pictures load as in the program
     FilterRegistry registry;
     fillFilterRegistry(registry);
-    const FloatImage photos[] = {scenefixtures::sceneDaylightPortrait(kPhotoWidth, kPhotoHeight),
+    const FloatImage photos[kPhotos] = {scenefixtures::sceneDaylightPortrait(kPhotoWidth, kPhotoHeight),
         scenefixtures::sceneEveningStreet(kPhotoWidth, kPhotoHeight)};
     std::vector<Rendered> plain;
     for (const FloatImage& photo : photos) {
@@ -199,10 +205,20 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
             look.filters = filters.count;
             look.withLook = holds<ImageModStyle>(filters);
             look.withBorder = holds<ImageModBorder>(filters);
-            for (const FloatImage& photo : photos)
-                look.onPhoto.push_back(render(photo, filters));
+            for (int p = 0; p < kPhotos; ++p)
+                look.onPhoto[p] = render(photos[p], filters);
             for (ImageMod* f : filters)
                 delete f;
+        });
+        parallelFor(0, static_cast<int>(looks.size()), [&](int i) {
+            PresetRender& look = looks[static_cast<std::size_t>(i)];
+            for (int p = 0; p < kPhotos; ++p) {
+                look.changed[p] = difference(look.onPhoto[p], plain[p]);
+                look.clipped[p] = clippedShare(look.onPhoto[p]);
+                look.grey[p] = isGrey(look.onPhoto[p]);
+                for (int j = 0; j < i; ++j)
+                    look.fromEarlier[p].push_back(difference(look.onPhoto[p], looks[j].onPhoto[p]));
+            }
         });
 
         int withLook = 0, withBorder = 0;
@@ -214,18 +230,17 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
             EXPECT_GT(look.filters, 0);
             withLook += look.withLook;
             withBorder += look.withBorder;
-            for (std::size_t p = 0; p < plain.size(); ++p) {
+            for (int p = 0; p < kPhotos; ++p) {
                 SCOPED_TRACE("photo " + std::to_string(p));
-                const Rendered& rendered = look.onPhoto[p];
-                EXPECT_GT(difference(rendered, plain[p]), 2.0) << "barely changes the photo";
+                EXPECT_GT(look.changed[p], 2.0) << "barely changes the photo";
                 if (!mayClip(look.name, look.withBorder)) {
-                    EXPECT_LE(clippedShare(rendered), 0.25) << "clips the photo";
+                    EXPECT_LE(look.clipped[p], 0.25) << "clips the photo";
                 }
                 if (blackAndWhite) {
-                    EXPECT_TRUE(isGrey(rendered)) << "not grey";
+                    EXPECT_TRUE(look.grey[p]) << "not grey";
                 }
                 for (std::size_t j = 0; j < i; ++j)
-                    EXPECT_GT(difference(rendered, looks[j].onPhoto[p]), 1.0) << "looks like " << looks[j].name;
+                    EXPECT_GT(look.fromEarlier[p][j], 1.0) << "looks like " << looks[j].name;
             }
         }
         EXPECT_GE(looks.size(), 12u) << section;
