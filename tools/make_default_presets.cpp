@@ -49,7 +49,8 @@ struct Setting
     };
 
     Setting(const char* name, float value) : name(name), kind(kNumber), numbers{value} { }
-    Setting(const char* name, Rgb colour) : name(name), kind(kColour), numbers{colour.red, colour.green, colour.blue} { }
+    Setting(const char* name, Rgb colour)
+        : name(name), kind(kColour), numbers{colour.red, colour.green, colour.blue} { }
     Setting(const char* name, Choice choice) : name(name), kind(kChoice), entry(choice.entry) { }
     Setting(const char* name, Points points, Kind kind = kCurve) : name(name), kind(kind), numbers(points.xy) { }
 
@@ -88,7 +89,10 @@ Step highlights(float amount) { return {"Highlights", {{"Amount", amount}}}; }
 Step dynamics(float amount) { return {"Dynamics", {{"Amount", amount}}}; }
 Step sharpen(float amount) { return {"Sharpen", {{"Amount", amount}}}; }
 Step blur(float amount, float mix) { return {"Blur", {{"Amount", amount}, {"Mix", mix}}}; }
-Step matte(float amount, float shadowBias = 0) { return {"Matte Adjustment", {{"Amount", amount}, {"Shadow Bias", shadowBias}}}; }
+Step matte(float amount, float shadowBias = 0)
+{
+    return {"Matte Adjustment", {{"Amount", amount}, {"Shadow Bias", shadowBias}}};
+}
 Step vignette(float amount, float sharpness = 50, float radius = 1)
 {
     return {"Vignette", {{"Amount", amount}, {"Sharpness", sharpness}, {"Radius", radius}}};
@@ -142,7 +146,8 @@ const std::vector<Preset>& presets()
         // Everyday colour and tone.
         {"Color Essentials/Bright and Clean", {exposure(1.15f), contrast(1.05f), saturation(1.08f)}},
         {"Color Essentials/Cool Down", {temperature(-0.3f)}},
-        {"Color Essentials/Deep Contrast", {contrast(1.35f), toneCurve(curve({0, 0, 0.25f, 0.2f, 0.75f, 0.82f, 1, 1}))}},
+        {"Color Essentials/Deep Contrast",
+            {contrast(1.35f), toneCurve(curve({0, 0, 0.25f, 0.2f, 0.75f, 0.82f, 1, 1}))}},
         {"Color Essentials/Muted", {saturation(0.65f), matte(0.25f)}},
         {"Color Essentials/Vivid", {contrast(1.12f), saturation(1.35f)}},
         {"Color Essentials/Warm Up", {temperature(0.3f)}},
@@ -180,10 +185,12 @@ const std::vector<Preset>& presets()
         {"Film Tone/Cool Night", {temperature(-0.4f), exposure(0.85f), saturation(0.8f)}},
         {"Film Tone/Cross Process",
             {{"RGB Curves",
-                 {{"Red", curve({0, 0, 0.3f, 0.22f, 0.7f, 0.8f, 1, 1})}, {"Green", curve({0, 0.03f, 0.5f, 0.55f, 1, 1})},
+                 {{"Red", curve({0, 0, 0.3f, 0.22f, 0.7f, 0.8f, 1, 1})},
+                     {"Green", curve({0, 0.03f, 0.5f, 0.55f, 1, 1})},
                      {"Blue", curve({0, 0.12f, 0.5f, 0.45f, 1, 0.85f})}}},
                 saturation(1.1f)}},
-        {"Film Tone/Faded Print", {toneCurve(curve({0, 0.12f, 0.5f, 0.52f, 1, 0.94f})), matte(0.3f), saturation(0.85f)}},
+        {"Film Tone/Faded Print",
+            {toneCurve(curve({0, 0.12f, 0.5f, 0.52f, 1, 0.94f})), matte(0.3f), saturation(0.85f)}},
         {"Film Tone/Teal and Orange", {splitTone(0.35f, rgb(8, 62, 72), rgb(255, 176, 96)), contrast(1.1f)}},
         {"Film Tone/Warm Negative",
             {temperature(0.25f), toneCurve(curve({0, 0.04f, 0.25f, 0.23f, 0.75f, 0.78f, 1, 0.97f})), matte(0.2f)}},
@@ -191,13 +198,18 @@ const std::vector<Preset>& presets()
         {"Film Tone/Cold Film", {temperature(-0.3f), contrast(1.15f), matte(0.15f)}},
         {"Film Tone/Teal Shadows", {splitTone(0.45f, rgb(0, 70, 80), rgb(235, 235, 225))}},
         {"Film Tone/Sunset Print", {splitTone(0.4f, rgb(70, 20, 90), rgb(255, 170, 80)), saturation(1.1f)}},
-        {"Film Tone/Silver Retention", {saturation(0.65f), contrast(1.2f), toneCurve(curve({0, 0, 0.3f, 0.24f, 1, 1}))}},
+        {"Film Tone/Silver Retention",
+            {saturation(0.65f), contrast(1.2f), toneCurve(curve({0, 0, 0.3f, 0.24f, 1, 1}))}},
         {"Film Tone/Low Contrast Film", {contrast(0.72f), matte(0.2f), saturation(0.9f)}},
         {"Film Tone/Slide Film", {look("Lolo", 0.8f), saturation(1.2f)}},
-        {"Film Tone/Seventies Print", {look("1974", 0.7f), matte(0.25f)}},
-        {"Film Tone/Italian Summer", {look("Italiano", 0.8f), temperature(0.1f)}},
+        {"Film Tone/Seventies Print",
+            {temperature(0.3f), matte(0.25f), saturation(0.8f), toneCurve(curve({0, 0.05f, 0.5f, 0.55f, 1, 0.95f}))}},
+        {"Film Tone/Italian Summer",
+            {temperature(0.25f), saturation(1.15f), contrast(1.1f),
+                splitTone(0.2f, rgb(40, 60, 70), rgb(255, 210, 150))}},
         {"Film Tone/Green Shadows",
-            {{"RGB Curves", {{"Green", curve({0, 0.1f, 0.5f, 0.52f, 1, 1})}, {"Red", curve({0, 0, 0.5f, 0.48f, 1, 1})}}},
+            {{"RGB Curves",
+                 {{"Green", curve({0, 0.1f, 0.5f, 0.52f, 1, 1})}, {"Red", curve({0, 0, 0.5f, 0.48f, 1, 1})}}},
                 contrast(1.05f)}},
 
         // Skies, leaves, water and light.
@@ -247,7 +259,7 @@ const std::vector<Preset>& presets()
         {"Classic Photography/Velvia Slide", {saturation(1.45f), contrast(1.2f), temperature(-0.05f)}},
         {"Classic Photography/Chrome", {look("Magazine", 0.7f), contrast(1.15f)}},
         {"Classic Photography/Medium Format", {contrast(1.08f), sharpen(40), border("47mm Square")}},
-        {"Classic Photography/Slide Mount", {look("Lolo", 0.6f), border("White Slide")}},
+        {"Classic Photography/Slide Mount", {saturation(1.2f), contrast(1.15f), border("White Slide")}},
         {"Classic Photography/Silver Gelatin", {look("Silver", 1.0f)}},
         {"Classic Photography/Hand Print", {matte(0.25f), temperature(0.12f), border("Print-W")}},
         {"Classic Photography/Sunny Day", {contrast(1.15f), saturation(1.15f), temperature(0.12f)}},
@@ -277,7 +289,8 @@ const std::vector<Preset>& presets()
         {"Toolkits/Cinema Scope", {aspect("2.39:1"), vignette(0.2f)}},
         {"Toolkits/Lift and Punch", {shadows(1.3f), contrast(1.15f), saturation(1.1f)}},
         {"Toolkits/Quick Fix", {{"Auto Exposure", {{"Amount", 0.6f}}}, sharpen(30)}},
-        {"Toolkits/Rounded Frame", {{"Custom Rounded", {{"Thickness", 4}, {"Rounding", 30}, {"Color", rgb(255, 255, 255)}}}}},
+        {"Toolkits/Rounded Frame",
+            {{"Custom Rounded", {{"Thickness", 4}, {"Rounding", 30}, {"Color", rgb(255, 255, 255)}}}}},
         {"Toolkits/Sharpen Detail", {sharpen(75)}},
         {"Toolkits/Square Crop", {aspect("Square")}},
         {"Toolkits/Square Fill", {{"Fill Out", {{"Aspect Ratio", 1}, {"Color", rgb(255, 255, 255)}}}}},
@@ -324,7 +337,8 @@ const std::vector<Preset>& presets()
         {"B+W Essentials/Crisp B+W", {grey(), sharpen(85), contrast(1.08f)}},
         {"B+W Essentials/Noir", {grey(), exposure(0.85f), contrast(1.3f), vignette(0.45f)}},
         {"B+W Essentials/Low Key B+W", {grey(), exposure(0.7f), contrast(1.1f)}},
-        {"B+W Essentials/Gentle Curve B+W", {grey(), toneCurve(curve({0, 0.06f, 0.25f, 0.2f, 0.75f, 0.84f, 1, 0.96f}))}},
+        {"B+W Essentials/Gentle Curve B+W",
+            {grey(), toneCurve(curve({0, 0.06f, 0.25f, 0.2f, 0.75f, 0.84f, 1, 0.96f}))}},
 
         // What is done to film and lens.
         {"Film Techniques/Cross Processed", {look("Colorcross", 1.0f)}},
@@ -336,7 +350,7 @@ const std::vector<Preset>& presets()
         {"Film Techniques/Push Processed", {contrast(1.4f), exposure(1.1f), grain(30, 25)}},
         {"Film Techniques/Toy Camera", {look("Helga", 1.0f), vignette(0.3f)}},
         {"Film Techniques/Redscale", {splitTone(0.8f, rgb(80, 10, 0), rgb(255, 200, 60)), contrast(1.1f)}},
-        {"Film Techniques/Expired Film", {look("1983", 0.7f), matte(0.3f), temperature(0.2f)}},
+        {"Film Techniques/Expired Film", {matte(0.35f), temperature(0.2f), balance(6, -3, -8), saturation(0.8f)}},
         {"Film Techniques/Underexposed Negative", {exposure(0.75f), matte(0.25f), grain(30, 30)}},
         {"Film Techniques/Overexposed Slide", {exposure(1.35f), contrast(0.85f), saturation(0.85f)}},
         {"Film Techniques/Zoom Blur", {{"Radial Blur", {{"Amount", 1}, {"Falloff", 30}, {"Radius", 0.5f}}}}},
@@ -348,20 +362,21 @@ const std::vector<Preset>& presets()
         {"Film Stock Motion/Daylight 250", {look("Italiano", 0.4f), temperature(0.1f), grain(12, 25)}},
         {"Film Stock Motion/Fine Grain 50", {look("Wedding", 0.5f), contrast(1.15f), grain(6, 10)}},
         {"Film Stock Motion/Night Stock 800", {look("Skater", 0.6f), temperature(-0.15f), exposure(1.1f)}},
-        {"Film Stock Motion/Print Film 2383", {look("Magazine", 0.5f), {"Split Tone", {{"Amount", 0.3f}}}, contrast(1.2f)}},
+        {"Film Stock Motion/Print Film 2383",
+            {look("Magazine", 0.5f), {"Split Tone", {{"Amount", 0.3f}}}, contrast(1.2f)}},
         {"Film Stock Motion/Reversal 100D", {look("Lolo", 0.5f), contrast(1.25f)}},
         {"Film Stock Motion/Tungsten 500", {look("Poolside", 0.4f), temperature(-0.25f), grain(20, 25)}},
-        {"Film Stock Motion/Tungsten 200", {look("Italiano", 0.5f), temperature(-0.35f), grain(8, 15)}},
-        {"Film Stock Motion/Daylight 500", {look("Skater", 0.4f), temperature(0.15f), grain(18, 25)}},
+        {"Film Stock Motion/Tungsten 200", {look("Magazine", 0.5f), temperature(-0.35f)}},
+        {"Film Stock Motion/Daylight 500", {look("Poolside", 0.4f), temperature(0.15f), grain(18, 25)}},
         {"Film Stock Motion/Daylight 50", {look("Magazine", 0.4f), contrast(1.2f), sharpen(30)}},
         {"Film Stock Motion/Print Film 2393",
-            {look("Italiano", 0.6f), splitTone(0.25f, rgb(8, 62, 72), rgb(255, 176, 96)), contrast(1.15f)}},
+            {look("Magazine", 0.4f), splitTone(0.25f, rgb(8, 62, 72), rgb(255, 176, 96)), contrast(1.15f)}},
         {"Film Stock Motion/Bleach Print", {look("Magazine", 0.5f), saturation(0.55f), contrast(1.3f)}},
         {"Film Stock Motion/Low Contrast Stock", {look("Wedding", 0.6f), contrast(0.85f), matte(0.15f)}},
-        {"Film Stock Motion/Desert Print", {look("1974", 0.7f), temperature(0.35f), contrast(1.1f)}},
-        {"Film Stock Motion/Documentary 16mm", {look("Helga", 0.4f), grain(30, 35), saturation(0.85f)}},
-        {"Film Stock Motion/Super 8", {look("Instant", 0.6f), grain(40, 30), vignette(0.4f), temperature(0.2f)}},
-        {"Film Stock Motion/Three Strip", {look("Autochrome", 0.7f), saturation(1.3f), contrast(1.15f)}},
+        {"Film Stock Motion/Desert Print", {look("Saloon", 0.6f), temperature(0.35f), contrast(1.1f)}},
+        {"Film Stock Motion/Documentary 16mm", {look("Matte", 0.5f), grain(30, 35), saturation(0.85f)}},
+        {"Film Stock Motion/Super 8", {look("Poolside", 0.6f), grain(40, 30), vignette(0.4f), temperature(0.2f)}},
+        {"Film Stock Motion/Three Strip", {look("Magazine", 0.6f), saturation(1.3f), contrast(1.15f)}},
 
         // Black-and-white stocks.
         {"B+W Films/Delta 3200", {grain(60, 40), grey(), exposure(1.05f)}},
@@ -374,7 +389,7 @@ const std::vector<Preset>& presets()
         {"B+W Films/Pan 400", {grain(25, 25), grey(35, 55, 10), contrast(1.05f)}},
         {"B+W Films/Push 1600", {grain(45, 35), grey(), contrast(1.35f)}},
         {"B+W Films/Tabular 100", {look("Mono", 1), contrast(1.15f)}},
-        {"B+W Films/Cine 250", {grain(20, 20), look("1962", 1), exposure(1.05f)}},
+        {"B+W Films/Cine 250", {grain(20, 20), grey(35, 50, 15), contrast(1.2f)}},
         {"B+W Films/Red Sensitive 400", {grain(25, 25), grey(65, 30, 5)}},
         {"B+W Films/Blue Sensitive", {grey(0, 20, 80), contrast(1.1f)}},
         {"B+W Films/Expired B+W", {grain(35, 30), grey(), matte(0.3f), contrast(0.85f)}},
@@ -395,7 +410,7 @@ const std::vector<Preset>& presets()
         {"Vintage/Plastic Camera", {look("Plastic", 0.8f), vignette(0.4f)}},
         {"Vintage/Saloon", {look("Saloon", 0.8f)}},
         {"Vintage/Square Instant", {look("Instant", 0.6f), border("47mm Square")}},
-        {"Vintage/Old Postcard", {look("Helga", 0.5f), matte(0.25f), border("Paper")}},
+        {"Vintage/Old Postcard", {look("Saloon", 0.5f), matte(0.25f), border("Paper")}},
         {"Vintage/Faded Color", {look("Lolo", 0.4f), matte(0.4f), saturation(0.7f)}},
         {"Vintage/Worn Edges", {look("Magazine", 0.5f), border("Eroded")}},
 
@@ -411,7 +426,7 @@ const std::vector<Preset>& presets()
         {"Mattes/Green Matte", {matte(0.45f), balance(-4, 6, -2)}},
         {"Mattes/Blue Matte", {matte(0.45f), splitTone(0.35f, rgb(20, 40, 110), rgb(240, 240, 240))}},
         {"Mattes/Rose Matte", {matte(0.45f), balance(8, -4, 4)}},
-        {"Mattes/Film Matte", {look("Matte", 0.8f), grain(12, 20)}},
+        {"Mattes/Film Matte", {look("Matte", 0.8f), temperature(0.1f)}},
         {"Mattes/Faded Matte", {matte(0.55f), saturation(0.6f), contrast(0.9f)}},
         {"Mattes/Bright Matte", {matte(0.4f), exposure(1.2f)}},
         {"Mattes/Dark Matte", {matte(0.35f, -0.5f), exposure(0.85f)}},
@@ -469,7 +484,7 @@ const std::vector<Preset>& presets()
         {"Architecture/Muted Modern", {saturation(0.4f), contrast(1.12f), exposure(1.08f)}},
         {"Architecture/Golden Facade", {temperature(0.5f), saturation(1.15f), highlights(0.85f)}},
         {"Architecture/Dusk", {exposure(0.82f), temperature(-0.3f), saturation(1.25f), vignette(0.35f)}},
-        {"Architecture/Old Town", {look("1974", 0.5f), matte(0.2f)}},
+        {"Architecture/Old Town", {temperature(0.25f), matte(0.2f), saturation(0.85f), contrast(1.05f)}},
 
         // Still film stocks: each its camera look, tuned.
         {"Film Stock Still/Cine 800T", {look("Skater", 0.5f), temperature(-0.3f), highlights(1.2f)}},
@@ -478,16 +493,16 @@ const std::vector<Preset>& presets()
         {"Film Stock Still/Portrait 160", {look("Wedding", 1.0f), saturation(0.9f)}},
         {"Film Stock Still/Slide 100", {look("Lolo", 0.7f), contrast(1.15f)}},
         {"Film Stock Still/Superia 400", {look("Poolside", 0.5f), balance(-2, 4, 0), grain(15, 25)}},
-        {"Film Stock Still/Portrait 400", {look("Wedding", 0.7f), temperature(0.1f), grain(10, 15)}},
+        {"Film Stock Still/Portrait 400", {look("Wedding", 0.7f), temperature(0.1f)}},
         {"Film Stock Still/Portrait 800", {look("Wedding", 0.6f), exposure(1.05f), grain(20, 20), saturation(0.9f)}},
-        {"Film Stock Still/Consumer 200", {look("1974", 0.5f), saturation(0.9f), matte(0.15f)}},
+        {"Film Stock Still/Consumer 200", {look("Poolside", 0.5f), saturation(0.9f), matte(0.15f)}},
         {"Film Stock Still/Slide 50", {look("Lolo", 1.0f), saturation(1.3f), contrast(1.2f)}},
         {"Film Stock Still/Chrome 64", {look("Saloon", 0.7f), contrast(1.1f)}},
-        {"Film Stock Still/Ultra 400", {look("Magazine", 0.7f), saturation(1.3f), grain(12, 20)}},
+        {"Film Stock Still/Ultra 400", {look("Magazine", 0.7f), saturation(1.3f)}},
         {"Film Stock Still/Pastel 400H", {look("Poolside", 0.6f), temperature(-0.1f), matte(0.15f)}},
         {"Film Stock Still/Night 1600", {look("Skater", 0.4f), grain(25, 25), exposure(1.05f)}},
         {"Film Stock Still/Instant Color", {look("Instant", 0.9f)}},
-        {"Film Stock Still/Expired 200", {look("Hipster", 0.6f), matte(0.2f), temperature(0.15f)}},
+        {"Film Stock Still/Expired 200", {look("Matte", 0.7f), temperature(0.2f), saturation(0.85f)}},
 
         // Grain of every size and strength.
         {"Film Grain/Fine Grain", {grain(26, 8, 90)}},
@@ -503,7 +518,7 @@ const std::vector<Preset>& presets()
         {"Film Grain/Even Grain", {grain(32, 30, 95)}},
         {"Film Grain/Push Grain", {grain(40, 30), contrast(1.15f)}},
         {"Film Grain/Matte Grain", {grain(25, 25), matte(0.25f)}},
-        {"Film Grain/Dust Noise", {noise(25, 5), grain(15, 10)}},
+        {"Film Grain/Dust Noise", {noise(35, 5)}},
         {"Film Grain/Pebble Grain", {grain(56, 95)}},
     };
     return list;

@@ -19,7 +19,8 @@ namespace scenefixtures {
 inline float fractalNoise(float x, float y, int octaves, std::uint32_t seed)
 {
     auto lattice = [seed](int i, int j) {
-        std::uint32_t h = static_cast<std::uint32_t>(i) * 374761393u + static_cast<std::uint32_t>(j) * 668265263u + seed;
+        std::uint32_t h =
+            static_cast<std::uint32_t>(i) * 374761393u + static_cast<std::uint32_t>(j) * 668265263u + seed;
         h = (h ^ (h >> 13)) * 1274126177u;
         return static_cast<float>((h ^ (h >> 16)) & 0xFFFF) / 65535.0f;
     };

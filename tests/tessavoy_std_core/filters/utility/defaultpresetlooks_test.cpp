@@ -201,7 +201,8 @@ TEST(DefaultPresetLooks, EveryPresetReadsAndChangesTheLookDistinctly)
         parallelFor(0, static_cast<int>(looks.size()), [&](int i) {
             PresetRender& look = looks[static_cast<std::size_t>(i)];
             const std::string path = presets + section + "/" + look.name;
-            GrowArray<ImageMod*> filters = readFilterFile(GrowString(path.c_str()), registry.prototypes(), &look.status);
+            GrowArray<ImageMod*> filters =
+                readFilterFile(GrowString(path.c_str()), registry.prototypes(), &look.status);
             look.filters = filters.count;
             look.withLook = holds<ImageModStyle>(filters);
             look.withBorder = holds<ImageModBorder>(filters);
