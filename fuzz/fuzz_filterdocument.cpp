@@ -19,6 +19,11 @@
 
 namespace {
 
+// What one input may cost: every filter is made, checked, written and read back, so a
+// document of thousands of copies tries few inputs a second. The reader's own bound
+// is tested with the lower one.
+constexpr int kFuzzMaxFilters = 64;
+
 class PlainFilter : public ImageMod
 {
 public:
@@ -103,22 +108,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     int status = -1;
     GrowArray<ImageMod*> first
-        = readFilterDocumentText(reinterpret_cast<const char*>(data), size, prototypes(), &status);
+        = readFilterDocumentText(reinterpret_cast<const char*>(data), size, prototypes(), &status, kFuzzMaxFilters);
     if (status < 0 || status > 2 || first.count != first.capacity)
         __builtin_trap();
     int filters = 0;
     int depth = 0;
     check(first, 0, filters, depth);
-    if (filters > kMaxDocumentFilters || depth > kMaxCompoundDepth)
+    if (filters > kFuzzMaxFilters || depth > kMaxCompoundDepth)
         __builtin_trap();
 
     const std::string written = documentText(first);
     int againStatus = -1;
-    GrowArray<ImageMod*> again = readFilterDocumentText(written.data(), written.size(), prototypes(), &againStatus);
+    GrowArray<ImageMod*> again
+        = readFilterDocumentText(written.data(), written.size(), prototypes(), &againStatus, kFuzzMaxFilters);
     // Reading a compound back makes its sub-filters once for the submod and once more
     // for each compound around it, so only a large deep stack may hit the bound.
     if (againStatus == 2) {
-        if (filters * (depth + 2) <= kMaxDocumentFilters)
+        if (filters * (depth + 2) <= kFuzzMaxFilters)
             __builtin_trap();
     } else if (againStatus != 0 || again.count != first.count || documentText(again) != written) {
         __builtin_trap();

@@ -387,15 +387,6 @@ void ignoreFileSizeLimitSignal()
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void syncFileSystem(const std::string& path)
-{
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::syncfs(fd);
-    ::close(fd);
-}
-
 void sleepMicroseconds(std::int64_t microseconds)
 {
     if (microseconds > 0)

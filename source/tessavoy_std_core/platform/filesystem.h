@@ -85,9 +85,6 @@ std::string privateRuntimeFolder(const std::string& name);
 
 void sleepMicroseconds(std::int64_t microseconds);
 
-// Writes everything this system holds for the file system the path lies on to its disk.
-void syncFileSystem(const std::string& path);
-
 // Makes a write past the file-size limit (ulimit -f) fail with EFBIG, "File too
 // large", as a full disk does, instead of killing the process with SIGXFSZ; the
 // program calls it first thing at start-up.
@@ -117,8 +114,8 @@ constexpr char kReplacementFilePrefix[] = ".tindralux-save-";
 class ReplacementFile
 {
 public:
-    // Unsynced leaves out both syncs, for many files written in one go (an archive's
-    // files) that the caller makes durable together with syncFileSystem afterwards.
+    // Unsynced leaves out both syncs, for many new files written in one go (an
+    // archive's), where a sync each would cost more than everything else.
     enum class Durability
     {
         Synced,

@@ -60,9 +60,13 @@ bool skipBytes(std::FILE* in, std::uint32_t n)
 // where there was none, holding the bytes there are). False when nothing was put there.
 bool writeRecord(std::FILE* in, const GrowString& path, std::uint32_t length, bool lengthRead)
 {
-    ReplacementFile out(path.c_str(), ReplacementFile::Durability::Unsynced); // synced with the rest
+    // A new file goes without the syncs, which would cost more than all the rest of the
+    // unpacking; a file already there is replaced only by a successor that is on disk.
+    const bool replacing = pathIsFile(path.c_str());
+    ReplacementFile out(path.c_str(),
+                        replacing ? ReplacementFile::Durability::Synced : ReplacementFile::Durability::Unsynced);
     const bool whole = copyBytes(in, out.file(), length) && lengthRead;
-    if (!out.file() || (!whole && pathIsFile(path.c_str())))
+    if (!out.file() || (!whole && replacing))
         return false; // the file beside it is removed with out
     return out.commit();
 }
@@ -90,8 +94,7 @@ bool isPlainRelativeName(const std::string& name)
     return true;
 }
 
-// Counts the files put in place into written.
-void extractLevel(const GrowString& archivePath, const GrowString& destination, int level, int& written)
+void extractLevel(const GrowString& archivePath, const GrowString& destination, int level)
 {
     const GrowString folder = destination.directory(); // always ends in "/"
 
@@ -133,10 +136,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
             continue;
         }
         ensureDirectory(parentFolder(path));
-        if (!writeRecord(in, path, contentLength, lengthRead))
-            continue;
-        ++written;
-        if (path.fileExtension() == GrowString("tsb"))
+        if (writeRecord(in, path, contentLength, lengthRead) && path.fileExtension() == GrowString("tsb"))
             nested.push_back(path);
     }
     std::fclose(in);
@@ -144,7 +144,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
     if (level >= kMaxArchiveNesting)
         return;
     for (const GrowString& path : nested) {
-        extractLevel(path, path.withoutExtension(), level + 1, written);
+        extractLevel(path, path.withoutExtension(), level + 1);
         std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
         removeFile(path.c_str());
     }
@@ -154,11 +154,7 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 
 void extractArchive(const GrowString& archivePath, const GrowString& destination)
 {
-    int written = 0;
-    extractLevel(archivePath, destination, 0, written);
-    // One sync for all the files, which one each would make many times slower.
-    if (written > 0)
-        syncFileSystem(destination.directory().c_str());
+    extractLevel(archivePath, destination, 0);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "utilities/tsstring.h"
 #include "utilities/xmlelement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -314,10 +315,12 @@ void readAttribute(ImageMod& filter, const XmlElement& attr)
 class DocumentReader
 {
 public:
-    DocumentReader(GrowArray<ImageMod*>& documentPrototypes, const GrowArray<ImageMod*>& prototypes, int* status)
+    DocumentReader(GrowArray<ImageMod*>& documentPrototypes, const GrowArray<ImageMod*>& prototypes, int* status,
+                   int maxFilters)
         : documentPrototypes(documentPrototypes)
         , prototypes(prototypes)
         , status(status ? status : &ignoredStatus)
+        , filtersLeft(maxFilters)
     { }
 
     // A failed allocation frees the filters made here before it goes on up.
@@ -420,10 +423,11 @@ private:
     const GrowArray<ImageMod*>& prototypes;
     int ignoredStatus = 0;
     int* status;
-    int filtersLeft = kMaxDocumentFilters;
+    int filtersLeft;
 };
 
-GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<ImageMod*>& prototypes, int* status)
+GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<ImageMod*>& prototypes, int* status,
+                                  int maxFilters = kMaxDocumentFilters)
 {
     int ignored = 0;
     int& result = status ? *status : ignored;
@@ -435,7 +439,7 @@ GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<Imag
     if (truncatedInt(numberOf(root.attribute("version"))) > kFilterDocumentVersion)
         result = kDocumentNewerVersion;
     GrowArray<ImageMod*> documentPrototypes;
-    DocumentReader reader(documentPrototypes, prototypes, &result);
+    DocumentReader reader(documentPrototypes, prototypes, &result, maxFilters);
     GrowArray<ImageMod*> filters;
     try {
         filters = reader.readElements(root, 0);
@@ -475,7 +479,7 @@ GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<
 }
 
 GrowArray<ImageMod*> readFilterDocumentText(
-    const char* bytes, std::size_t size, const GrowArray<ImageMod*>& prototypes, int* status)
+    const char* bytes, std::size_t size, const GrowArray<ImageMod*>& prototypes, int* status, int maxFilters)
 {
     if (status)
         *status = kDocumentRead;
@@ -483,7 +487,7 @@ GrowArray<ImageMod*> readFilterDocumentText(
     XmlElement holder;
     if (bytes)
         holder.parseChildren(bytes, size);
-    return readDocument(holder, prototypes, status);
+    return readDocument(holder, prototypes, status, std::clamp(maxFilters, 0, kMaxDocumentFilters));
 }
 
 void writeFilterElement(const ImageMod& filter, XmlElement& parent)
@@ -516,7 +520,7 @@ void writeFilterElement(const ImageMod& filter, XmlElement& parent)
 GrowArray<ImageMod*> readFilterElements(const XmlElement& element, GrowArray<ImageMod*>& documentPrototypes,
     const GrowArray<ImageMod*>& prototypes, int* status)
 {
-    DocumentReader reader(documentPrototypes, prototypes, status);
+    DocumentReader reader(documentPrototypes, prototypes, status, kMaxDocumentFilters);
     return reader.readElements(element, 0);
 }
 
@@ -525,7 +529,7 @@ ImageMod* readFilterElement(const XmlElement& mod, const GrowArray<ImageMod*>& d
 {
     // The reader appends only compounds of `submod` elements, which a `mod` has none of.
     GrowArray<ImageMod*> unchanged = documentPrototypes;
-    DocumentReader reader(unchanged, prototypes, status);
+    DocumentReader reader(unchanged, prototypes, status, kMaxDocumentFilters);
     return reader.readElement(mod);
 }
 

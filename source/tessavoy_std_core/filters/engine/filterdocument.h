@@ -49,9 +49,11 @@ bool writeFilterDocument(const GrowArray<ImageMod*>& filters, const GrowString& 
 // large for the memory gives kDocumentIncomplete with the failure reason set
 // (platform/failurereason.h).
 GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<ImageMod*>& prototypes, int* status);
-// The same for a document held in memory.
-GrowArray<ImageMod*> readFilterDocumentText(
-    const char* bytes, std::size_t size, const GrowArray<ImageMod*>& prototypes, int* status);
+// The same for a document held in memory; maxFilters lowers the bound on the filters
+// made (a reader that must stay fast on any bytes: the fuzz target).
+GrowArray<ImageMod*> readFilterDocumentText(const char* bytes, std::size_t size,
+                                            const GrowArray<ImageMod*>& prototypes, int* status,
+                                            int maxFilters = kMaxDocumentFilters);
 
 // Appends the filter's elements to the parent: its `mod`, after a `submod` for a compound.
 void writeFilterElement(const ImageMod& filter, XmlElement& parent);

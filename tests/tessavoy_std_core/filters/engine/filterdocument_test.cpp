@@ -632,6 +632,20 @@ TEST(FilterDocument, NestingAndCopiesAreBounded)
         docs.readText(read, document(body));
         EXPECT_EQ(read.status, 2);
         EXPECT_LE(totalFilters(read.list), kMaxDocumentFilters);
+        // A caller may lower the bound; the same document then stops at it, and one
+        // within it is read whole.
+        const std::string text = document(body);
+        for (const int bound : {0, 5, 64}) {
+            ReadFilters low;
+            low.list = readFilterDocumentText(text.data(), text.size(), docs.registry.prototypes(), &low.status, bound);
+            EXPECT_EQ(low.status, 2) << bound;
+            EXPECT_LE(totalFilters(low.list), bound);
+        }
+        const std::string three = document("<mod name=\"Offset\"></mod><mod name=\"Other\"></mod><mod name=\"Offset\"></mod>");
+        ReadFilters within;
+        within.list = readFilterDocumentText(three.data(), three.size(), docs.registry.prototypes(), &within.status, 3);
+        EXPECT_EQ(within.status, 0);
+        EXPECT_EQ(within.list.count, 3);
     }
 }
 
