@@ -80,7 +80,6 @@ Step look(const char* name, float amount) { return {name, {{"Amount", amount}}};
 Step border(const char* id) { return {id, {}}; }
 Step exposure(float amount) { return {"Exposure", {{"Amount", amount}}}; }
 Step brightness(float amount) { return {"Brightness", {{"Amount", amount}}}; }
-Step gamma(float amount) { return {"Gamma", {{"Amount", amount}}}; }
 Step contrast(float amount) { return {"Contrast", {{"Amount", amount}}}; }
 Step saturation(float amount) { return {"Saturation", {{"Amount", amount}}}; }
 Step temperature(float amount) { return {"Colorize Temperature", {{"Amount", amount}}}; }
