@@ -62,6 +62,8 @@ bool MainWindow::openMediaFile(QString pathText)
     std::string reason;
     // A FIFO or a device named by the plug-in host would hold the loader for ever.
     const bool regular = pathIsRegularFile(path.c_str());
+    if (!regular)
+        reason = failureReason();
     if (regular && isFileOfCategory(path, kFileCategoryOpenImage)) {
         display.closeMedia();
         FloatImage* image = new FloatImage();

@@ -155,11 +155,13 @@ TEST(MainWindowLoading, AFailedLoadIsOneDialogWithTheLoadersReason)
     testsupport::writeFile(text, "no picture in here");
     const std::string clip = folder.file("clip.mp4");
     testsupport::writeFile(clip, std::string(4096, 'x'));
+    const testsupport::Fifo fifo(folder.file("pipe.jpg"));
+    ASSERT_TRUE(fifo.made);
     const struct
     {
         std::string path;
         const char* reasonNames; // a word the reason holds
-    } cases[] = {{damaged, "JPEG"}, {text, ""}, {clip, ""}};
+    } cases[] = {{damaged, "JPEG"}, {text, ""}, {clip, ""}, {fifo.path, "not a regular file"}};
 
     auto window = openWindow();
     setImageLoaderMessageHandler(showLoaderMessage); // as the program runs
