@@ -362,6 +362,12 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
     const int d = container != ContainerFormat::Jpeg && image.channels == 4 ? 4 : 3;
     CodecPixelFormat format = d == 4 ? (sixteen ? CodecPixelFormat::Bgra64 : CodecPixelFormat::Bgra32)
                                      : (sixteen ? CodecPixelFormat::Bgr48 : CodecPixelFormat::Bgr24);
+    // A JPEG of 8-bit RGB rows takes them as they are: the encoder converts red-first
+    // rows to the same file as blue-first ones, and no copy is made.
+    const bool rowsAsTheyAre =
+        container == ContainerFormat::Jpeg && image.depth == IntImage::Depth8 && image.channels == 3;
+    if (rowsAsTheyAre)
+        format = CodecPixelFormat::Rgb24;
 
     std::unique_ptr<ImageEncoder> encoder = ImageEncoder::create(container, path);
     if (!encoder)
@@ -394,6 +400,11 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
         }
     }
 
+    if (rowsAsTheyAre && format == CodecPixelFormat::Rgb24) {
+        const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+        return encoder->writePixels(image.height, rowBytes, rowBytes * image.height, image.data8()) &&
+               encoder->commit();
+    }
     const int bytes = codecBytesPerSample(format);
     const int samples = codecSamplesPerPixel(format);
     const bool blueFirst = codecIsBlueFirst(format);

@@ -3,6 +3,7 @@
 #include "filters/utility/tscolormanager.h"
 #include "media/mediainfo.h"
 #include "media/multiimageloadersaver.h"
+#include "platform/imagecodecs.h"
 #include "platform/photometadata.h"
 #include "tessavoy_std_core/platform/stillfixtures.h"
 #include "utilities/intimage.h"
@@ -712,4 +713,33 @@ TEST(IntImageFileLoad, OpaquePhotosTurnUprightAtTheirOwnDepth)
             EXPECT_EQ(wrong, 0) << "orientation " << o << (deep ? " 16-bit" : " 8-bit");
         }
     }
+}
+
+// 8-bit RGB pictures reach the JPEG encoder as their own rows; the file must be the one
+// the blue-first rows of the saver's designed layout give.
+TEST(IntImageFileSave, JpegFromRedFirstRowsIsTheFileOfBlueFirstRows)
+{
+    testsupport::TempFolder folder;
+    const int w = 97;
+    const int h = 61;
+    IntImage picture(w, h, IntImage::RGB, IntImage::Depth8);
+    const std::vector<std::uint8_t> samples = stills::photoLikeSamples(w, h);
+    std::copy(samples.begin(), samples.end(), picture.data8());
+    const std::string saved = folder.file("saved.jpg");
+    ASSERT_TRUE(saveIntImageFile(saved, picture, 87.0f, nullptr));
+
+    std::vector<std::uint8_t> blueFirst(samples.size());
+    for (std::size_t i = 0; i < samples.size(); i += 3) {
+        blueFirst[i] = samples[i + 2];
+        blueFirst[i + 1] = samples[i + 1];
+        blueFirst[i + 2] = samples[i];
+    }
+    const std::string expected = folder.file("expected.jpg");
+    std::unique_ptr<ImageEncoder> encoder = ImageEncoder::create(ContainerFormat::Jpeg, expected);
+    ASSERT_TRUE(encoder->frameOptions().write("ImageQuality", PropValue::fromFloat(87.0f * 0.01f)));
+    CodecPixelFormat format = CodecPixelFormat::Bgr24;
+    ASSERT_TRUE(encoder->setSize(w, h) && encoder->setPixelFormat(format));
+    ASSERT_EQ(format, CodecPixelFormat::Bgr24);
+    ASSERT_TRUE(encoder->writePixels(h, std::size_t(w) * 3, blueFirst.size(), blueFirst.data()) && encoder->commit());
+    EXPECT_EQ(stills::readBytes(saved), stills::readBytes(expected));
 }
