@@ -50,6 +50,15 @@ void convertRows(const FloatImage& image, IntImage& output, Sample* data, int wi
     parallelFor(0, rows, [&](int y) {
         const float* in = image.row(y);
         Sample* out = data + static_cast<std::size_t>(y) * output.width * n;
+        if (n == image.channels) {
+            // Sample for sample: one flat loop the compiler can widen.
+            const std::size_t samples = static_cast<std::size_t>(width) * n;
+            for (std::size_t i = 0; i < samples; ++i) {
+                const uint16_t v = toWord(in[i]);
+                out[i] = static_cast<Sample>(sizeof(Sample) == 1 ? v >> 8 : v);
+            }
+            return;
+        }
         for (int x = 0; x < width; ++x, in += image.channels, out += n)
             for (int k = 0; k < n; ++k) {
                 const uint16_t v = toWord(in[std::min(k, last)]);
