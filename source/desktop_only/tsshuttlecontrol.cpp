@@ -257,7 +257,9 @@ void TSShuttleControl::mouseMoveEvent(QMouseEvent* event)
 
 void TSShuttleControl::mouseReleaseEvent(QMouseEvent*)
 {
+    // The drag ends here: later frame steps, playback, wheel or text move the play position only.
     dragging = false;
+    markerDragged = kMarkerNone;
     recenterRange();
     bubbleHideTimer->start(bubbleHideDelay);
 }

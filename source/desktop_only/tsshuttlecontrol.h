@@ -7,9 +7,8 @@
 // clip (0..1, both limits on) with the clip's seconds as the shown range, writing the
 // public fields directly.
 //
-// A press on a marker drags that marker with the value, and it stays the dragged marker
-// after the release: every later value change (wheel, text, playback's setValue) moves it,
-// until a press off the markers or the main window resets markerDragged.
+// A press on a marker drags that marker with the value until the release; after it, value
+// changes (wheel, text, frame steps, playback's setValue) move the play position alone.
 
 #include "slidervaluemodel.h"
 #include "utilities/growarray.h"

@@ -339,6 +339,63 @@ TEST(MainWindowTools, SettingAMarkerMovesItsTimeAtOnceByMenuKeyOrDrag)
     ASSERT_TRUE(settleCurrent(*window));
 }
 
+// After a marker's drag ends, frame steps move the play position and leave the markers
+// and the document's times where the drag put them.
+TEST(MainWindowTools, FrameStepsAfterAMarkerDragLeaveTheMarkers)
+{
+    testsupport::TempFolder folder;
+    TestClipSettings clip;
+    clip.path = folder.file("clip.mp4");
+    clip.frames = 40;
+    ASSERT_TRUE(writeTestClip(clip));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
+    ASSERT_TRUE(settleCurrent(*window));
+    DocumentTab& document = window->currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
+
+    struct Case
+    {
+        const char* marker;
+        float set; // where the menu puts it before the drag
+        int by;    // pixels dragged
+    } cases[] = {{"Set Video Start Point", 0.25f, 40}, {"Set Video End Point", 0.75f, -40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        shuttle.setValue(c.set, true);
+        ASSERT_TRUE(settleCurrent(*window));
+        trigger(*window, c.marker);
+        shuttle.setValue(0.5f, true); // the handle off the markers
+        ASSERT_TRUE(settleCurrent(*window));
+        const bool in = c.set < 0.5f;
+        const QPoint grip = (in ? shuttle.inMarker : shuttle.outMarker)->geometry().center();
+        QTest::mousePress(&shuttle, Qt::LeftButton, Qt::NoModifier, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(c.by, 0)), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&shuttle, &move);
+        QTest::mouseRelease(&shuttle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(c.by, 0));
+        ASSERT_TRUE(settleCurrent(*window));
+        const float inPoint = shuttle.inPoint;
+        const float outPoint = shuttle.outPoint;
+        ASSERT_NE(in ? inPoint : outPoint, c.set) << "the drag moved the marker";
+        const VideoLoaderSaverTime start = document.fStartTime;
+        const VideoLoaderSaverTime end = document.fEndTime;
+
+        for (const char* step : {"Next Frame", "Next Frame", "Previous Frame"}) {
+            SCOPED_TRACE(step);
+            const float before = shuttle.value;
+            trigger(*window, step);
+            // The step's frame comes back from the display's worker and moves the shuttle.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shuttle.value != before; }, 30000));
+            ASSERT_TRUE(settleCurrent(*window));
+            EXPECT_FLOAT_EQ(shuttle.inPoint, inPoint);
+            EXPECT_FLOAT_EQ(shuttle.outPoint, outPoint);
+            EXPECT_EQ(document.fStartTime, start);
+            EXPECT_EQ(document.fEndTime, end);
+        }
+    }
+}
+
 TEST(MainWindowTools, DropsOpenLocalFilesByTheirWholePath)
 {
     testsupport::TempFolder folder;

@@ -104,7 +104,7 @@ TEST(TSShuttleControlTest, APressOnTheTrackStartsTheEditThenMovesThePlayPosition
     EXPECT_EQ(f.log.take(), (Events{"change"}));
 }
 
-TEST(TSShuttleControlTest, ADraggedMarkerSwapsPastTheOtherAndStaysMarked)
+TEST(TSShuttleControlTest, ADraggedMarkerSwapsPastTheOtherUntilTheRelease)
 {
     ShuttleFixture f;
     f.shuttle->inPoint = 0.2f;
@@ -122,24 +122,31 @@ TEST(TSShuttleControlTest, ADraggedMarkerSwapsPastTheOtherAndStaysMarked)
     f.release(QPoint(172, 18));
     EXPECT_EQ(f.log.take(), (Events{"start", "change", "change"}));
 
-    // After the release the out marker still follows the value, as frame steps move it.
-    f.shuttle->setValue(0.95f, false);
-    EXPECT_FLOAT_EQ(f.shuttle->outPoint, 0.95f);
-    EXPECT_EQ(f.shuttle->outMarker->x(), 173);
-
-    // A press between the markers moves the play position and ends the marking.
-    f.press(QPoint(167, 18));
+    // The release ends the drag: later changes, as frame steps and playback make them,
+    // move the play position and leave both markers.
     EXPECT_EQ(f.shuttle->markerDragged, TSShuttleControl::kMarkerNone);
-    EXPECT_FLOAT_EQ(f.shuttle->value, 157.0f / 180.0f);
+    f.shuttle->setValue(0.95f, false);
+    f.wheel(1);
+    EXPECT_FLOAT_EQ(f.shuttle->value, 1);
     EXPECT_FLOAT_EQ(f.shuttle->inPoint, 0.8f);
-    EXPECT_FLOAT_EQ(f.shuttle->outPoint, 0.95f);
-    f.release(QPoint(167, 18));
+    EXPECT_FLOAT_EQ(f.shuttle->outPoint, 0.9f);
+    EXPECT_EQ(f.shuttle->outMarker->x(), 164);
+    f.log.take();
+
+    // A press between the markers moves the play position.
+    f.press(QPoint(162, 18));
+    EXPECT_EQ(f.shuttle->markerDragged, TSShuttleControl::kMarkerNone);
+    EXPECT_FLOAT_EQ(f.shuttle->value, 152.0f / 180.0f);
+    EXPECT_FLOAT_EQ(f.shuttle->inPoint, 0.8f);
+    EXPECT_FLOAT_EQ(f.shuttle->outPoint, 0.9f);
+    f.release(QPoint(162, 18));
 
     // Where the handle covers a marker, the handle wins.
     f.shuttle->setValue(0.95f, false);
-    f.press(QPoint(180, 18));
+    ASSERT_TRUE(f.shuttle->outMarker->geometry().contains(QPoint(175, 18)));
+    f.press(QPoint(175, 18));
     EXPECT_EQ(f.shuttle->markerDragged, TSShuttleControl::kMarkerNone);
-    EXPECT_FLOAT_EQ(f.shuttle->value, 0.9444444f);
+    EXPECT_FLOAT_EQ(f.shuttle->value, 165.0f / 180.0f);
 }
 
 TEST(TSShuttleControlTest, WheelAndTextStayWithinTheLimits)
