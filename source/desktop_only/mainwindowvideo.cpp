@@ -24,8 +24,9 @@ double seconds(const VideoLoaderSaverTime& time)
     return time.timescale == 0 ? 0.0 : static_cast<double>(time.value) / static_cast<double>(time.timescale);
 }
 
-// The document's in and out times from the shuttle's markers; a marker at its end of
-// the clip leaves its time. Markers set past each other trade places, as in a drag.
+// The document's in and out times from the shuttle's markers. A marker moved back to its
+// end of the clip gives that end again, as a load sets it: the whole clip is asked for.
+// Markers set past each other trade places, as in a drag.
 void timesFromMarkers(DocumentTab& document)
 {
     TSShuttleControl& shuttle = *document.fShuttle;
@@ -35,8 +36,12 @@ void timesFromMarkers(DocumentTab& document)
         return;
     if (shuttle.inPoint > 0.0f)
         document.fStartTime.value = markerTime(shuttle.inPoint, document.fDuration, document.fStartTime);
+    else
+        document.fStartTime.value = 0;
     if (shuttle.outPoint < 1.0f)
         document.fEndTime.value = markerTime(shuttle.outPoint, document.fDuration, document.fEndTime);
+    else
+        document.fEndTime = document.fDuration;
 }
 
 } // namespace

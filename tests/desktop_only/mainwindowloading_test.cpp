@@ -234,5 +234,5 @@ TEST(MainWindowLoading, AClipSetsTheRangeAndTheShuttle)
     window->shuttleControlAdjusted(&shuttle);
     EXPECT_EQ(document.fEndTime.value,
               static_cast<std::int64_t>(static_cast<float>(duration.value) * 0.5f));
-    EXPECT_EQ(document.fStartTime.value, 0) << "an in marker at 0 leaves the in point";
+    EXPECT_EQ(document.fStartTime.value, 0) << "an in marker at 0 is the clip's start";
 }

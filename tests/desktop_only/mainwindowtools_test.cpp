@@ -248,7 +248,7 @@ TEST(MainWindowTools, TheInMarkerSetsTheStartTimeInItsTimescale)
         std::int64_t start;
     } cases[] = {
         {{6000, 600}, 0.25f, 1500},
-        {{6000, 600}, 0.0f, 77}, // at 0 the time stays
+        {{6000, 600}, 0.0f, 0},  // at 0 the clip's start
         {{0, 0}, 0.25f, 77},     // no clip length: kept
     };
     for (const Case& c : cases) {
@@ -337,6 +337,92 @@ TEST(MainWindowTools, SettingAMarkerMovesItsTimeAtOnceByMenuKeyOrDrag)
     EXPECT_EQ(document.fEndTime, at(shuttle.outPoint));
     EXPECT_EQ(document.fStartTime, at(0.125f));
     ASSERT_TRUE(settleCurrent(*window));
+}
+
+// A marker moved back to its end of the clip, by menu, key or drag, asks for that end
+// again: the in point is the clip's start and the out point its length, as a load sets them.
+TEST(MainWindowTools, AMarkerMovedBackToTheClipsStartOrEndGivesThatEndAgain)
+{
+    testsupport::TempFolder folder;
+    TestClipSettings clip;
+    clip.path = folder.file("clip.mp4");
+    clip.frames = 40;
+    ASSERT_TRUE(writeTestClip(clip));
+    auto window = openWindow();
+    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
+    ASSERT_TRUE(settleCurrent(*window));
+    DocumentTab& document = window->currentDocument();
+    TSShuttleControl& shuttle = *document.fShuttle;
+    const VideoLoaderSaverTime duration = document.fDuration;
+    ASSERT_GT(duration.value, 0);
+    const auto startAt = [&](float in) {
+        return VideoLoaderSaverTime(in > 0.0f ? static_cast<std::int64_t>(static_cast<float>(duration.value) * in) : 0,
+                                    duration.timescale);
+    };
+    const auto endAt = [&](float out) {
+        return out < 1.0f ? VideoLoaderSaverTime(static_cast<std::int64_t>(static_cast<float>(duration.value) * out),
+                                                 duration.timescale)
+                          : duration;
+    };
+    const auto moveTo = [&](float position) {
+        shuttle.setValue(position, true);
+        return settleCurrent(*window);
+    };
+
+    enum Way { kMenu, kKey, kDrag };
+    struct Case
+    {
+        const char* how;
+        Way way;
+        bool inMarker; // else the out marker
+        float to;
+        float in, out; // the markers after it
+    } cases[] = {
+        {"in by menu", kMenu, true, 0.0f, 0.0f, 0.75f},
+        {"out by menu", kMenu, false, 1.0f, 0.25f, 1.0f},
+        {"in by Alt+[", kKey, true, 0.0f, 0.0f, 0.75f},
+        {"out by Alt+]", kKey, false, 1.0f, 0.25f, 1.0f},
+        {"in dragged off the track's start", kDrag, true, 0.0f, 0.0f, 0.75f},
+        {"out dragged off the track's end", kDrag, false, 1.0f, 0.25f, 1.0f},
+        {"out set at the start trades with in", kKey, false, 0.0f, 0.0f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // From a trim of the clip's middle.
+        ASSERT_TRUE(moveTo(0.25f));
+        trigger(*window, "Set Video Start Point");
+        ASSERT_TRUE(moveTo(0.75f));
+        trigger(*window, "Set Video End Point");
+        ASSERT_EQ(document.fStartTime, startAt(0.25f));
+        ASSERT_EQ(document.fEndTime, endAt(0.75f));
+
+        if (c.way == kDrag) {
+            ASSERT_TRUE(moveTo(0.5f)); // the handle away from both markers
+            const QPoint grip = (c.inMarker ? shuttle.inMarker : shuttle.outMarker)->geometry().center();
+            const QPoint off(c.to == 0.0f ? -40 : shuttle.width() + 40, grip.y());
+            QTest::mousePress(&shuttle, Qt::LeftButton, Qt::NoModifier, grip);
+            QMouseEvent move(QEvent::MouseMove, QPointF(off), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&shuttle, &move);
+            QTest::mouseRelease(&shuttle, Qt::LeftButton, Qt::NoModifier, off);
+        } else {
+            ASSERT_TRUE(moveTo(c.to));
+            if (c.way == kMenu) {
+                trigger(*window, c.inMarker ? "Set Video Start Point" : "Set Video End Point");
+            } else {
+                window->activateWindow();
+                QTest::keyClick(window.get(), c.inMarker ? Qt::Key_BracketLeft : Qt::Key_BracketRight,
+                                Qt::AltModifier);
+            }
+        }
+        EXPECT_FLOAT_EQ(shuttle.inPoint, c.in);
+        EXPECT_FLOAT_EQ(shuttle.outPoint, c.out);
+        EXPECT_EQ(document.fStartTime, startAt(c.in));
+        EXPECT_EQ(document.fEndTime, endAt(c.out));
+        // A later move of the shuttle keeps them.
+        ASSERT_TRUE(moveTo(0.5f));
+        EXPECT_EQ(document.fStartTime, startAt(c.in));
+        EXPECT_EQ(document.fEndTime, endAt(c.out));
+    }
 }
 
 // After a marker's drag ends, frame steps move the play position and leave the markers
