@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -137,7 +138,7 @@ void layGeometry(const StreamedRows& source, FloatImage& geometry, const GrowArr
 
 template <typename Source>
 bool render(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
-            bool convertToSrgb, MediaInfo* info)
+            bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr)
 {
     if (width < 1 || height < 1)
         computeOutputGeometry(&width, &height, nullptr, nullptr, source.width, source.height, list, 0, 0);
@@ -167,6 +168,9 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
         return false;
     }
     convertToOutput(*geometry, output);
+    // The caller may free the rendered picture while it saves the output.
+    if (spent)
+        *spent = std::move(geometry);
     geometry.reset();
 
     if (!convertToSrgb)
@@ -184,11 +188,11 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
 
 template <typename Source>
 bool renderCatchingMemory(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
-                          bool convertToSrgb, MediaInfo* info)
+                          bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr)
 {
     bool made = false;
     try {
-        made = render(source, output, width, height, list, convertToSrgb, info);
+        made = render(source, output, width, height, list, convertToSrgb, info, spent);
     } catch (const std::bad_alloc&) {
         // A buffer deep inside a filter that the memory could not hold: the job fails,
         // the program stays.
@@ -223,7 +227,15 @@ bool ProcessingQueue::renderAndSave(const Source& source, const std::function<bo
     setProgressText(path.fileName());
     IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
     MediaInfo rendered;
-    const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered);
+    std::unique_ptr<FloatImage> spent;
+    const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered, &spent);
+    // Giving a large picture back to the system takes a while: done beside the save.
+    std::thread freeing([&spent] { spent.reset(); });
+    struct Join
+    {
+        std::thread& thread;
+        ~Join() { thread.join(); }
+    } join{freeing};
     if ((complete && !(*complete)()) || !made)
         return false;
     info.fIccProfile = rendered.fIccProfile;
