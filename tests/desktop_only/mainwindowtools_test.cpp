@@ -601,10 +601,12 @@ TEST(MainWindowTools, ToolWindowsOpenClearOfOneAnother)
         for (QWidget* tool : tools) {
             ASSERT_TRUE(tool->isVisible());
             EXPECT_TRUE(globalRect(tool->parentWidget()).contains(globalRect(tool)));
-            for (QWidget* other : tools)
-                if (other != tool)
+            for (QWidget* other : tools) {
+                if (other != tool) {
                     EXPECT_FALSE(globalRect(tool).intersects(globalRect(other)))
                         << tool->metaObject()->className() << " covers " << other->metaObject()->className();
+                }
+            }
         }
         trigger(*window, "Show/Hide Pixel Inspector");
         EXPECT_FALSE(window->fPixelInspectorWindow->isVisible());

@@ -91,8 +91,9 @@ TEST(TSPixelChooserControl, OnePointWithoutHandlesMovesOnAPlainClick)
         Picker picker(flatPhoto(400, 300, 50, 50, 50), -1.0f, -1.0f, false, c.outside, c.style);
         const QRectF image = picker.display->imageRect();
         // Not placed yet (in source pixels): drawn at the image's middle.
-        if (c.style != kPointFractionStyle)
+        if (c.style != kPointFractionStyle) {
             EXPECT_EQ(picker.control->pointPosition(0), image.center().toPoint()) << c.what;
+        }
 
         float wx = 0.0f, wy = 0.0f;
         picker.display->imageToWidget(200.0f, 150.0f, wx, wy);

@@ -46,7 +46,7 @@ std::unique_ptr<FloatImage> photo(int width, int height, float r, float g, float
 
 QRgb previewPixel(const TSToolTipBox& box)
 {
-    return box.previewLabel->pixmap()->toImage().pixel(0, 0);
+    return box.previewLabel->pixmap(Qt::ReturnByValue).toImage().pixel(0, 0);
 }
 
 TEST(TSToolTipBoxTest, StacksTitleAndTextWithTheirMargins)

@@ -157,8 +157,9 @@ TEST(ImageModStyleTest, OnlyTheBlurringVersionReadsAMargin)
     // The looks whose version 2 blurs are 1958, Instant, Italiano and Helga.
     for (const LookCase& c : kLookCases) {
         const std::string id = c.id;
-        if (id != "1958" && id != "Instant" && id != "Italiano" && id != "Helga")
+        if (id != "1958" && id != "Instant" && id != "Italiano" && id != "Helga") {
             EXPECT_EQ(makeLook(c, 2)->pixelMargin(4000, 3000, 1.0f), 0) << c.id;
+        }
     }
 }
 

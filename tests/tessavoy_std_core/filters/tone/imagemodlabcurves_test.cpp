@@ -115,8 +115,9 @@ TEST(ImageModLabCurves, OneChannelGetsTheLuminanceOfItsGrey)
     for (float v : {0.0f, 60.0f, 190.0f, 255.0f}) {
         const FloatImage colour = rendered(lab, pixel<FloatImage>({v, v, v}));
         EXPECT_EQ(rendered(lab, pixel<FloatImage>({v})).buffer[0], pixelLuminance(colour.buffer, 3)) << v;
-        if (v > 0.0f)
+        if (v > 0.0f) {
             EXPECT_NE(colour.buffer[0], colour.buffer[1]) << v; // the a* curve tints the grey
+        }
         const ByteImage colourBytes = rendered(lab, pixel<ByteImage>({v, v, v}));
         const float bytesLuminance = pixelLuminance(colourBytes.buffer, 3);
         EXPECT_NEAR(rendered(lab, pixel<ByteImage>({v})).buffer[0], bytesLuminance, 1.0f) << v;

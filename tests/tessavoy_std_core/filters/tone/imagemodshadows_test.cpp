@@ -95,10 +95,12 @@ TEST(ImageModShadows, VersionTwoBendsTheValue)
         const std::unique_ptr<ImageMod> low = toneEnd(true, amount, 2);
         const std::unique_ptr<ImageMod> high = toneEnd(false, amount, 2);
         for (int v = 0; v <= 255; ++v) {
-            if (v >= 0.75f * 255.0f)
+            if (v >= 0.75f * 255.0f) {
                 EXPECT_NEAR(rendered(*low, grey(static_cast<float>(v))).buffer[0], v, 0.5f) << amount << " " << v;
-            if (v <= 0.245f * 255.0f)
+            }
+            if (v <= 0.245f * 255.0f) {
                 EXPECT_NEAR(rendered(*high, grey(static_cast<float>(v))).buffer[0], v, 0.01f) << amount << " " << v;
+            }
         }
     }
 }
