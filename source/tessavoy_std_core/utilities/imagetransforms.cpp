@@ -235,6 +235,8 @@ Image* transform(const Source& source, int width, int height, const float* cropF
             if (end == y) // the decode ended early: what it left is all there is
                 end = height;
             parallelFor(y, end, rowBody);
+            if (source.rowsLaid)
+                source.rowsLaid(y, end);
             y = end;
         }
     }

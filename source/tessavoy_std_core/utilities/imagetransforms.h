@@ -49,6 +49,9 @@ struct StreamedRows
     int channels = 3;
     float scale = 1.0f;
     std::function<int(int rows)> waitForRows;
+    // Called on the transform's thread once destination rows first .. end - 1 are laid
+    // (in order, each row once), so their next step can start beside the decoder.
+    std::function<void(int first, int end)> rowsLaid;
 
     const std::uint8_t* row(int y) const { return buffer + static_cast<std::size_t>(y) * width * channels; }
     bool sampleArea(float x, float y, float c, float* out) const

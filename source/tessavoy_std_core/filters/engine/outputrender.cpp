@@ -1,10 +1,16 @@
 #include "filters/engine/outputrender.h"
 
+#include "filters/engine/filterrendercontext.h"
 #include "filters/engine/imagemodcompound.h"
 #include "filters/engine/processedimagestate.h"
 #include "filters/engine/processingqueue.h"
 #include "filters/engine/renderregion.h"
+#include "filters/tone/imagemodexposure.h"
+#include "filters/utility/imagemodaspectratio.h"
 #include "filters/utility/imagemodcolorprofile.h"
+#include "filters/utility/imagemodconstrainsize.h"
+#include "filters/utility/imagemodcrop.h"
+#include "filters/utility/imagemodexactsize.h"
 #include "filters/utility/outputgeometry.h"
 #include "media/mediainfo.h"
 #include "platform/failurereason.h"
@@ -22,6 +28,9 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -136,6 +145,28 @@ void layGeometry(const StreamedRows& source, FloatImage& geometry, const GrowArr
     applyGeometryFiltersToRows(source, geometry, list, width, height, true, region);
 }
 
+// The filters of a list whose whole work is Exposure, a kernel of each pixel alone,
+// cloned for a render band by band; empty when any other filter would do work (the
+// crop, size and colour-profile filters do theirs in the geometry and the output).
+std::vector<std::unique_ptr<ImageMod>> pixelByPixelFilters(const GrowArray<ImageMod*>& list)
+{
+    std::vector<std::unique_ptr<ImageMod>> clones;
+    for (ImageMod* filter : list) {
+        const std::type_info& kind = typeid(*filter);
+        if (kind == typeid(ImageModCrop) || kind == typeid(ImageModConstrainSize) || kind == typeid(ImageModExactSize) ||
+            kind == typeid(ImageModAspectRatio) || kind == typeid(ImageModColorProfile))
+            continue;
+        if (kind != typeid(ImageModExposure) || filter->needsAnalysisImage() || filter->passCount() != 1)
+            return {};
+        if (!filter->enabled)
+            continue;
+        ImageMod* copy = filter->clone();
+        copy->copySettingsFrom(*filter);
+        clones.emplace_back(copy);
+    }
+    return clones;
+}
+
 template <typename Source>
 bool render(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
             bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr)
@@ -148,8 +179,46 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
 
     auto geometry = std::make_unique<FloatImage>();
     RenderRegion region;
-    layGeometry(source, *geometry, list, width, height, &region);
-    state->start(list, geometry.get(), nullptr, 0, &region);
+    // Streamed rows whose filters work pixel by pixel are filtered band by band as the
+    // geometry lays them, beside the decoder; the same pixels as filtering the whole.
+    int filteredRows = 0;
+    bool filtered = false;
+    if constexpr (std::is_same_v<Source, StreamedRows>) {
+        const std::vector<std::unique_ptr<ImageMod>> filters = pixelByPixelFilters(list);
+        const auto filterRows = [&](int end) {
+            if (end <= filteredRows)
+                return;
+            FloatImage band;
+            band.ownsBuffer = false;
+            band.buffer = geometry->row(filteredRows);
+            band.width = geometry->width;
+            band.height = end - filteredRows;
+            band.channels = geometry->channels;
+            band.colorChannels = geometry->colorChannels;
+            band.scale = geometry->scale;
+            FilterRenderContext ctx;
+            ctx.region = &region;
+            for (const std::unique_ptr<ImageMod>& filter : filters)
+                filter->processFloat(band, &ctx);
+            band.buffer = nullptr;
+            filteredRows = end;
+        };
+        if (!filters.empty()) {
+            StreamedRows rows = source;
+            rows.rowsLaid = [&](int, int end) { filterRows(end); };
+            layGeometry(rows, *geometry, list, width, height, &region);
+            // Rows laid without the bands (a picture copied as it is) are filtered whole.
+            if (geometry->buffer)
+                filterRows(geometry->height);
+            filtered = true;
+        } else {
+            layGeometry(source, *geometry, list, width, height, &region);
+        }
+    } else {
+        layGeometry(source, *geometry, list, width, height, &region);
+    }
+    if (!filtered)
+        state->start(list, geometry.get(), nullptr, 0, &region);
     state.reset();
 
     auto* profile = dynamic_cast<ImageModColorProfile*>(findFilterByTag(list, kTagColorProfile));

@@ -301,6 +301,7 @@ TEST(ProcessingQueueStill, AJpegRenderedWhileItDecodesGivesThePixelsOfTheWholeLo
     ImageModCrop tilted;
     tilted.variableAt(0)->ensureFloat()->value = -20.0f;
     ImageModCrop plain; // no crop, no turn: the rows copied
+    ImageModExposure brighter{1.3f};
     struct Case
     {
         const char* name;
@@ -310,6 +311,7 @@ TEST(ProcessingQueueStill, AJpegRenderedWhileItDecodesGivesThePixelsOfTheWholeLo
         {"crop, 3 degrees, Exposure, full size", large.list},
         {"20 degrees the other way", {&tilted}},
         {"nothing to lay out", {&plain}},
+        {"Exposure with nothing to lay out", {&plain, &brighter}},
         {"no filters", {}},
     };
     ProcessingQueue queue;
