@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -214,19 +215,30 @@ bool removeDirectoryTree(const std::string& path)
     return true;
 }
 
-bool pathResolvesInside(const std::string& path, const std::string& folder)
+namespace {
+
+// False when a part of the absolute path is a dangling link, which leads wherever it
+// names once something is created through it.
+bool holdsNoDanglingLink(const fs::path& absolute)
 {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(withoutTrailingSlashes(path)), ec);
-    if (ec)
-        return false;
-    // A dangling link leads wherever it names once something is created through it.
     fs::path prefix;
     for (const fs::path& part : absolute) {
         prefix /= part;
         if (fs::is_symlink(fs::symlink_status(prefix, ec)) && !fs::exists(fs::status(prefix, ec)))
             return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool pathResolvesInside(const std::string& path, const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(withoutTrailingSlashes(path)), ec);
+    if (ec || !holdsNoDanglingLink(absolute))
+        return false;
     const fs::path inner = fs::weakly_canonical(absolute, ec);
     if (ec)
         return false;
@@ -234,6 +246,54 @@ bool pathResolvesInside(const std::string& path, const std::string& folder)
     if (ec)
         return false;
     return isInside(inner, outer) && std::distance(inner.begin(), inner.end()) > std::distance(outer.begin(), outer.end());
+}
+
+FolderBounds::FolderBounds(const std::string& path) : folder(withoutTrailingSlashes(path))
+{
+    if (folder.empty())
+        return; // every name gets the whole check
+    if (folder.back() != '/')
+        folder += '/';
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(withoutTrailingSlashes(path)), ec);
+    if (ec || !holdsNoDanglingLink(absolute))
+        return;
+    resolved = !fs::weakly_canonical(absolute, ec).empty() && !ec;
+}
+
+bool FolderBounds::holds(const std::string& name) const
+{
+    if (!resolved || name.empty() || name[0] == '/')
+        return pathResolvesInside(folder + name, folder);
+    // With the folder resolved and no "..", the path stays below it unless one of its
+    // existing parts is a link; past the first missing part nothing can be a link.
+    std::string prefix = folder;
+    bool existing = true;
+    bool named = false;
+    for (std::size_t start = 0; start < name.size();) {
+        const std::size_t slash = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return pathResolvesInside(folder + name, folder);
+        named = true;
+        if (!existing)
+            continue;
+        if (prefix.back() != '/')
+            prefix += '/';
+        prefix += part;
+        struct stat info;
+        if (::lstat(prefix.c_str(), &info) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return pathResolvesInside(folder + name, folder);
+            existing = false;
+        } else if (S_ISLNK(info.st_mode)) {
+            return pathResolvesInside(folder + name, folder);
+        }
+    }
+    return named; // "." names the folder itself, which is not below it
 }
 
 bool copyDirectoryContents(const std::string& source, const std::string& destination)
@@ -262,15 +322,26 @@ int createExclusive(const std::string& prefix, const std::string& suffix, std::s
     return fd;
 }
 
-// The permissions a new file gets from the process: 0666 less the umask.
-mode_t defaultFileMode()
+// The same with the given permissions, which the system narrows by the umask (and a
+// folder's default ACL) as for any new file.
+int createExclusive(const std::string& prefix, const std::string& suffix, std::string& path, mode_t mode)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(0666 & ~std::strtol(line.c_str() + 6, nullptr, 8));
-    return 0644;
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = prefix + "XXXXXX" + suffix;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t bits = random();
+        for (std::size_t i = 0; i < 6; ++i, bits >>= 6)
+            name[prefix.size() + i] = letters[(bits & 63) % (sizeof letters - 1)];
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            path = fd >= 0 ? name : std::string();
+            return fd;
+        }
+    }
+    path.clear();
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -519,14 +590,18 @@ ReplacementFile::ReplacementFile(const std::string& targetPath, Durability syncs
     stem.resize(std::min<std::size_t>(stem.size(), 200)); // room for the rest within a name's 255 bytes
     const std::string start = std::string(kReplacementFilePrefix) + stem + "-";
     removeLeftovers(folder);
-    const int fd = createExclusive(folder + start, extension, temporary);
+    // A replacement keeps the permissions of the file it replaces, given only once the
+    // temporary is private; a new file gets the usual ones (0666 less the umask).
+    struct stat existing;
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+    const int fd = replacing ? createExclusive(folder + start, extension, temporary)
+                             : createExclusive(folder + start, extension, temporary, 0666);
     if (fd < 0) {
         setFailureReasonFromErrno(errno);
         return;
     }
-    struct stat existing;
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : defaultFileMode();
-    ::fchmod(fd, mode);
+    if (replacing)
+        ::fchmod(fd, existing.st_mode & 07777);
     descriptor = fd;
     const cookie_io_functions_t functions = {nullptr, writeToFile, seekInFile, closeFile};
     stream = ::fopencookie(this, "wb", functions);

@@ -50,6 +50,22 @@ bool removeDirectoryTree(const std::string& path);
 // below the folder (resolved the same way).
 bool pathResolvesInside(const std::string& path, const std::string& folder);
 
+// pathResolvesInside for many names below one folder (an archive's entries), the folder
+// resolved once: a name whose existing part holds no link costs one lstat per part; a
+// name with a link or "..", and any name when the folder could not be resolved, gets
+// the whole check. The folder may be created later, but must not otherwise change.
+class FolderBounds
+{
+public:
+    explicit FolderBounds(const std::string& folder);
+    // pathResolvesInside(folder + "/" + name, folder).
+    bool holds(const std::string& name) const;
+
+private:
+    std::string folder; // with its trailing slash, unless empty
+    bool resolved = false;
+};
+
 // Names of the folder's entries in the system's order, without "." and "..".
 // A folder that cannot be read gives an empty list.
 std::vector<std::string> directoryEntryNames(const std::string& folder);

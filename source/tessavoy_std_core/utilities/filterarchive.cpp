@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,7 +95,12 @@ bool isPlainRelativeName(const std::string& name)
     return true;
 }
 
-void extractLevel(const GrowString& archivePath, const GrowString& destination, int level)
+// Unpacks one archive into destination, which lies at below (empty, or ending in "/")
+// inside the folder of the outermost archive: every entry, a nested archive's too, must
+// resolve inside that outermost folder, so a link standing where a nested archive unpacks
+// leads nowhere else.
+void extractLevel(const GrowString& archivePath, const GrowString& destination, int level,
+                  const FolderBounds& bounds, const std::string& below)
 {
     const GrowString folder = destination.directory(); // always ends in "/"
 
@@ -102,7 +108,8 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
     std::FILE* in = openRegularFileStream(archivePath.c_str());
     if (!in)
         return;
-    std::vector<GrowString> nested;
+    std::vector<std::pair<GrowString, std::string>> nested; // each with its name from the outermost folder
+    GrowString madeFolder; // the last folder an entry's file went into
     for (;;) {
         char tag[4];
         if (readBytes(in, tag, 4) != 4)
@@ -131,20 +138,24 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
         const bool lengthRead = readLength(in, contentLength); // missing: a new file is still made, empty
 
         const GrowString path = folder + name.c_str();
-        if (tooLong || !isPlainRelativeName(name) || !pathResolvesInside(path.c_str(), folder.c_str())) {
+        if (tooLong || !isPlainRelativeName(name) || !bounds.holds(below + name)) {
             skipBytes(in, contentLength);
             continue;
         }
-        ensureDirectory(parentFolder(path));
+        // Files only ever go into folders, so a folder made for an earlier entry stays.
+        const GrowString parent = parentFolder(path);
+        if (!(parent == madeFolder) && ensureDirectory(parent))
+            madeFolder = parent;
         if (writeRecord(in, path, contentLength, lengthRead) && path.fileExtension() == GrowString("tsb"))
-            nested.push_back(path);
+            nested.emplace_back(path, below + name);
     }
     std::fclose(in);
 
     if (level >= kMaxArchiveNesting)
         return;
-    for (const GrowString& path : nested) {
-        extractLevel(path, path.withoutExtension(), level + 1);
+    for (const auto& [path, name] : nested) {
+        const std::string stem = name.substr(0, name.size() - 4); // without ".tsb"
+        extractLevel(path, path.withoutExtension(), level + 1, bounds, stem.empty() ? stem : stem + "/");
         std::printf("haven't tested folders on windows for deleteFileOrFolder\n");
         removeFile(path.c_str());
     }
@@ -154,7 +165,8 @@ void extractLevel(const GrowString& archivePath, const GrowString& destination, 
 
 void extractArchive(const GrowString& archivePath, const GrowString& destination)
 {
-    extractLevel(archivePath, destination, 0);
+    const FolderBounds bounds(destination.directory().c_str()); // resolved once for every entry
+    extractLevel(archivePath, destination, 0, bounds, std::string());
 }
 
 namespace {

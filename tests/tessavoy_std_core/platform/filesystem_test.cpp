@@ -116,6 +116,38 @@ TEST_F(FileSystemTest, ReplacementFileKeepsModeAndLinks)
     EXPECT_EQ(fs::status(root + "/new.xml").permissions() & fs::perms::all, fs::perms(0644));
 }
 
+// The bounds resolve their folder once and walk a name's parts; each answer must be the
+// whole check's, with links inside, outside, dangling and in the folder's own path.
+TEST_F(FileSystemTest, FolderBoundsAnswerAsTheWholeCheck)
+{
+    fs::create_directories(root + "/outside");
+    fs::create_directories(root + "/dest/inner/deep");
+    writeFile(root + "/dest/file.tlf", "x");
+    fs::create_directory_symlink(root + "/outside", root + "/dest/out");
+    fs::create_directory_symlink(root + "/dest/inner", root + "/dest/in");
+    fs::create_symlink(root + "/outside/none.tlf", root + "/dest/dangling.tlf");
+    fs::create_directory_symlink(root + "/dest", root + "/linked");
+    fs::create_directory_symlink(root + "/nowhere", root + "/broken");
+    const char* names[] = {
+        "a.tlf", "new/sub/a.tlf", "inner/deep/a.tlf", "file.tlf", "file.tlf/a", "./a.tlf", "a//b.tlf",
+        "out", "out/a.tlf", "./out/a.tlf", "in/a.tlf", "in/deep/a.tlf", "dangling.tlf", "inner/../out/a.tlf",
+        "inner/../a.tlf", "../a.tlf", "/tmp/a.tlf", "new/../../a.tlf",
+    };
+    for (const std::string folder : {"/dest", "/dest/", "/linked", "/missing/dest", "/broken/dest", "/dest/out"}) {
+        const FolderBounds bounds(root + folder);
+        for (const std::string name : names) {
+            const std::string slashed = root + folder + (folder.back() == '/' ? "" : "/");
+            EXPECT_EQ(bounds.holds(name), pathResolvesInside(slashed + name, root + folder)) << folder << " " << name;
+        }
+        // The folder itself is not below it, even before it exists.
+        EXPECT_FALSE(bounds.holds(".")) << folder;
+        EXPECT_FALSE(bounds.holds("./")) << folder;
+    }
+    EXPECT_TRUE(FolderBounds(root + "/dest").holds("in/deep/a.tlf"));
+    EXPECT_FALSE(FolderBounds(root + "/dest").holds("out/a.tlf"));
+    EXPECT_FALSE(FolderBounds(root + "/broken/dest").holds("a.tlf"));
+}
+
 TEST_F(FileSystemTest, ReplacementFileFailuresGiveTheSystemsReason)
 {
     clearFailureReason();

@@ -176,22 +176,54 @@ TEST_F(FilterArchiveTest, NamesLeadingOutsideAreSkippedWithTheirContent)
     const std::string hostile[] = {
         "../x.tlf", "a/../../x.tlf", "a/../x.tlf", "/tmp/x.tlf", "a\\b.tlf", std::string("a\0b.tlf", 7),
         "out/x.tlf", "victim.tlf", "dangling.tlf", std::string(kMaxArchiveNameLength + 1, 'n'),
+        "out/sub/x.tlf", "./out/x.tlf", "in/../out/x.tlf",
     };
     std::string bytes;
     for (std::size_t i = 0; i < std::size(hostile); ++i)
         bytes += fileRecord(hostile[i], "FILE" + hostile[i]) + fileRecord("after" + std::to_string(i) + ".tlf", "after");
-    bytes += fileRecord("in/ok.tlf", "through a link inside") + fileRecord("Fade...tlf", "dots in a name");
+    bytes += fileRecord("in/ok.tlf", "through a link inside") + fileRecord("Fade...tlf", "dots in a name")
+        + fileRecord("in/sub/ok.tlf", "below a link inside");
     const Tree tree = extractBytes(bytes);
 
     for (std::size_t i = 0; i < std::size(hostile); ++i)
         EXPECT_EQ(tree.count("after" + std::to_string(i) + ".tlf"), 1u) << i;
     EXPECT_EQ(tree.at("inner/ok.tlf"), "through a link inside");
     EXPECT_EQ(tree.at("Fade...tlf"), "dots in a name");
+    EXPECT_EQ(tree.at("inner/sub/ok.tlf"), "below a link inside");
     EXPECT_EQ(folderTree(temp.path / "outside"), (Tree{{"victim.tlf", "keep"}}));
     EXPECT_FALSE(fs::exists(temp.path / "x.tlf"));
     EXPECT_FALSE(fs::exists(temp.path / "dest" / "x.tlf"));
     for (const char* absent : {"tmp/", "a\\b.tlf", "a", "a/"})
         EXPECT_EQ(tree.count(absent), 0u) << absent;
+}
+
+// A nested archive unpacks into the folder named after it; where a link stands under
+// that name, its entries must still resolve inside the outermost destination.
+TEST_F(FilterArchiveTest, NestedEntriesStayInsideTheOutermostFolder)
+{
+    fs::create_directories(temp.path / "outside");
+    fs::create_directories(temp.path / "dest" / "inner");
+    fs::create_directory_symlink(temp.path / "outside", temp.path / "dest" / "away");
+    fs::create_directory_symlink(temp.path / "dest" / "inner", temp.path / "dest" / "near");
+    const std::string held = fileRecord("x.tlf", "held") + fileRecord("sub/y.tlf", "held below");
+    testing::internal::CaptureStdout();
+    const Tree tree = extractBytes(fileRecord("away.tsb", held) + fileRecord("near.tsb", held));
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(folderTree(temp.path / "outside"), Tree{});
+    EXPECT_EQ(tree.at("inner/x.tlf"), "held");
+    EXPECT_EQ(tree.at("inner/sub/y.tlf"), "held below");
+}
+
+// The destination is resolved once for all entries; reached through a link, it is the
+// folder the link names.
+TEST_F(FilterArchiveTest, DestinationThroughALinkGetsEveryEntry)
+{
+    fs::create_directories(temp.path / "real");
+    fs::create_directory_symlink(temp.path / "real", temp.path / "link");
+    writeFile(temp.file("in.tsb"), fileRecord("a.tlf", "a") + fileRecord("sub/b.tlf", "b"));
+    extractArchive(temp.file("in.tsb").c_str(), temp.file("link").c_str());
+    EXPECT_EQ(folderTree(temp.path / "real"), (Tree{{"a.tlf", "a"}, {"sub/", ""}, {"sub/b.tlf", "b"}}));
 }
 
 TEST_F(FilterArchiveTest, NestingDeeperThanTheLimitStaysAFile)
