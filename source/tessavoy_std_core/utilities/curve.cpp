@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,52 @@ private:
     std::size_t windowEnd = 0;    // last final index held
     int nextSegment = 0;
 };
+
+// The tables last built on this thread, by the working points they were built from.
+// Cloning a filter rebuilds its default curves and reading a document rebuilds the
+// curves it read, each time to the same table; the subdivision is the costly part.
+constexpr int kCachedTables = 8;
+constexpr std::size_t kMaxCachedPoints = 128;
+
+struct CachedTable
+{
+    std::size_t count = 0; // 0: an empty slot
+    CurvePoint working[kMaxCachedPoints];
+    float table[kCurveTableSize];
+};
+
+struct TableCache
+{
+    std::vector<CachedTable> slots = std::vector<CachedTable>(kCachedTables);
+    std::size_t next = 0;
+
+    // Bits are compared, not values: -0 and 0 may give different tables.
+    const CachedTable* find(const std::vector<CurvePoint>& working) const
+    {
+        for (const CachedTable& slot : slots)
+            if (slot.count == working.size()
+                && std::memcmp(slot.working, working.data(), working.size() * sizeof(CurvePoint)) == 0)
+                return &slot;
+        return nullptr;
+    }
+
+    void store(const std::vector<CurvePoint>& working, const float* table)
+    {
+        if (working.size() > kMaxCachedPoints)
+            return;
+        CachedTable& slot = slots[next];
+        next = (next + 1) % slots.size();
+        slot.count = working.size();
+        std::copy(working.begin(), working.end(), slot.working);
+        std::copy(table, table + kCurveTableSize, slot.table);
+    }
+};
+
+TableCache& tableCache()
+{
+    thread_local TableCache cache;
+    return cache;
+}
 
 } // namespace
 
@@ -227,6 +274,12 @@ void Curve::smooth()
         working.assign(points.begin(), points.end());
     }
 
+    TableCache& cache = tableCache();
+    if (const CachedTable* cached = cache.find(working)) {
+        std::copy(cached->table, cached->table + kCurveTableSize, table.begin());
+        return;
+    }
+
     const CurvePoint front = working.front();
     const CurvePoint back = working.back();
     SubdividedPolyline polyline(working);
@@ -249,4 +302,5 @@ void Curve::smooth()
         }
         table[j] = y;
     }
+    cache.store(working, table.items);
 }
