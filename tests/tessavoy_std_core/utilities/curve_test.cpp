@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -173,6 +174,27 @@ TEST(CurveTable, PointsOutOfOrderStillFillEveryEntry)
     ASSERT_EQ(c.table.count, 2048);
     for (int j = 0; j < 2048; ++j)
         ASSERT_TRUE(std::isfinite(c.table[j])) << j;
+}
+
+// A curve rebuilt from points built before must get the very table a first build gives,
+// whether it is built again at once or long after; a zero's sign is part of the points.
+TEST(CurveTable, RebuildsOfTheSamePointsGiveTheSameBits)
+{
+    const Curve negativeZero = curveFrom("0 -0 .5 .3 1 1");
+    const Curve positiveZero = curveFrom("0 0 .5 .3 1 1");
+    EXPECT_TRUE(std::signbit(negativeZero.table[0]));
+    EXPECT_FALSE(std::signbit(positiveZero.table[0]));
+
+    const char* text = "0 .2 .3 .7 .6 .4 1 .9";
+    for (bool cyclic : {false, true}) {
+        const Curve first = curveFrom(text, cyclic);
+        const Curve atOnce = curveFrom(text, cyclic);
+        for (int i = 1; i <= 20; ++i)
+            Curve other(i); // many other curves in between
+        const Curve later = curveFrom(text, cyclic);
+        for (const Curve* c : {&atOnce, &later})
+            ASSERT_EQ(std::memcmp(c->table.items, first.table.items, sizeof(float) * 2048), 0) << "cyclic " << cyclic;
+    }
 }
 
 TEST(CurveText, MalformedTextsDegradeToUsablePoints)
