@@ -103,6 +103,22 @@ void BM_CircularBlurCircle(benchmark::State& state)
     runFilter<Image>(state, blur);
 }
 
+// Each method (state.range(0)) at Amount 1 on a 3000 x 2000 copy of the picture:
+// reaches up to 112 (Gaussian) and 75 pixels, past the kernels summed tap by tap.
+template <typename Image>
+void BM_CircularBlurLarge(benchmark::State& state)
+{
+    FloatImage floats(3000, 2000, 3);
+    floats.sampleNearest(benchPicture());
+    Image picture;
+    if constexpr (std::is_same_v<Image, FloatImage>)
+        picture.assign(floats);
+    else
+        picture.assignFromFloat(floats);
+    ImageModRadialBlur blur(1, 1, static_cast<int>(state.range(0)));
+    runKernelBesideCopies(state, picture, [&](Image& image) { process(blur, image, nullptr); });
+}
+
 template <typename Image>
 void BM_BlurGaussian50(benchmark::State& state)
 {
@@ -199,6 +215,8 @@ TL_BENCH_BOTH(BM_Sharpen, UseManualTime);
 TL_BENCH_BOTH(BM_Vignette, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurGaussian, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
+BENCHMARK_TEMPLATE(BM_CircularBlurLarge, FloatImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_CircularBlurLarge, ByteImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
 TL_BENCH_BOTH(BM_BlurGaussian50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurBox50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurGaussian100, UseManualTime);

@@ -95,15 +95,16 @@ void BM_PictureBorderCached(benchmark::State& state)
 // "1974" saved to an output one pixel wide and 262144 tall: its blur's radius follows the
 // long side, so a blur whose cost grew with the radius would show. Beside the render of
 // the same output without the look.
-void BM_1974OnAThinOutput(benchmark::State& state)
+// The look saved to an output one pixel wide and `height` tall, beside the render of the
+// same output without it.
+void runOnAThinOutput(benchmark::State& state, ImageMod& look, float height)
 {
     FloatImage photo(4, 4, 3);
     for (std::size_t i = 0; i < photo.sampleCount(); ++i)
         photo.buffer[i] = static_cast<float>((i * 37) % 256);
     ImageModExactSize size;
     size.variables[0]->floatData()->value = 1.0f;
-    size.variables[1]->floatData()->value = 262144.0f;
-    ImageMod1974 look(3);
+    size.variables[1]->floatData()->value = height;
     look.variables[0]->floatData()->value = 1.0f;
     look.variables[1]->floatData()->value = 37.0f;
     const auto renderMs = [&](GrowArray<ImageMod*> list) {
@@ -122,6 +123,19 @@ void BM_1974OnAThinOutput(benchmark::State& state)
     }
     state.counters["plain_render_ms"] = plain;
     state.counters["x_plain_render"] = medianOf(times) / plain;
+}
+
+void BM_1974OnAThinOutput(benchmark::State& state)
+{
+    ImageMod1974 look(3);
+    runOnAThinOutput(state, look, 262144.0f);
+}
+
+// Helga's circular blur gives every pixel its own reach, up to 3.75 % of the long side.
+void BM_HelgaOnAThinOutput(benchmark::State& state)
+{
+    ImageModHelga look(2);
+    runOnAThinOutput(state, look, static_cast<float>(state.range(0)));
 }
 
 } // namespace
@@ -154,5 +168,6 @@ TL_BENCH_LOOK(ImageMod1983, 3);
 TL_BENCH_BOTH(BM_Colorcross, UseManualTime);
 TL_BENCH_BOTH(BM_PictureBorderCached, UseManualTime);
 BENCHMARK(BM_1974OnAThinOutput)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HelgaOnAThinOutput)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

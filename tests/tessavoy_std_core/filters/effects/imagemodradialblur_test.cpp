@@ -24,7 +24,8 @@ std::vector<float> listOf(const GrowArray<float>& list)
 // The design's steps one pixel at a time with the shared routines: per-pixel kernels
 // along the rows of a copy, then along its columns; or a disc around each pixel.
 template <typename Image>
-Image reference(const Image& source, float amount, float falloffPercent, float radius, int method)
+Image reference(const Image& source, float amount, float falloffPercent, float radius, int method,
+                const ImageModSelector* mask = nullptr)
 {
     RadialFalloff falloff = radialFalloff(source, nullptr, nullptr, falloffPercent);
     falloff.outerRadius = falloff.halfDiagonal * (radius * 1.85f);
@@ -36,7 +37,14 @@ Image reference(const Image& source, float amount, float falloffPercent, float r
     const auto each = [&](const auto& pixel) {
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
-                const float reach = falloff.strength(x, y) * longest;
+                float strength = falloff.strength(x, y);
+                if (mask) {
+                    if constexpr (std::is_same_v<Image, FloatImage>)
+                        strength *= mask->maskWeightFloat(copy, x, y, nullptr);
+                    else
+                        strength *= mask->maskWeightByte(copy, x, y, nullptr);
+                }
+                const float reach = strength * longest;
                 if (reach > 0.0f)
                     pixel(x, y, reach);
             }
@@ -72,6 +80,26 @@ Image reference(const Image& source, float amount, float falloffPercent, float r
         image.clamp(0.0f, 255.0f);
     return image;
 }
+
+// A mask that lets the blur in more and more toward the right, so that the reaches
+// change along every row.
+class RampMask : public ImageModSelector
+{
+public:
+    RampMask() : ImageModSelector(GrowString("Ramp"), GrowString("")) {}
+    ImageMod* clone() const override { return new RampMask; }
+    float maskWeightFloat(const FloatImage& image, int x, int, const RenderRegion*) const override
+    {
+        return weight(image.width, x);
+    }
+    float maskWeightByte(const ByteImage& image, int x, int, const RenderRegion*) const override
+    {
+        return weight(image.width, x);
+    }
+
+private:
+    static float weight(int width, int x) { return static_cast<float>(x + 1) / static_cast<float>(width); }
+};
 
 template <typename Image>
 class ImageModRadialBlurTyped : public testing::Test
@@ -175,6 +203,58 @@ TYPED_TEST(ImageModRadialBlurTyped, RowsGiveTheSharedRoutinesResult)
             EXPECT_TRUE(identical(image, reference(source, c.amount, c.falloff, c.radius, method)))
                 << method << " " << c.amount << " " << c.channels;
         }
+}
+
+// Reaches past the kernels summed tap by tap come from running sums: the tap-by-tap
+// pixels within 2e-3 (float) or one level (8-bit, and only where a sum lies within
+// rounding of a level), for every method; windows reaching far past the edges, thin
+// pictures, reaches a mask varies along the rows, kernels of several hundred taps.
+TYPED_TEST(ImageModRadialBlurTyped, LongReachesGiveTheTapByTapPixels)
+{
+    struct Case
+    {
+        int method;
+        float amount; // far past 1, so that a small picture gets long reaches
+        float falloff;
+        int width;
+        int height;
+        int channels;
+        bool ramp;
+    };
+    const Case cases[] = {
+        {BlurGaussian, 20, 50, 131, 57, 3, false}, // reaches up to 98
+        {BlurBox, 30, 50, 131, 57, 4, false},
+        {BlurCircle, 20, 50, 131, 57, 3, false}, // discs up to 65
+        {BlurGaussian, 20, 20, 3, 260, 4, true},
+        {BlurBox, 25, 80, 260, 2, 1, true},
+        {BlurCircle, 25, 50, 5, 150, 4, true},
+        {BlurCircle, 16, 90, 120, 90, 1, true},
+        {BlurGaussian, 20, 50, 2, 600, 3, false}, // up to 450: both lengths of running sums
+        {BlurBox, 30, 60, 700, 3, 3, true},
+    };
+    RampMask ramp;
+    for (const Case& c : cases) {
+        const TypeParam source = picture<TypeParam>(c.channels, c.width, c.height);
+        ImageModRadialBlur blur(c.amount, 1, c.method);
+        blur.variableAt(1)->floatData()->value = c.falloff;
+        TypeParam image(source);
+        const FilterRenderContext ctx = contextWith(nullptr, c.ramp ? &ramp : nullptr);
+        process(blur, image, &ctx);
+        const TypeParam expected = reference(source, c.amount, c.falloff, 1, c.method, c.ramp ? &ramp : nullptr);
+        int differing = 0;
+        for (std::size_t i = 0; i < image.sampleCount(); ++i) {
+            const float got = image.buffer[i];
+            const float want = expected.buffer[i];
+            if constexpr (std::is_same_v<TypeParam, FloatImage>)
+                ASSERT_NEAR(got, want, 2e-3f) << c.method << " " << c.width << "x" << c.height << " at " << i;
+            else
+                ASSERT_LE(std::abs(got - want), 1.0f) << c.method << " " << c.width << "x" << c.height << " at " << i;
+            differing += got != want;
+        }
+        if constexpr (std::is_same_v<TypeParam, ByteImage>) {
+            EXPECT_LE(differing, static_cast<int>(image.sampleCount() / 50)) << c.method << " " << c.width;
+        }
+    }
 }
 
 // The centre pixel is never blurred; the corners are. Circle leaves alpha alone, the
