@@ -119,6 +119,17 @@ void BM_CircularBlurLarge(benchmark::State& state)
     runKernelBesideCopies(state, picture, [&](Image& image) { process(blur, image, nullptr); });
 }
 
+// A method (state.range(0)) at Amount 1 on a picture one pixel wide and state.range(1)
+// tall: the reaches follow the long side, up to thousands of pixels.
+void BM_CircularBlurOnAThinPicture(benchmark::State& state)
+{
+    FloatImage picture(1, static_cast<int>(state.range(1)), 3);
+    for (std::size_t i = 0; i < picture.sampleCount(); ++i)
+        picture.buffer[i] = static_cast<float>((i * 37) % 256);
+    ImageModRadialBlur blur(1, 1, static_cast<int>(state.range(0)));
+    runKernelBesideCopies(state, picture, [&](FloatImage& image) { process(blur, image, nullptr); });
+}
+
 template <typename Image>
 void BM_BlurGaussian50(benchmark::State& state)
 {
@@ -217,6 +228,12 @@ TL_BENCH_BOTH(BM_CircularBlurGaussian, UseManualTime);
 TL_BENCH_BOTH(BM_CircularBlurCircle, UseManualTime);
 BENCHMARK_TEMPLATE(BM_CircularBlurLarge, FloatImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_CircularBlurLarge, ByteImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CircularBlurOnAThinPicture)
+    ->Args({0, 65536})
+    ->Args({1, 65536})
+    ->Args({2, 8192})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 TL_BENCH_BOTH(BM_BlurGaussian50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurBox50, UseManualTime);
 TL_BENCH_BOTH(BM_BlurGaussian100, UseManualTime);
