@@ -676,41 +676,107 @@ struct DiscRows
         const float full = outer - 1.0f;
         inside.resize(static_cast<std::size_t>(half) + 1);
         rimStart.resize(static_cast<std::size_t>(half) + 2);
-        rim.clear();
+        rim.resize(0);
         total = 0.0;
+        // Both ends only move inward as the rows leave the centre row.
+        int m = half;
+        int end = half;
         for (int dy = 0; dy <= half; ++dy) {
             const float fy = static_cast<float>(dy);
             const float fy2 = fy * fy;
-            const auto distance = [&](int dx) {
+            const auto distance = [fy2](int dx) {
                 const float fx = static_cast<float>(dx);
                 return std::sqrt(fx * fx + fy2);
             };
-            const double room = static_cast<double>(full) * full - fy2;
-            int m = room > 0.0 ? std::min(half, static_cast<int>(std::sqrt(room))) : -1;
             while (m >= 0 && !(distance(m) < full))
                 --m;
-            while (m < half && distance(m + 1) < full)
-                ++m;
+            while (end > m && !(distance(end) < outer))
+                --end;
             inside[static_cast<std::size_t>(dy)] = m;
-            rimStart[static_cast<std::size_t>(dy)] = static_cast<int>(rim.size());
+            const std::size_t from = rim.size();
+            rimStart[static_cast<std::size_t>(dy)] = static_cast<int>(from);
+            rim.resize(from + static_cast<std::size_t>(end - m));
+            float* weights = rim.data() + from;
+            for (int dx = m + 1; dx <= end; ++dx)
+                weights[dx - m - 1] = outer - distance(dx);
             double row = m >= 0 ? 2.0 * m + 1.0 : 0.0;
-            for (int dx = m + 1; dx <= half; ++dx) {
-                const float d = distance(dx);
-                if (!(d < outer))
-                    break;
-                rim.push_back(outer - d);
-                row += (dx == 0 ? 1.0 : 2.0) * static_cast<double>(outer - d);
-            }
+            for (int dx = m + 1; dx <= end; ++dx)
+                row += (dx == 0 ? 1.0 : 2.0) * static_cast<double>(weights[dx - m - 1]);
             total += (dy == 0 ? 1.0 : 2.0) * row;
         }
         rimStart[static_cast<std::size_t>(half) + 1] = static_cast<int>(rim.size());
     }
 };
 
-// The long discs of a tile of the Circle method: each disc row's run of full taps from
-// running sums of its source row (over the tile's columns and the disc's reach beside
-// them), its rim tap by tap; rows and columns outside the picture are its edge ones.
-template <typename Image>
+// The sums of a long disc around (x, y) for NC channels: each disc row's run of full taps
+// from prefix (running sums of its source row over columns left on), its rim tap by tap;
+// rows and columns outside the picture are its edge ones.
+template <int NC, typename Image>
+void longDiscSum(const Image& source, int x, int y, const DiscRows& disc, const double* prefix, int top, int left,
+                 std::size_t prefixRow, double* out)
+{
+    using Sample = std::remove_reference_t<decltype(*source.buffer)>;
+    const int width = source.width;
+    const int height = source.height;
+    const std::size_t ch = static_cast<std::size_t>(source.channels);
+    // Away from the side edges no column needs clamping.
+    const bool inside = x - disc.half >= 0 && x + disc.half < width;
+    double spans[NC] = {};
+    double rims[NC] = {};
+    for (int dy = -disc.half; dy <= disc.half; ++dy) {
+        const int row = std::clamp(y + dy, 0, height - 1);
+        const Sample* samples = source.row(row);
+        const int ady = dy < 0 ? -dy : dy;
+        const int m = disc.inside[static_cast<std::size_t>(ady)];
+        if (m >= 0) {
+            const int a = x - m;
+            const int b = x + m;
+            const double* p = prefix + static_cast<std::size_t>(row - top) * prefixRow;
+            if (inside) {
+                const double* upper = p + static_cast<std::size_t>(b + 1 - left) * NC;
+                const double* lower = p + static_cast<std::size_t>(a - left) * NC;
+                for (int c = 0; c < NC; ++c)
+                    spans[c] += upper[c] - lower[c];
+            } else {
+                const int lo = std::max(a, 0);
+                const int hi = std::min(b, width - 1);
+                const double* upper = p + static_cast<std::size_t>(hi + 1 - left) * NC;
+                const double* lower = p + static_cast<std::size_t>(lo - left) * NC;
+                const Sample* last = samples + static_cast<std::size_t>(width - 1) * ch;
+                const double before = a < 0 ? -a : 0;
+                const double after = b > width - 1 ? b - (width - 1) : 0;
+                for (int c = 0; c < NC; ++c)
+                    spans[c] += upper[c] - lower[c] + before * samples[c] + after * last[c];
+            }
+        }
+        const float* weights = disc.rim.data() + disc.rimStart[static_cast<std::size_t>(ady)];
+        const int count = disc.rimStart[static_cast<std::size_t>(ady) + 1] - disc.rimStart[static_cast<std::size_t>(ady)];
+        int k = 0;
+        if (m < 0 && count > 0) {
+            // The centre column is the row's first rim tap and is counted once.
+            const Sample* centre = samples + static_cast<std::size_t>(x) * ch;
+            for (int c = 0; c < NC; ++c)
+                rims[c] += static_cast<double>(weights[0]) * centre[c];
+            k = 1;
+        }
+        for (; k < count; ++k) {
+            const int dx = m + 1 + k;
+            const int l = inside ? x - dx : std::max(x - dx, 0);
+            const int r = inside ? x + dx : std::min(x + dx, width - 1);
+            const Sample* sl = samples + static_cast<std::size_t>(l) * ch;
+            const Sample* sr = samples + static_cast<std::size_t>(r) * ch;
+            const double w = weights[k];
+            for (int c = 0; c < NC; ++c)
+                rims[c] += w * (static_cast<double>(sl[c]) + sr[c]);
+        }
+    }
+    for (int c = 0; c < NC; ++c)
+        out[c] = spans[c] + rims[c];
+}
+
+// The long discs of a tile of the Circle method, from running sums of the source rows
+// over the tile's columns and the longest disc's reach beside them.
+template <int NC, typename Image>
 void longDiscsOfTile(Image& image, const Image& source, int xa, int xb, int ya, int yb, const float* map, int mapY,
                      std::vector<double>& prefix, DiscRows& disc)
 {
@@ -718,7 +784,6 @@ void longDiscsOfTile(Image& image, const Image& source, int xa, int xb, int ya, 
     const int width = image.width;
     const int height = image.height;
     const int ch = image.channels;
-    const int nc = std::min(ch, 3);
     const auto reachAt = [&](int x, int y) { return map[static_cast<std::size_t>(y - mapY) * width + x]; };
     int reach = 0;
     for (int y = ya; y < yb; ++y)
@@ -731,17 +796,18 @@ void longDiscsOfTile(Image& image, const Image& source, int xa, int xb, int ya, 
     const int bottom = std::min(height - 1, yb - 1 + reach);
     const int left = std::max(0, xa - reach);
     const int right = std::min(width - 1, xb - 1 + reach);
-    // prefix[((row - top) * (columns + 1) + i) * nc + c]: channel c of columns left .. left + i - 1.
+    // Row `row`'s entry i holds channel c of columns left .. left + i - 1 summed.
     const std::size_t columns = static_cast<std::size_t>(right - left + 1);
-    prefix.resize(static_cast<std::size_t>(bottom - top + 1) * (columns + 1) * nc);
+    const std::size_t prefixRow = (columns + 1) * NC;
+    prefix.resize(static_cast<std::size_t>(bottom - top + 1) * prefixRow);
     for (int row = top; row <= bottom; ++row) {
-        double* p = prefix.data() + static_cast<std::size_t>(row - top) * (columns + 1) * nc;
+        double* p = prefix.data() + static_cast<std::size_t>(row - top) * prefixRow;
         const Sample* from = source.row(row) + static_cast<std::size_t>(left) * ch;
-        for (int c = 0; c < nc; ++c)
+        for (int c = 0; c < NC; ++c)
             p[c] = 0.0;
         for (std::size_t i = 0; i < columns; ++i)
-            for (int c = 0; c < nc; ++c)
-                p[(i + 1) * nc + c] = p[i * nc + c] + static_cast<double>(from[i * ch + c]);
+            for (int c = 0; c < NC; ++c)
+                p[(i + 1) * NC + c] = p[i * NC + c] + static_cast<double>(from[i * ch + c]);
     }
     for (int y = ya; y < yb; ++y)
         for (int x = xa; x < xb; ++x) {
@@ -749,52 +815,10 @@ void longDiscsOfTile(Image& image, const Image& source, int xa, int xb, int ya, 
             if (!isLongDisc(r))
                 continue;
             disc.build(r);
-            double acc[3] = {0.0, 0.0, 0.0};
-            const auto addRow = [&](int dy) {
-                const int row = std::clamp(y + dy, 0, height - 1);
-                const Sample* samples = source.row(row);
-                const auto at = [&](int column) { return samples + static_cast<std::size_t>(std::clamp(column, 0, width - 1)) * ch; };
-                const int ady = std::abs(dy);
-                const int m = disc.inside[static_cast<std::size_t>(ady)];
-                if (m >= 0) {
-                    const int a = x - m;
-                    const int b = x + m;
-                    const int lo = std::max(a, 0);
-                    const int hi = std::min(b, width - 1);
-                    const double* p = prefix.data() + static_cast<std::size_t>(row - top) * (columns + 1) * nc;
-                    const double* upper = p + static_cast<std::size_t>(hi + 1 - left) * nc;
-                    const double* lower = p + static_cast<std::size_t>(lo - left) * nc;
-                    for (int c = 0; c < nc; ++c)
-                        acc[c] += upper[c] - lower[c];
-                    if (a < 0)
-                        for (int c = 0; c < nc; ++c)
-                            acc[c] += static_cast<double>(-a) * samples[c];
-                    if (b > width - 1) {
-                        const Sample* end = at(width - 1);
-                        for (int c = 0; c < nc; ++c)
-                            acc[c] += static_cast<double>(b - (width - 1)) * end[c];
-                    }
-                }
-                const int from = disc.rimStart[static_cast<std::size_t>(ady)];
-                const int to = disc.rimStart[static_cast<std::size_t>(ady) + 1];
-                for (int i = from; i < to; ++i) {
-                    const int dx = m + 1 + (i - from);
-                    const double w = disc.rim[static_cast<std::size_t>(i)];
-                    const Sample* l = at(x - dx);
-                    if (dx == 0) {
-                        for (int c = 0; c < nc; ++c)
-                            acc[c] += w * l[c];
-                        continue;
-                    }
-                    const Sample* rr = at(x + dx);
-                    for (int c = 0; c < nc; ++c)
-                        acc[c] += w * (static_cast<double>(l[c]) + rr[c]);
-                }
-            };
-            for (int dy = -disc.half; dy <= disc.half; ++dy)
-                addRow(dy);
+            double acc[NC];
+            longDiscSum<NC>(source, x, y, disc, prefix.data(), top, left, prefixRow, acc);
             Sample* out = image.row(y) + static_cast<std::size_t>(x) * ch;
-            for (int c = 0; c < nc; ++c)
+            for (int c = 0; c < NC; ++c)
                 out[c] = storeWeightedSum<Sample>(static_cast<float>(acc[c] / disc.total));
             if constexpr (std::is_same_v<Sample, float>)
                 for (int c = 0; c < image.colorChannels; ++c)
@@ -849,7 +873,12 @@ void discBlur(Image& image, const Image& copy, const ReachSource<Image>& reaches
                 for (int y = ya; y < yb; ++y)
                     for (int x = xa; x < xb; ++x)
                         shortDisc(x, y, map[static_cast<std::size_t>(y - y0) * width + x], s);
-                longDiscsOfTile(image, copy, xa, xb, ya, yb, map.data(), y0, prefix, disc);
+                if (channels == 1)
+                    longDiscsOfTile<1>(image, copy, xa, xb, ya, yb, map.data(), y0, prefix, disc);
+                else if (channels == 2)
+                    longDiscsOfTile<2>(image, copy, xa, xb, ya, yb, map.data(), y0, prefix, disc);
+                else
+                    longDiscsOfTile<3>(image, copy, xa, xb, ya, yb, map.data(), y0, prefix, disc);
             }
         });
     }
