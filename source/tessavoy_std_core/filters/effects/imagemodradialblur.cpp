@@ -115,14 +115,14 @@ bool isLongDisc(float reach)
     return reach > 0.0f && discHalf(reach) > kLongestTapDiscHalf;
 }
 
-// A long separable kernel as at most three pieces of taps, offsets first .. last from
+// A long separable kernel as at most three runs of taps, offsets first .. last from
 // the centre weighing c0 + c1 k + c2 k^2 before they are divided by the total. The ease
 // is 1 - 2 (k / s)^2 up to s / 2 and 2 (1 - |k| / s)^2 beyond (s = reach + 1), the box 1
 // with its two end taps cut to the reach's fraction: the kernels buildEaseKernel and
 // buildBoxKernel make tap by tap.
 struct LongKernel
 {
-    struct Piece
+    struct Run
     {
         int first;
         int last;
@@ -130,7 +130,7 @@ struct LongKernel
         double c1;
         double c2;
     };
-    Piece pieces[3];
+    Run runs[3];
     int count = 0;
     double total = 0.0;
     int level = 0;
@@ -176,7 +176,7 @@ LongKernel longKernel(float reach, bool gaussian)
     const int n = kernelHalf(reach);
     const auto add = [&](int first, int last, double c0, double c1, double c2) {
         if (first <= last)
-            kernel.pieces[kernel.count++] = LongKernel::Piece{first, last, c0, c1, c2};
+            kernel.runs[kernel.count++] = LongKernel::Run{first, last, c0, c1, c2};
     };
     if (gaussian) {
         const double span = static_cast<double>(reach + 1.0f);
@@ -452,23 +452,23 @@ void longKernelSum(const LineSums& sums, const Sample* line, std::size_t pitch, 
     const Sample* firstSample = line + lane;
     const Sample* lastSample = line + static_cast<std::size_t>(n - 1) * pitch + lane;
     for (int i = 0; i < kernel.count; ++i) {
-        const LongKernel::Piece& piece = kernel.pieces[i];
+        const LongKernel::Run& run = kernel.runs[i];
         const auto weight = [&](int a, int b) {
             double sums[3];
             powerSums(a, b, sums);
-            return piece.c0 * sums[0] + piece.c1 * sums[1] + piece.c2 * sums[2];
+            return run.c0 * sums[0] + run.c1 * sums[1] + run.c2 * sums[2];
         };
-        const int lo = std::max(piece.first, -x);
-        const int hi = std::min(piece.last, n - 1 - x);
+        const int lo = std::max(run.first, -x);
+        const int hi = std::min(run.last, n - 1 - x);
         if (lo <= hi)
-            sums.addWindow(kernel.level, x + lo, x + hi, x, lane, ch, piece.c0, piece.c1, piece.c2, acc);
-        if (piece.first < -x) {
-            const double w = weight(piece.first, std::min(piece.last, -x - 1));
+            sums.addWindow(kernel.level, x + lo, x + hi, x, lane, ch, run.c0, run.c1, run.c2, acc);
+        if (run.first < -x) {
+            const double w = weight(run.first, std::min(run.last, -x - 1));
             for (int c = 0; c < ch; ++c)
                 acc[c] += w * firstSample[c];
         }
-        if (piece.last > n - 1 - x) {
-            const double w = weight(std::max(piece.first, n - x), piece.last);
+        if (run.last > n - 1 - x) {
+            const double w = weight(std::max(run.first, n - x), run.last);
             for (int c = 0; c < ch; ++c)
                 acc[c] += w * lastSample[c];
         }
