@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -49,6 +50,14 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Every thread's processor time, to tell work from waiting.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 long minorFaults()
@@ -141,10 +150,11 @@ void syncFile(const std::string& path)
 double saveMilliseconds = 0;
 IntImage savedImage;
 
-bool timedSaver(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+bool timedSaver(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                const RowsReady* ready)
 {
     const Clock::time_point start = Clock::now();
-    const bool ok = saveIntImageFile(path, image, quality, info);
+    const bool ok = saveIntImageFile(path, image, quality, info, nullptr, ready);
     saveMilliseconds = millisecondsSince(start);
     savedImage = image;
     return ok;
@@ -204,7 +214,7 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
     bool same = savedImage.byteCount() == roadOutput.byteCount() &&
                 std::memcmp(savedImage.data, roadOutput.data, roadOutput.byteCount()) == 0;
 
-    std::vector<double> roads, saves, stageds, decodes, encodes, syncs;
+    std::vector<double> roads, roadCpus, saves, stageds, decodes, encodes, syncs;
     double roadFaults = 0, floorFaults = 0;
     for (auto _ : state) {
         // The floor: the same file decoded and the same output encoded by the libraries.
@@ -223,12 +233,14 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
         floorFaults += static_cast<double>(minorFaults() - floorStart);
 
         const long roadStart = minorFaults();
+        const double roadCpu = processCpuMilliseconds();
         t = Clock::now();
         if (!queue.renderStillFile(from, to, tray.list, kQuality, depth)) {
             state.SkipWithError("the road failed");
             return;
         }
         roads.push_back(millisecondsSince(t));
+        roadCpus.push_back(processCpuMilliseconds() - roadCpu);
         saves.push_back(saveMilliseconds);
         roadFaults += static_cast<double>(minorFaults() - roadStart);
         same = same && savedImage.byteCount() == roadOutput.byteCount() &&
@@ -247,6 +259,7 @@ void exportRoad(benchmark::State& state, const std::string& (*source)(), bool ti
     for (std::size_t i = 0; i < floors.size(); ++i)
         floors[i] = decodes[i] + encodes[i];
     state.counters["road_ms"] = median(roads);
+    state.counters["road_cpu_ms"] = median(roadCpus);
     state.counters["save_ms"] = median(saves);
     state.counters["staged_ms"] = median(stageds);
     state.counters["floor_decode_ms"] = median(decodes);

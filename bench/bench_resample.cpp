@@ -39,6 +39,19 @@ void BM_ProxyDownscale(benchmark::State& state)
                             static_cast<int64_t>(source.sampleCount() * sizeof(float)));
 }
 
+// The geometry of a typical export at its largest size: crop, 3 degrees of
+// straightening, 4800 x 3200.
+void BM_StraightenedCrop(benchmark::State& state)
+{
+    const FloatImage& source = benchPicture();
+    FloatImage output;
+    const float crop[4] = {0.05f, 0.05f, 0.1f, 0.0f};
+    for (auto _ : state) {
+        transformImage(source, 4800, 3200, crop, 3.0f, nullptr, &output);
+        benchmark::DoNotOptimize(output.buffer);
+    }
+}
+
 void BM_AnalysisCopy(benchmark::State& state)
 {
     const FloatImage& source = benchPicture();
@@ -110,6 +123,7 @@ void BM_ScaleToFillThumbnail16Alpha(benchmark::State& state)
 
 BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProxyDownscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StraightenedCrop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnalysisCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_IntMemoryCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleToFillThumbnail8)->Arg(1)->Arg(hardwareThreads())->Unit(benchmark::kMillisecond)->UseRealTime();

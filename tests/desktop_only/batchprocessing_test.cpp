@@ -183,10 +183,11 @@ TEST(BatchProcessing, NoJobWritesOverASourceAnExistingFileOrAnotherJob)
 ProcessingQueue* cancellingQueue = nullptr;
 
 // Writes the first still and presses cancel while doing so.
-bool saveThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+bool saveThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                    const RowsReady* ready)
 {
     cancellingQueue->cancelAll(false);
-    return saveIntImageFile(path, image, quality, info);
+    return saveIntImageFile(path, image, quality, info, nullptr, ready);
 }
 
 TEST(BatchProcessing, ACancelLeavesTheLaterFilesUnwritten)
@@ -220,11 +221,12 @@ std::vector<char> fileBytes(const fs::path& path)
 int savesSeen = 0;
 
 // Cancels everything while the second still is being written.
-bool saveSecondThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+bool saveSecondThenCancel(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                          const RowsReady* ready)
 {
     if (++savesSeen == 2)
         cancellingQueue->cancelAll(false);
-    return saveIntImageFile(path, image, quality, info);
+    return saveIntImageFile(path, image, quality, info, nullptr, ready);
 }
 
 // The queue loads each next photo while the one before renders; the files must be those

@@ -352,8 +352,18 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
     return true;
 }
 
+// Waits for every row of a picture still being made; false, with the reason, when it
+// stopped short.
+bool allRowsMade(const RowsReady* ready, int height)
+{
+    if (!ready || (*ready)(height) >= height)
+        return true;
+    setFailureReason("the picture was not finished");
+    return false;
+}
+
 bool saveThroughCodecs(const std::string& path, const std::string& ext, const IntImage& image, float quality,
-                       const MediaInfo* mediaInfo, std::string* errorMessage)
+                       const MediaInfo* mediaInfo, std::string* errorMessage, const RowsReady* ready)
 {
     const bool sixteen = mediaInfo && mediaInfo->fBitDepth > 8;
     const ContainerFormat container = ext == "png"                    ? ContainerFormat::Png
@@ -402,9 +412,11 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
 
     if (rowsAsTheyAre && format == CodecPixelFormat::Rgb24) {
         const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
-        return encoder->writePixels(image.height, rowBytes, rowBytes * image.height, image.data8()) &&
+        return encoder->writePixels(image.height, rowBytes, rowBytes * image.height, image.data8(), ready) &&
                encoder->commit();
     }
+    if (!allRowsMade(ready, image.height))
+        return false;
     const int bytes = codecBytesPerSample(format);
     const int samples = codecSamplesPerPixel(format);
     const bool blueFirst = codecIsBlueFirst(format);
@@ -489,15 +501,15 @@ bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool conv
 }
 
 bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
-                      std::string* errorMessage)
+                      std::string* errorMessage, const RowsReady* ready)
 {
     clearFailureReason();
     if (errorMessage)
         errorMessage->clear();
     const std::string ext = lowerExtension(path);
     if (ext == "tli")
-        return withReason(writeRawImageFile(path, image), errorMessage);
-    return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage), errorMessage);
+        return withReason(allRowsMade(ready, image.height) && writeRawImageFile(path, image), errorMessage);
+    return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage, ready), errorMessage);
 }
 
 namespace {

@@ -15,6 +15,8 @@
 // without a designed text (a full disk while writing, a damaged ".tli" file). A failed
 // load leaves the image as it was; a failed save leaves an existing file untouched.
 
+#include "platform/rowsready.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,9 +60,12 @@ bool loadIntImageFileReduced(const std::string& path, IntImage& image, bool conv
                              int* fullWidth, int* fullHeight, LoadFailureNotice notice = LoadFailureNotice::Shown);
 
 // quality 0..100 (JPEG only). Without a MediaInfo the file is 8-bit with no
-// properties and no profile; with one, 16-bit when its fBitDepth is above 8.
+// properties and no profile; with one, 16-bit when its fBitDepth is above 8. With
+// ready, the image's rows are still being made (see RowsReady): an 8-bit JPEG is
+// encoded as they become final, any other file once they all are; nothing is saved
+// when they stop short.
 bool saveIntImageFile(const std::string& path, const IntImage& image, float quality, const MediaInfo* mediaInfo,
-                      std::string* errorMessage = nullptr);
+                      std::string* errorMessage = nullptr, const RowsReady* ready = nullptr);
 
 // A still whose rows can be read while it decodes: for a render that starts on the
 // first rows. Only JPEG pictures, whose rows arrive one by one, stored upright (no

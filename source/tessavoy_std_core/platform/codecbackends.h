@@ -22,6 +22,7 @@ struct EncodeJob
     const std::uint8_t* pixels = nullptr;
     const EncoderOptions* options = nullptr;
     const std::vector<std::uint8_t>* iccProfile = nullptr; // null or empty: none embedded
+    const RowsReady* ready = nullptr; // null: every row is there already (JPEG only)
 };
 
 bool isJpegFile(const std::uint8_t* data, std::size_t size);

@@ -329,7 +329,8 @@ bool ImageEncoder::setColorContext(const CodecColorContext& context)
     return true;
 }
 
-bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bufferSize, const std::uint8_t* pixels)
+bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bufferSize, const std::uint8_t* pixels,
+                               const RowsReady* ready)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(frameWidth) * codecSamplesPerPixel(format) *
                                  codecBytesPerSample(format);
@@ -347,6 +348,13 @@ bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bu
     job.options = &options;
     if (colorContext.type == CodecColorContext::Type::Profile)
         job.iccProfile = &colorContext.profile;
+    // The JPEG encoder takes rows as they come; the others want them all at once.
+    if (ready && container == ContainerFormat::Jpeg) {
+        job.ready = ready;
+    } else if (ready && (*ready)(frameHeight) < frameHeight) {
+        setFailureReason("the picture was not finished");
+        return false;
+    }
     bool ok = false;
     switch (container) {
     case ContainerFormat::Jpeg:

@@ -18,6 +18,7 @@
 
 #include "platform/photometadata.h"
 #include "platform/propvalue.h"
+#include "platform/rowsready.h"
 
 #include <atomic>
 #include <cstddef>
@@ -188,8 +189,11 @@ public:
     bool setColorContext(const CodecColorContext& context);
 
     // Encodes the whole picture: lineCount rows of stride bytes in the negotiated
-    // format, multi-byte samples in host order.
-    bool writePixels(int lineCount, std::size_t stride, std::size_t bufferSize, const std::uint8_t* pixels);
+    // format, multi-byte samples in host order. With ready, the rows are still being
+    // made: each is read once ready says it is final, and the encode fails when ready
+    // says no more will come.
+    bool writePixels(int lineCount, std::size_t stride, std::size_t bufferSize, const std::uint8_t* pixels,
+                     const RowsReady* ready = nullptr);
 
     // Adds the metadata and puts the finished file in place of the target. False, with
     // the target untouched and the failure reason set, when any step failed.

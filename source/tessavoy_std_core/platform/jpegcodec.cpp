@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -53,6 +54,53 @@ void setUpErrors(ErrorManager& errors)
     jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
+}
+
+// The compressed bytes go straight into a vector, which keeps them whatever way the
+// encode ends (libjpeg's memory destination frees the buffers it grew through only
+// when the encode finishes).
+struct VectorDestination
+{
+    jpeg_destination_mgr base;
+    std::vector<std::uint8_t>* bytes;
+};
+
+void startVector(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(info->dest);
+    bool grown = true;
+    try {
+        d->bytes->resize(1 << 16);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown)
+        ERREXIT(info, JERR_OUT_OF_MEMORY); // outside the handler: the jump leaves no exception behind
+    d->base.next_output_byte = d->bytes->data();
+    d->base.free_in_buffer = d->bytes->size();
+}
+
+boolean growVector(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(info->dest);
+    const std::size_t used = d->bytes->size();
+    bool grown = true;
+    try {
+        d->bytes->resize(used * 2);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown)
+        ERREXIT(info, JERR_OUT_OF_MEMORY);
+    d->base.next_output_byte = d->bytes->data() + used;
+    d->base.free_in_buffer = d->bytes->size() - used;
+    return TRUE;
+}
+
+void endVector(j_compress_ptr info)
+{
+    auto* d = reinterpret_cast<VectorDestination*>(info->dest);
+    d->bytes->resize(d->bytes->size() - d->base.free_in_buffer);
 }
 
 // Huffman coding spends at least one bit on every 8 x 8 block of every component, so
@@ -267,11 +315,14 @@ bool encodeJpeg(const EncodeJob& job, std::vector<std::uint8_t>& out)
     setUpErrors(errors);
     info.err = &errors.base;
     jpeg_create_compress(&info);
-    unsigned char* memory = nullptr; // libjpeg updates it through the pointer it was given
-    unsigned long memorySize = 0;
+    VectorDestination destination{};
+    destination.base.init_destination = startVector;
+    destination.base.empty_output_buffer = growVector;
+    destination.base.term_destination = endVector;
+    destination.bytes = &out;
     volatile bool ok = false;
     if (setjmp(errors.jump) == 0) {
-        jpeg_mem_dest(&info, &memory, &memorySize);
+        info.dest = &destination.base;
         info.image_width = static_cast<JDIMENSION>(job.width);
         info.image_height = static_cast<JDIMENSION>(job.height);
         info.input_components = 3;
@@ -283,17 +334,29 @@ bool encodeJpeg(const EncodeJob& job, std::vector<std::uint8_t>& out)
         jpeg_start_compress(&info, TRUE);
         if (job.iccProfile && !job.iccProfile->empty())
             jpeg_write_icc_profile(&info, job.iccProfile->data(), static_cast<unsigned int>(job.iccProfile->size()));
+        int final = job.ready ? 0 : job.height;
+        bool cut = false;
         while (info.next_scanline < info.image_height) {
+            const int y = static_cast<int>(info.next_scanline);
+            if (y >= final && (final = (*job.ready)(y + 1)) <= y) {
+                cut = true; // the picture was never finished
+                break;
+            }
             JSAMPROW rows[1] = {const_cast<JSAMPROW>(job.pixels + job.stride * info.next_scanline)};
             jpeg_write_scanlines(&info, rows, 1);
         }
-        jpeg_finish_compress(&info);
-        out.assign(memory, memory + memorySize);
-        ok = true;
+        if (cut) {
+            jpeg_abort_compress(&info);
+            std::snprintf(errors.problem, sizeof errors.problem, "%s", "the picture was not finished");
+        } else {
+            jpeg_finish_compress(&info);
+            ok = true;
+        }
     }
     jpeg_destroy_compress(&info);
-    std::free(memory);
-    if (!ok)
+    if (!ok) {
+        out.clear();
         setFailureReason(errors.problem);
+    }
     return ok;
 }

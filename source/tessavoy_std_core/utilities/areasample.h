@@ -24,6 +24,78 @@ inline float spanWeight(int i, int first, int last, float lo, float hi)
     return 1.0f;
 }
 
+// The area average of sample() for pixels of three samples, no alpha: the column
+// weights worked out once a pixel instead of once a row, the channels unrolled, and
+// the common small spans (Rows x Columns, 0 for any) with fixed loops; the same
+// weights, sums and order, so the same results. For spans of at most kMostColumns
+// columns; false when nothing is covered.
+constexpr int kMostColumns = 32;
+
+// spanWeight of the i-th of count indices from first.
+inline float spanWeightAt(int i, int count, int first, float lo, float hi)
+{
+    const int index = first + i;
+    if (i == count - 1)
+        return hi - static_cast<float>(index);
+    if (i == 0)
+        return static_cast<float>(index) + 1.0f - lo;
+    return 1.0f;
+}
+
+template <int Rows, int Columns, typename In, typename Out>
+inline bool averageRgb(const In* buffer, std::size_t rowLength, int firstColumn, int lastColumn, int firstRow,
+                       int lastRow, float x0, float x1, float y0, float y1, Out* out)
+{
+    const int columns = Columns > 0 ? Columns : lastColumn - firstColumn + 1;
+    const int rows = Rows > 0 ? Rows : lastRow - firstRow + 1;
+    float wx[Columns > 0 ? Columns : kMostColumns];
+    for (int j = 0; j < columns; ++j)
+        wx[j] = spanWeightAt(j, columns, firstColumn, x0, x1);
+    const In* reference = buffer + static_cast<std::size_t>(firstRow) * rowLength + static_cast<std::size_t>(firstColumn) * 3;
+    const In r0 = reference[0], r1 = reference[1], r2 = reference[2];
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, total = 0.0f;
+    bool d0 = false, d1 = false, d2 = false;
+    for (int i = 0; i < rows; ++i) {
+        const float wy = spanWeightAt(i, rows, firstRow, y0, y1);
+        const In* p = reference + static_cast<std::size_t>(i) * rowLength;
+        for (int j = 0; j < columns; ++j, p += 3) {
+            const float weight = wy * wx[j];
+            total += weight;
+            s0 += weight * static_cast<float>(p[0]);
+            s1 += weight * static_cast<float>(p[1]);
+            s2 += weight * static_cast<float>(p[2]);
+            d0 |= p[0] != r0;
+            d1 |= p[1] != r1;
+            d2 |= p[2] != r2;
+        }
+    }
+    if (!(total > 0.0f))
+        return false;
+    out[0] = d0 ? convertSample<Out>(s0 / total) : convertSample<Out>(r0);
+    out[1] = d1 ? convertSample<Out>(s1 / total) : convertSample<Out>(r1);
+    out[2] = d2 ? convertSample<Out>(s2 / total) : convertSample<Out>(r2);
+    return true;
+}
+
+template <typename In, typename Out>
+inline bool averageRgbOfSpan(const In* buffer, std::size_t rowLength, int firstColumn, int lastColumn, int firstRow,
+                             int lastRow, float x0, float x1, float y0, float y1, Out* out)
+{
+#define TL_AVERAGE_RGB(R, C)                                                                                           \
+    averageRgb<R, C>(buffer, rowLength, firstColumn, lastColumn, firstRow, lastRow, x0, x1, y0, y1, out)
+    switch ((lastRow - firstRow) * 8 + (lastColumn - firstColumn)) {
+    case 1 * 8 + 1: return TL_AVERAGE_RGB(2, 2);
+    case 1 * 8 + 2: return TL_AVERAGE_RGB(2, 3);
+    case 2 * 8 + 1: return TL_AVERAGE_RGB(3, 2);
+    case 2 * 8 + 2: return TL_AVERAGE_RGB(3, 3);
+    case 2 * 8 + 3: return TL_AVERAGE_RGB(3, 4);
+    case 3 * 8 + 2: return TL_AVERAGE_RGB(4, 3);
+    case 3 * 8 + 3: return TL_AVERAGE_RGB(4, 4);
+    default: return TL_AVERAGE_RGB(0, 0);
+    }
+#undef TL_AVERAGE_RGB
+}
+
 // An alpha-weighted area average for footprint c > 1, the nearest pixel for 1, bilinear
 // below; positions clamped to the picture. False when nothing is covered.
 template <typename In, typename Out>
@@ -47,6 +119,8 @@ bool sample(const In* buffer, int width, int height, int channels, float x, floa
         const int lastColumn = static_cast<int>(x1);
         const int firstRow = static_cast<int>(y0);
         const int lastRow = static_cast<int>(y1);
+        if (channels == 3 && lastColumn - firstColumn < kMostColumns)
+            return averageRgbOfSpan(buffer, rowLength, firstColumn, lastColumn, firstRow, lastRow, x0, x1, y0, y1, out);
         const In* reference = row(firstRow) + static_cast<std::size_t>(firstColumn) * stride;
         const bool hasAlpha = channels == 4;
 

@@ -120,7 +120,11 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 float* out = destination->row(y);
                 for (std::size_t i = 0; i < samples; ++i)
                     out[i] = static_cast<float>(in[i]);
+                if (source.rowFinished)
+                    source.rowFinished(y);
             });
+            if (source.rowsLaid)
+                source.rowsLaid(0, H);
         } else {
             destination->sampleNearest(source);
         }
@@ -234,7 +238,11 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 ++end;
             if (end == y) // the decode ended early: what it left is all there is
                 end = height;
-            parallelFor(y, end, rowBody);
+            parallelFor(y, end, [&](int row) {
+                rowBody(row);
+                if (source.rowFinished)
+                    source.rowFinished(row);
+            });
             if (source.rowsLaid)
                 source.rowsLaid(y, end);
             y = end;

@@ -1,11 +1,16 @@
 #include "platform/imagecodecs.h"
+#include "platform/failurereason.h"
 
 #include "stillfixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include <QImage>
 #include <zlib.h>
@@ -282,6 +287,59 @@ TEST(ImageEncoder, WritesNothingUnlessTheWholePictureWasGiven)
     EXPECT_TRUE(encoder->commit());
     EXPECT_EQ(readPng(path).samples, (std::vector<std::uint16_t>(12, 1)));
     EXPECT_FALSE(ImageEncoder::create(ContainerFormat::Png, path)->setSize(70000, 70000));
+}
+
+// Rows still being made: the JPEG encoder reads each row only once it is final and
+// gives the file of the whole picture; rows that stop short save nothing. The other
+// containers take the rows once they all are there.
+TEST(ImageEncoder, RowsStillBeingMadeAreReadOnlyOnceFinal)
+{
+    TempFolder folder;
+    constexpr int kW = 37, kH = 45;
+    std::vector<std::uint8_t> pixels(kW * kH * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    const auto encode = [&](ContainerFormat container, const std::string& name, const RowsReady* ready) {
+        auto encoder = ImageEncoder::create(container, folder.path(name));
+        CodecPixelFormat format = CodecPixelFormat::Rgb24;
+        EXPECT_TRUE(encoder->setSize(kW, kH) && encoder->setPixelFormat(format));
+        return encoder->writePixels(kH, kW * 3, pixels.size(), pixels.data(), ready) && encoder->commit();
+    };
+    ASSERT_TRUE(encode(ContainerFormat::Jpeg, "whole.jpg", nullptr));
+    ASSERT_TRUE(encode(ContainerFormat::Png, "whole.png", nullptr));
+
+    // Rows made five at a time; a row not yet made holds a value the file must not show.
+    std::vector<std::uint8_t> kept = pixels;
+    int made = 0;
+    const auto make = [&](int upTo) {
+        for (; made < std::min(upTo, kH); ++made)
+            std::copy_n(kept.begin() + made * kW * 3, kW * 3, pixels.begin() + made * kW * 3);
+        return made;
+    };
+    for (const auto& [container, name, whole] : {std::tuple{ContainerFormat::Jpeg, "rows.jpg", "whole.jpg"},
+                                                 std::tuple{ContainerFormat::Png, "rows.png", "whole.png"}}) {
+        SCOPED_TRACE(name);
+        std::fill(pixels.begin(), pixels.end(), 255);
+        made = 0;
+        int asked = 0;
+        const RowsReady ready = [&](int wanted) {
+            EXPECT_GT(wanted, asked); // never asks again for rows it was told are final
+            asked = make(wanted + 4);
+            return asked;
+        };
+        ASSERT_TRUE(encode(container, name, &ready));
+        EXPECT_EQ(readBytes(folder.path(name)), readBytes(folder.path(whole)));
+    }
+
+    // Rows that stop at 20: nothing is saved, and the reason says why.
+    for (const auto& [container, name] : {std::pair{ContainerFormat::Jpeg, "short.jpg"},
+                                          std::pair{ContainerFormat::Png, "short.png"}}) {
+        SCOPED_TRACE(name);
+        const RowsReady stops = [](int wanted) { return std::min(wanted, 20); };
+        EXPECT_FALSE(encode(container, name, &stops));
+        EXPECT_NE(failureReason().find("not finished"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder.path(name)));
+    }
 }
 
 // Damaged JPEG data fails the decode instead of giving a whole picture with made-up

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -441,6 +443,49 @@ TEST(SampleAreaTest, UniformAreasAndTransparentPixelsReturnTheReference)
     EXPECT_EQ(rgba[1], 40.0f);
     EXPECT_EQ(rgba[2], 9.0f);
     EXPECT_EQ(rgba[3], 0.0f);
+}
+
+// Three-sample pixels take their own loop; an opaque four-sample copy of the same
+// picture takes the general one, which must give the same bits.
+TEST(SampleAreaTest, ThreeSamplePixelsGiveTheBitsOfTheGeneralLoop)
+{
+    constexpr int kW = 53, kH = 41;
+    FloatImage rgb(kW, kH, 3), rgba(kW, kH, 4);
+    ByteImage bytes(kW, kH, 3), bytesAlpha(kW, kH, 4);
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < kW * kH; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            state = state * 1664525u + 1013904223u;
+            // Flat patches keep some spans uniform, so their reference is returned.
+            const std::uint8_t v = (i / kW) % 7 == 0 ? 90 : static_cast<std::uint8_t>(state >> 24);
+            rgb.buffer[i * 3 + k] = static_cast<float>(v) + 0.25f * static_cast<float>(k);
+            rgba.buffer[i * 4 + k] = rgb.buffer[i * 3 + k];
+            bytes.buffer[i * 3 + k] = v;
+            bytesAlpha.buffer[i * 4 + k] = v;
+        }
+        rgba.buffer[i * 4 + 3] = 255.0f;
+        bytesAlpha.buffer[i * 4 + 3] = 255;
+    }
+    int covered = 0;
+    for (const float c : {1.044f, 1.7f, 2.89f, 7.3f, 40.0f})
+        for (float y = -3.0f; y < kH + 3; y += 2.3f)
+            for (float x = -3.0f; x < kW + 3; x += 1.9f) {
+                SCOPED_TRACE(testing::Message() << "c " << c << " at " << x << ", " << y);
+                float three[3] = {-1, -1, -1}, four[4] = {-1, -1, -1, -1};
+                const bool made = rgb.sampleArea(x, y, c, three);
+                ASSERT_EQ(made, rgba.sampleArea(x, y, c, four));
+                std::uint8_t b3[3] = {}, b4[4] = {};
+                ASSERT_EQ(made, bytes.sampleArea(x, y, c, b3));
+                ASSERT_EQ(made, bytesAlpha.sampleArea(x, y, c, b4));
+                if (!made)
+                    continue;
+                ++covered;
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(three[k]), std::bit_cast<std::uint32_t>(four[k]));
+                    ASSERT_EQ(b3[k], b4[k]);
+                }
+            }
+    EXPECT_GT(covered, 1000);
 }
 
 TEST(SampleAreaTest, TransparentPixelsAddWeightButNoColour)

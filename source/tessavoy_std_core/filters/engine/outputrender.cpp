@@ -22,10 +22,13 @@
 #include "utilities/intimageops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -51,13 +54,13 @@ inline uint16_t toWord(float f)
     return saturateToWord(static_cast<double>(f) * 257.0);
 }
 
-// 16-bit outputs keep v = trunc(257 f), 8-bit outputs its high byte.
+// 16-bit outputs keep v = trunc(257 f), 8-bit outputs its high byte; rows first .. end - 1.
 template <typename Sample>
-void convertRows(const FloatImage& image, IntImage& output, Sample* data, int width, int rows)
+void convertRows(const FloatImage& image, IntImage& output, Sample* data, int width, int first, int end)
 {
     const int n = output.channels;
     const int last = image.channels - 1;
-    parallelFor(0, rows, [&](int y) {
+    parallelFor(first, end, [&](int y) {
         const float* in = image.row(y);
         Sample* out = data + static_cast<std::size_t>(y) * output.width * n;
         if (n == image.channels) {
@@ -77,16 +80,27 @@ void convertRows(const FloatImage& image, IntImage& output, Sample* data, int wi
     });
 }
 
-void convertToOutput(const FloatImage& image, IntImage& output)
+void convertToOutput(const FloatImage& image, IntImage& output, int first = 0, int end = INT_MAX)
 {
     const int width = std::min(image.width, output.width);
-    const int rows = std::min(image.height, output.height);
-    if (!image.buffer || !output.data || width <= 0)
+    end = std::min({end, image.height, output.height});
+    if (!image.buffer || !output.data || width <= 0 || first >= end)
         return;
     if (output.depth == IntImage::Depth16)
-        convertRows(image, output, output.data16(), width, rows);
+        convertRows(image, output, output.data16(), width, first, end);
     else
-        convertRows(image, output, output.data8(), width, rows);
+        convertRows(image, output, output.data8(), width, first, end);
+}
+
+// The colour profile the output is tagged with: that of an enabled profile filter.
+ImageModColorProfile* tagOutputProfile(const GrowArray<ImageMod*>& list, MediaInfo* info)
+{
+    auto* profile = dynamic_cast<ImageModColorProfile*>(findFilterByTag(list, kTagColorProfile));
+    if (profile && profile->enabled && profile->manager && info) {
+        info->fIccProfile = profile->manager->imageProfile;
+        info->fProfileKind = profile->manager->profileKind;
+    }
+    return profile;
 }
 
 // From the working space of the colour-profile filter (none: the display's) to sRGB.
@@ -146,9 +160,9 @@ void layGeometry(const StreamedRows& source, FloatImage& geometry, const GrowArr
 }
 
 // The filters of a list whose whole work is Exposure, a kernel of each pixel alone,
-// cloned for a render band by band; empty when any other filter would do work (the
+// cloned for a render row by row; none when any other filter would do work (the
 // crop, size and colour-profile filters do theirs in the geometry and the output).
-std::vector<std::unique_ptr<ImageMod>> pixelByPixelFilters(const GrowArray<ImageMod*>& list)
+std::optional<std::vector<std::unique_ptr<ImageMod>>> pixelByPixelFilters(const GrowArray<ImageMod*>& list)
 {
     std::vector<std::unique_ptr<ImageMod>> clones;
     for (ImageMod* filter : list) {
@@ -157,7 +171,7 @@ std::vector<std::unique_ptr<ImageMod>> pixelByPixelFilters(const GrowArray<Image
             kind == typeid(ImageModAspectRatio) || kind == typeid(ImageModColorProfile))
             continue;
         if (kind != typeid(ImageModExposure) || filter->needsAnalysisImage() || filter->passCount() != 1)
-            return {};
+            return std::nullopt;
         if (!filter->enabled)
             continue;
         ImageMod* copy = filter->clone();
@@ -167,9 +181,63 @@ std::vector<std::unique_ptr<ImageMod>> pixelByPixelFilters(const GrowArray<Image
     return clones;
 }
 
+// An output handed to its saver while it renders: the saver starts once the output is
+// sized and tagged, and reads each row once the gate says it is final. The render
+// holds back the last row; finish gives it (or ends the rows short) and waits for
+// the saver.
+class EarlyOutput
+{
+public:
+    std::function<void(const RowsReady&)> save; // runs on the saver's thread
+    bool saved = false;
+
+    ~EarlyOutput() { finish(false); }
+    bool started() const { return saver.joinable(); }
+    void start()
+    {
+        saver = std::thread([this] {
+            const RowsReady ready = [this](int wanted) { return waitForRows(wanted); };
+            save(ready);
+        });
+    }
+    void publish(int rows)
+    {
+        final.store(rows, std::memory_order_release);
+        final.notify_all();
+    }
+    // Returns once the saver has ended: with whole, after it had every row.
+    void finish(bool whole, int height = 0)
+    {
+        if (!started())
+            return;
+        if (whole)
+            publish(height);
+        final.fetch_or(kEnded, std::memory_order_release);
+        final.notify_all();
+        saver.join();
+    }
+
+private:
+    static constexpr int kEnded = 1 << 30;
+    std::atomic<int> final{0};
+    std::thread saver;
+
+    int waitForRows(int wanted)
+    {
+        for (;;) {
+            const int value = final.load(std::memory_order_acquire);
+            const int rows = value & ~kEnded;
+            if (rows >= wanted || (value & kEnded))
+                return rows;
+            final.wait(value, std::memory_order_acquire);
+        }
+    }
+};
+
 template <typename Source>
 bool render(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
-            bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr)
+            bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr,
+            EarlyOutput* early = nullptr)
 {
     if (width < 1 || height < 1)
         computeOutputGeometry(&width, &height, nullptr, nullptr, source.width, source.height, list, 0, 0);
@@ -183,33 +251,56 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
     // geometry lays them, beside the decoder; the same pixels as filtering the whole.
     int filteredRows = 0;
     bool filtered = false;
+    bool converted = false;
     if constexpr (std::is_same_v<Source, StreamedRows>) {
-        const std::vector<std::unique_ptr<ImageMod>> filters = pixelByPixelFilters(list);
-        const auto filterRows = [&](int end) {
-            if (end <= filteredRows)
-                return;
+        const std::optional<std::vector<std::unique_ptr<ImageMod>>> filters = pixelByPixelFilters(list);
+        // Each row filtered is converted, and handed to the saver with its band.
+        if (filters && early && !convertToSrgb) {
+            tagOutputProfile(list, info);
+            output.resize(width, height, IntImage::RGB);
+            if (!output.data) {
+                setFailureReasonFromErrno(ENOMEM);
+                return false;
+            }
+            if (info)
+                info->fBitDepth = output.depth == IntImage::Depth16 ? 16 : 8;
+            early->start();
+            converted = true;
+        }
+        // Rows first .. end - 1 filtered, and converted for the saver.
+        const auto filterRows = [&](int first, int end) {
             FloatImage band;
             band.ownsBuffer = false;
-            band.buffer = geometry->row(filteredRows);
+            band.buffer = geometry->row(first);
             band.width = geometry->width;
-            band.height = end - filteredRows;
+            band.height = end - first;
             band.channels = geometry->channels;
             band.colorChannels = geometry->colorChannels;
             band.scale = geometry->scale;
             FilterRenderContext ctx;
             ctx.region = &region;
-            for (const std::unique_ptr<ImageMod>& filter : filters)
+            for (const std::unique_ptr<ImageMod>& filter : *filters)
                 filter->processFloat(band, &ctx);
             band.buffer = nullptr;
-            filteredRows = end;
+            if (converted)
+                convertToOutput(*geometry, output, first, end);
         };
-        if (!filters.empty()) {
+        const auto rowsDone = [&](int end) {
+            filteredRows = end;
+            if (converted)
+                early->publish(std::min(end, height - 1));
+        };
+        if (filters) {
+            // Each row as the worker that laid it finishes it, while it is in its cache.
             StreamedRows rows = source;
-            rows.rowsLaid = [&](int, int end) { filterRows(end); };
+            rows.rowFinished = [&](int y) { filterRows(y, y + 1); };
+            rows.rowsLaid = [&](int, int end) { rowsDone(end); };
             layGeometry(rows, *geometry, list, width, height, &region);
-            // Rows laid without the bands (a picture copied as it is) are filtered whole.
-            if (geometry->buffer)
-                filterRows(geometry->height);
+            // Rows laid without the bands (a picture with nothing to sample) are filtered whole.
+            if (geometry->buffer && filteredRows < geometry->height) {
+                filterRows(filteredRows, geometry->height);
+                rowsDone(geometry->height);
+            }
             filtered = true;
         } else {
             layGeometry(source, *geometry, list, width, height, &region);
@@ -221,11 +312,16 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
         state->start(list, geometry.get(), nullptr, 0, &region);
     state.reset();
 
-    auto* profile = dynamic_cast<ImageModColorProfile*>(findFilterByTag(list, kTagColorProfile));
-    if (profile && profile->enabled && profile->manager && info) {
-        info->fIccProfile = profile->manager->imageProfile;
-        info->fProfileKind = profile->manager->profileKind;
+    if (converted) {
+        if (!geometry->buffer) {
+            setFailureReasonFromErrno(ENOMEM);
+            return false;
+        }
+        if (spent)
+            *spent = std::move(geometry);
+        return true;
     }
+    ImageModColorProfile* profile = tagOutputProfile(list, info);
 
     const bool opaque = !hasTransparency(source);
     output.resize(width, height, opaque ? IntImage::RGB : IntImage::RGBA);
@@ -257,18 +353,22 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
 
 template <typename Source>
 bool renderCatchingMemory(const Source& source, IntImage& output, int width, int height, GrowArray<ImageMod*> list,
-                          bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr)
+                          bool convertToSrgb, MediaInfo* info, std::unique_ptr<FloatImage>* spent = nullptr,
+                          EarlyOutput* early = nullptr)
 {
     bool made = false;
     try {
-        made = render(source, output, width, height, list, convertToSrgb, info, spent);
+        made = render(source, output, width, height, list, convertToSrgb, info, spent, early);
     } catch (const std::bad_alloc&) {
         // A buffer deep inside a filter that the memory could not hold: the job fails,
         // the program stays.
         setFailureReasonFromErrno(ENOMEM);
     }
-    if (!made)
+    if (!made) {
+        if (early)
+            early->finish(false); // the saver stops reading before the output goes
         output.resize(0, 0);
+    }
     return made;
 }
 
@@ -297,7 +397,19 @@ bool ProcessingQueue::renderAndSave(const Source& source, const std::function<bo
     IntImage output(0, 0, IntImage::RGB, info.fBitDepth == 16 ? IntImage::Depth16 : IntImage::Depth8);
     MediaInfo rendered;
     std::unique_ptr<FloatImage> spent;
-    const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered, &spent);
+    const std::string file(path.c_str());
+    const auto tagged = [&] {
+        info.fIccProfile = rendered.fIccProfile;
+        info.fProfileKind = rendered.fProfileKind;
+    };
+    // Rows a decoder is still writing are saved as the render lays them, when it can.
+    EarlyOutput early;
+    early.save = [&](const RowsReady& ready) {
+        tagged();
+        early.saved = saver(file, output, static_cast<float>(quality), &info, &ready);
+    };
+    const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered, &spent,
+                                           complete ? &early : nullptr);
     // Giving a large picture back to the system takes a while: done beside the save.
     std::thread freeing([&spent] { spent.reset(); });
     struct Join
@@ -305,12 +417,16 @@ bool ProcessingQueue::renderAndSave(const Source& source, const std::function<bo
         std::thread& thread;
         ~Join() { thread.join(); }
     } join{freeing};
-    if ((complete && !(*complete)()) || !made)
+    const bool whole = (!complete || (*complete)()) && made;
+    if (early.started()) {
+        early.finish(whole, output.height);
+        return whole && early.saved;
+    }
+    if (!whole)
         return false;
-    info.fIccProfile = rendered.fIccProfile;
-    info.fProfileKind = rendered.fProfileKind;
+    tagged();
     // The photo properties belong to the caller's record, which shares them: not freed here.
-    return saver(std::string(path.c_str()), output, static_cast<float>(quality), &info);
+    return saver(file, output, static_cast<float>(quality), &info, nullptr);
 }
 
 bool ProcessingQueue::renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width,

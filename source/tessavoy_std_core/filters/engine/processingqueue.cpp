@@ -23,9 +23,10 @@
 
 namespace {
 
-bool saveStill(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+bool saveStill(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+               const RowsReady* ready)
 {
-    return saveIntImageFile(path, image, quality, info);
+    return saveIntImageFile(path, image, quality, info, nullptr, ready);
 }
 
 void deleteFilters(const GrowArray<ImageMod*>& filters)

@@ -16,6 +16,7 @@
 // The worker is joined, not detached: the destructor cancels everything and waits.
 
 #include "media/videoloadersavertime.h"
+#include "platform/rowsready.h"
 #include "utilities/growarray.h"
 #include "utilities/growstring.h"
 
@@ -69,7 +70,9 @@ struct ProcessingJob
 class ProcessingQueue
 {
 public:
-    using Saver = bool (*)(const std::string& path, const IntImage& image, float quality, const MediaInfo* info);
+    // With ready, the image's rows are still being rendered (see saveIntImageFile).
+    using Saver = bool (*)(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                           const RowsReady* ready);
 
     std::mutex loaderSaverMutex; // held by the worker for a whole still job
     std::atomic<bool> workerRunning{false};

@@ -202,7 +202,8 @@ struct SavedCall
 };
 SavedCall saved;
 
-bool recordingSaver(const std::string& path, const IntImage& image, float quality, const MediaInfo* info)
+bool recordingSaver(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                    const RowsReady*)
 {
     ++saved.calls;
     saved.path = path;

@@ -27,6 +27,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,7 +55,7 @@ std::string nameOf(const std::string& path)
     return path.substr(path.find_last_of('/') + 1);
 }
 
-bool gatedSaver(const std::string& path, const IntImage&, float, const MediaInfo*)
+bool gatedSaver(const std::string& path, const IntImage&, float, const MediaInfo*, const RowsReady*)
 {
     std::unique_lock<std::mutex> l(gate->lock);
     gate->saved.push_back(nameOf(path));
@@ -263,11 +265,26 @@ namespace {
 IntImage capturedOutput;
 int captures = 0;
 
-bool capturingSaver(const std::string&, const IntImage& image, float, const MediaInfo*)
+bool capturingSaver(const std::string&, const IntImage& image, float, const MediaInfo*, const RowsReady* ready)
 {
+    if (ready && (*ready)(image.height) < image.height)
+        return false;
     capturedOutput = image;
     ++captures;
     return true;
+}
+
+// The saver of the program, but only once every row is there.
+bool wholeSaver(const std::string& path, const IntImage& image, float quality, const MediaInfo* info,
+                const RowsReady* ready)
+{
+    return (!ready || (*ready)(image.height) >= image.height) && saveIntImageFile(path, image, quality, info);
+}
+
+std::vector<char> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A photo's worth of detail: gradients, edges and noise.
@@ -348,6 +365,46 @@ TEST(ProcessingQueueStill, AJpegRenderedWhileItDecodesGivesThePixelsOfTheWholeLo
     EXPECT_FALSE(queue.renderStillFile(GrowString(cut.c_str()), destination, straightened.list, 90, 8));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(captures, 0);
+}
+
+// A JPEG streamed to the file as it renders is the file of saving the finished render;
+// a photo that stops decoding half-way, or a save that fails before the rows, leaves
+// nothing behind and does not hang the render.
+TEST(ProcessingQueueStill, AJpegSavedWhileItRendersIsTheFileOfTheFinishedRender)
+{
+    testsupport::TempFolder folder;
+    const std::string photo = folder.file("photo.jpg");
+    ASSERT_TRUE(saveIntImageFile(photo, detailedPicture(900, 600), 92.0f, nullptr));
+    const std::string cut = folder.file("cut.jpg");
+    std::filesystem::copy_file(photo, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(photo) / 2);
+    const ExportTray tray(700.0f);
+    ImageModCrop plain;
+    const GrowString source(photo.c_str());
+    for (const auto& [name, filters] : {std::pair{"crop, 3 degrees, Exposure", tray.list},
+                                        std::pair{"nothing to lay out", GrowArray<ImageMod*>{&plain}}}) {
+        SCOPED_TRACE(name);
+        ProcessingQueue streaming, whole;
+        whole.saver = wholeSaver;
+        const std::string streamed = folder.file("streamed.jpg"), saved = folder.file("saved.jpg");
+        ASSERT_TRUE(streaming.renderStillFile(source, GrowString(streamed.c_str()), filters, 90, 8));
+        ASSERT_TRUE(whole.renderStillFile(source, GrowString(saved.c_str()), filters, 90, 8));
+        const std::vector<char> bytes = fileBytes(streamed);
+        EXPECT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(bytes == fileBytes(saved));
+    }
+
+    ProcessingQueue queue;
+    const std::string target = folder.file("out.jpg");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(queue.renderStillFile(GrowString(cut.c_str()), GrowString(target.c_str()), tray.list, 90, 8));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(queue.renderStillFile(source, GrowString(folder.file("missing/out.jpg").c_str()), tray.list, 90, 8));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cut.jpg", "photo.jpg", "saved.jpg", "streamed.jpg"}));
 }
 
 TEST(StillRenderList, TheWorkingProfileJoinsOnlyListsWithoutAColourSpace)
