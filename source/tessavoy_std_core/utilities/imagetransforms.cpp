@@ -81,9 +81,13 @@ Image* transform(const Source& source, int width, int height, const float* cropF
         }
     }
 
+    int bandRows = 0; // above 0: the destination is one band (see StreamedRows)
+    if constexpr (streamed)
+        if (source.bandRows > 0 && source.waitForRows && source.rowsLaid)
+            bandRows = std::min(source.bandRows, height);
     Image* made = nullptr;
     if (destination) {
-        destination->resize(width, height, source.channels);
+        destination->resize(width, bandRows > 0 ? bandRows : height, source.channels);
     } else {
         made = new Image(width, height, source.channels);
         destination = made;
@@ -101,16 +105,34 @@ Image* transform(const Source& source, int width, int height, const float* cropF
         clearToOpaqueBlack(*destination);
     destination->scale = source.scale;
 
+    // A band destination with nothing to sample is laid black, band by band.
+    const auto layBlack = [&] {
+        if constexpr (streamed) {
+            if (bandRows > 0 && destination->buffer) {
+                for (int y = 0; y < height; y += bandRows) {
+                    const int end = std::min(height, y + bandRows);
+                    clearToOpaqueBlack(*destination);
+                    if (source.rowFinished)
+                        for (int row = y; row < end; ++row)
+                            source.rowFinished(row, destination->row(row - y));
+                    source.rowsLaid(y, end);
+                }
+                return;
+            }
+        }
+        if (clearRows)
+            clearToOpaqueBlack(*destination);
+    };
     const long long m = static_cast<long long>(width) - in.left - in.right;
     const long long n = static_cast<long long>(height) - in.top - in.bottom;
     if (!destination->buffer || W <= 0 || H <= 0 || m <= 0 || n <= 0) {
-        if (clearRows)
-            clearToOpaqueBlack(*destination);
+        layBlack();
         return destination;
     }
 
-    if (width == W && height == H && degrees == 0.0f && l == 0.0f && r == 0.0f && t == 0.0f && b == 0.0f &&
-        m == width && n == height) {
+    const bool copied = width == W && height == H && degrees == 0.0f && l == 0.0f && r == 0.0f && t == 0.0f &&
+                        b == 0.0f && m == width && n == height;
+    if (copied && bandRows == 0) {
         if constexpr (streamed) {
             if (source.waitForRows)
                 source.waitForRows(H);
@@ -121,7 +143,7 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 for (std::size_t i = 0; i < samples; ++i)
                     out[i] = static_cast<float>(in[i]);
                 if (source.rowFinished)
-                    source.rowFinished(y);
+                    source.rowFinished(y, out);
             });
             if (source.rowsLaid)
                 source.rowsLaid(0, H);
@@ -138,8 +160,7 @@ Image* transform(const Source& source, int width, int height, const float* cropF
     const float ch = fh - fh * b - y0;
     const float cw = x1 - x0;
     if (!(cw > 0.0f && ch > 0.0f)) {
-        if (clearRows)
-            clearToOpaqueBlack(*destination);
+        layBlack();
         return destination; // the fractions leave nothing of the source
     }
     const float aspect = static_cast<float>(m) / static_cast<float>(n);
@@ -183,9 +204,10 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 out[k] = in[k];
         }
     };
+    int bandFirst = 0; // the destination row of row 0 of the buffer
     const auto rowBody = [&](int y) {
         const float fy = static_cast<float>(y);
-        Sample* out = destination->row(y);
+        Sample* out = destination->row(y - bandFirst);
         if (clearRows) { // as clearOpaque: black, alpha 255
             Sample* p = out;
             for (int x = 0; x < width; ++x, p += dc) {
@@ -216,6 +238,14 @@ Image* transform(const Source& source, int width, int height, const float* cropF
     } else if constexpr (streamed) {
         // needed[y]: the source rows that destination rows 0 .. y read, with a margin
         // for the sample's footprint and rounding; rows go in bands as the rows arrive.
+        // A picture copied as it is into a band: row y reads source row y alone.
+        const std::size_t samples = static_cast<std::size_t>(W) * source.channels;
+        const auto copyRow = [&](int y) {
+            const std::uint8_t* from = source.row(y);
+            float* out = destination->row(y - bandFirst);
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] = static_cast<float>(from[i]);
+        };
         std::vector<int> needed(static_cast<std::size_t>(height));
         int most = 0;
         for (int y = 0; y < height; ++y) {
@@ -224,24 +254,27 @@ Image* transform(const Source& source, int width, int height, const float* cropF
             const float top = std::max(fy * M[5] + M[13], last * M[1] + fy * M[5] + M[13]);
             const float reach = top + footprint * 0.5f + 3.0f;
             const int rows = reach < static_cast<float>(H) ? static_cast<int>(std::max(reach, 1.0f)) : H;
-            most = std::max(most, rows);
+            most = std::max(most, copied ? y + 1 : rows);
             needed[static_cast<std::size_t>(y)] = most;
         }
         constexpr int kBand = 32;
+        const int longest = bandRows > 0 ? bandRows : height;
         int available = 0;
         for (int y = 0; y < height;) {
-            const int want = needed[static_cast<std::size_t>(std::min(y + kBand, height) - 1)];
+            const int want = needed[static_cast<std::size_t>(std::min({y + kBand, y + longest, height}) - 1)];
             if (available < want)
                 available = source.waitForRows(want);
             int end = y;
-            while (end < height && needed[static_cast<std::size_t>(end)] <= available)
+            while (end < height && end < y + longest && needed[static_cast<std::size_t>(end)] <= available)
                 ++end;
             if (end == y) // the decode ended early: what it left is all there is
-                end = height;
+                end = std::min(height, y + longest);
+            if (bandRows > 0)
+                bandFirst = y;
             parallelFor(y, end, [&](int row) {
-                rowBody(row);
+                copied ? copyRow(row) : rowBody(row);
                 if (source.rowFinished)
-                    source.rowFinished(row);
+                    source.rowFinished(row, destination->row(row - bandFirst));
             });
             if (source.rowsLaid)
                 source.rowsLaid(y, end);

@@ -52,10 +52,14 @@ struct StreamedRows
     // Called on the transform's thread once destination rows first .. end - 1 are laid
     // (in order, each row once), so their next step can start beside the decoder.
     std::function<void(int first, int end)> rowsLaid;
-    // Called on the worker that laid destination row y, right after it, while the row is
-    // in its cache (rows in any order, each once, on several threads at once); before
-    // the rowsLaid that holds the row.
-    std::function<void(int y)> rowFinished;
+    // Called on the worker that laid destination row y (at `row`), right after it, while
+    // the row is in its cache (rows in any order, each once, on several threads at once);
+    // before the rowsLaid that holds the row.
+    std::function<void(int y, float* row)> rowFinished;
+    // Above 0 (with waitForRows and rowsLaid): the destination holds only the band being
+    // laid, at most bandRows rows, destination row y at row y - first of the band until
+    // rowsLaid(first, end) returns; every row is laid, however little the source gives.
+    int bandRows = 0;
 
     const std::uint8_t* row(int y) const { return buffer + static_cast<std::size_t>(y) * width * channels; }
     bool sampleArea(float x, float y, float c, float* out) const

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -54,15 +53,16 @@ inline uint16_t toWord(float f)
     return saturateToWord(static_cast<double>(f) * 257.0);
 }
 
-// 16-bit outputs keep v = trunc(257 f), 8-bit outputs its high byte; rows first .. end - 1.
+// Rows 0 .. count - 1 of image into output rows first .. first + count - 1: 16-bit
+// outputs keep v = trunc(257 f), 8-bit outputs its high byte.
 template <typename Sample>
-void convertRows(const FloatImage& image, IntImage& output, Sample* data, int width, int first, int end)
+void convertRows(const FloatImage& image, IntImage& output, Sample* data, int width, int first, int count)
 {
     const int n = output.channels;
     const int last = image.channels - 1;
-    parallelFor(first, end, [&](int y) {
+    parallelFor(0, count, [&](int y) {
         const float* in = image.row(y);
-        Sample* out = data + static_cast<std::size_t>(y) * output.width * n;
+        Sample* out = data + static_cast<std::size_t>(first + y) * output.width * n;
         if (n == image.channels) {
             // Sample for sample: one flat loop the compiler can widen.
             const std::size_t samples = static_cast<std::size_t>(width) * n;
@@ -80,16 +80,16 @@ void convertRows(const FloatImage& image, IntImage& output, Sample* data, int wi
     });
 }
 
-void convertToOutput(const FloatImage& image, IntImage& output, int first = 0, int end = INT_MAX)
+void convertToOutput(const FloatImage& image, IntImage& output, int first = 0)
 {
     const int width = std::min(image.width, output.width);
-    end = std::min({end, image.height, output.height});
-    if (!image.buffer || !output.data || width <= 0 || first >= end)
+    const int count = std::min(image.height, output.height - first);
+    if (!image.buffer || !output.data || width <= 0 || count <= 0)
         return;
     if (output.depth == IntImage::Depth16)
-        convertRows(image, output, output.data16(), width, first, end);
+        convertRows(image, output, output.data16(), width, first, count);
     else
-        convertRows(image, output, output.data8(), width, first, end);
+        convertRows(image, output, output.data8(), width, first, count);
 }
 
 // The colour profile the output is tagged with: that of an enabled profile filter.
@@ -181,6 +181,9 @@ std::optional<std::vector<std::unique_ptr<ImageMod>>> pixelByPixelFilters(const 
     return clones;
 }
 
+// The float rows a render handed to its saver as it goes holds at once.
+constexpr int kStreamedBandRows = 64;
+
 // An output handed to its saver while it renders: the saver starts once the output is
 // sized and tagged, and reads each row once the gate says it is final. The render
 // holds back the last row; finish gives it (or ends the rows short) and waits for
@@ -267,11 +270,11 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
             early->start();
             converted = true;
         }
-        // Rows first .. end - 1 filtered, and converted for the saver.
-        const auto filterRows = [&](int first, int end) {
+        // Rows first .. end - 1, from `rows` on, filtered and converted for the saver.
+        const auto filterRows = [&](float* rows, int first, int end) {
             FloatImage band;
             band.ownsBuffer = false;
-            band.buffer = geometry->row(first);
+            band.buffer = rows;
             band.width = geometry->width;
             band.height = end - first;
             band.channels = geometry->channels;
@@ -281,26 +284,26 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
             ctx.region = &region;
             for (const std::unique_ptr<ImageMod>& filter : *filters)
                 filter->processFloat(band, &ctx);
+            if (converted)
+                convertToOutput(band, output, first);
             band.buffer = nullptr;
-            if (converted)
-                convertToOutput(*geometry, output, first, end);
-        };
-        const auto rowsDone = [&](int end) {
-            filteredRows = end;
-            if (converted)
-                early->publish(std::min(end, height - 1));
         };
         if (filters) {
-            // Each row as the worker that laid it finishes it, while it is in its cache.
+            // Each row as the worker that laid it finishes it, while it is in its cache;
+            // the saver's rows need no whole picture of floats, only a band of them.
             StreamedRows rows = source;
-            rows.rowFinished = [&](int y) { filterRows(y, y + 1); };
-            rows.rowsLaid = [&](int, int end) { rowsDone(end); };
+            rows.rowFinished = [&](int y, float* row) { filterRows(row, y, y + 1); };
+            rows.rowsLaid = [&](int, int end) {
+                filteredRows = end;
+                if (converted)
+                    early->publish(std::min(end, height - 1));
+            };
+            if (converted)
+                rows.bandRows = kStreamedBandRows;
             layGeometry(rows, *geometry, list, width, height, &region);
             // Rows laid without the bands (a picture with nothing to sample) are filtered whole.
-            if (geometry->buffer && filteredRows < geometry->height) {
-                filterRows(filteredRows, geometry->height);
-                rowsDone(geometry->height);
-            }
+            if (!converted && geometry->buffer && filteredRows < geometry->height)
+                filterRows(geometry->row(filteredRows), filteredRows, geometry->height);
             filtered = true;
         } else {
             layGeometry(source, *geometry, list, width, height, &region);
@@ -377,14 +380,6 @@ bool renderCatchingMemory(const Source& source, IntImage& output, int width, int
 bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
                          GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
 {
-    return renderCatchingMemory(source, output, width, height, list, convertToSrgb, info);
-}
-
-bool renderRowsToOutputImage(const StreamedRows& source, IntImage& output, int width, int height,
-                             GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info)
-{
-    if (enabledFilterByTag(list, kTagBorder))
-        return false;
     return renderCatchingMemory(source, output, width, height, list, convertToSrgb, info);
 }
 

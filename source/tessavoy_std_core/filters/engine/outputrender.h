@@ -11,7 +11,6 @@ class FloatImage;
 class ImageMod;
 class IntImage;
 class MediaInfo;
-struct StreamedRows;
 
 // Renders source (full resolution, 0..255 floats) into output, keeping output's depth
 // and setting its size and layout (RGB, or RGBA when the source has transparency).
@@ -25,8 +24,3 @@ struct StreamedRows;
 bool renderToOutputImage(const FloatImage& source, IntImage& output, int width, int height,
                          GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info);
 
-// renderToOutputImage of 8-bit rows read as the FloatImage they convert to, which a
-// decoder may still be writing (StreamedRows): the same pixels, the geometry stage
-// running beside the decoder. False when the list holds an enabled border.
-bool renderRowsToOutputImage(const StreamedRows& source, IntImage& output, int width, int height,
-                             GrowArray<ImageMod*> list, bool convertToSrgb, MediaInfo* info);

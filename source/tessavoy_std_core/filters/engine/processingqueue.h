@@ -143,8 +143,11 @@ public:
     bool renderAndSaveImage(const FloatImage& source, MediaInfo info, const GrowString& path, int width, int height,
                             GrowArray<ImageMod*> list, int quality, bool convertToSrgb);
 
-    // renderAndSaveImage of rows a decoder may still be writing (renderRowsToOutputImage);
-    // complete() is asked after the render, and nothing is saved when it says false.
+    // renderAndSaveImage of 8-bit rows a decoder may still be writing (StreamedRows), the
+    // same pixels and file: the geometry runs beside the decoder, and when the filters
+    // work pixel by pixel each row is filtered and converted as it is laid, the saver
+    // taking the rows as they are final (RowsReady). complete() is asked after the
+    // render; nothing is saved when it says false. False for a list with a border.
     bool renderAndSaveRows(const StreamedRows& source, const std::function<bool()>& complete, MediaInfo info,
                            const GrowString& path, int width, int height, GrowArray<ImageMod*> list, int quality,
                            bool convertToSrgb);

@@ -151,6 +151,9 @@ void layIntoDestination(const Source& source, FloatImage& destination, const Gro
         info->cropBottom = static_cast<int>(clampFloat(sh * m[3], 0.0f, kLargestSide));
         info->fullWidth = destination.width;
         info->fullHeight = destination.height;
+        if constexpr (std::is_same_v<Source, StreamedRows>)
+            if (source.bandRows > 0)
+                info->fullHeight = height; // the destination held one band at a time
         info->offsetX = 0;
         info->offsetY = 0;
         info->frameLeft = destination.marginLeft;
