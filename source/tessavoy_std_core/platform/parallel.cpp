@@ -37,18 +37,23 @@ RowBandToucher::RowBandToucher(void* data, std::size_t rowStride, int rowCount)
     band = rowStride > 0 ? static_cast<int>(std::clamp<std::size_t>(kTouchedBandBytes / rowStride, 1, 1 << 20)) : 1;
 }
 
-void RowBandToucher::touchBand(int y)
+void touchPages(void* buffer, std::size_t bytes)
 {
     static const std::size_t page = [] {
         const long size = sysconf(_SC_PAGESIZE);
         return size > 0 ? static_cast<std::size_t>(size) : std::size_t(4096);
     }();
+    if (!buffer || bytes == 0)
+        return;
+    auto* first = static_cast<volatile unsigned char*>(buffer);
+    const int pages = static_cast<int>((bytes + page - 1) / page);
+    parallelFor(0, pages, [&](int p) { first[static_cast<std::size_t>(p) * page] = 0; });
+}
+
+void RowBandToucher::touchBand(int y)
+{
     const int end = std::min(rows, y + band);
     touchedUntil = end;
-    if (!buffer || end <= y)
-        return;
-    unsigned char* first = buffer + stride * static_cast<std::size_t>(y);
-    const std::size_t bytes = stride * static_cast<std::size_t>(end - y);
-    const int pages = static_cast<int>((bytes + page - 1) / page);
-    parallelFor(0, pages, [&](int p) { reinterpret_cast<volatile unsigned char*>(first)[static_cast<std::size_t>(p) * page] = 0; });
+    if (buffer && end > y)
+        touchPages(buffer + stride * static_cast<std::size_t>(y), stride * static_cast<std::size_t>(end - y));
 }

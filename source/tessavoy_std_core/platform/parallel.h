@@ -118,6 +118,10 @@ private:
     tbb::task_arena arena;
 };
 
+// Takes the page faults of a fresh buffer on the workers: one write of zero to every
+// page of it, for a buffer whose every byte will be written.
+void touchPages(void* buffer, std::size_t bytes);
+
 // Takes the page faults of a fresh buffer that a decoder fills row after row on the
 // workers, one band of a few megabytes at a time just before the decoder reaches it:
 // the decoder meets few faults itself, and a damaged file that fails early has made

@@ -205,6 +205,9 @@ Image* transform(const Source& source, int width, int height, const float* cropF
         }
     };
     int bandFirst = 0; // the destination row of row 0 of the buffer
+    constexpr int kAheadEvery = 8;
+    const float aheadX = 24.0f * M[0];
+    const float aheadY = 24.0f * M[1];
     const auto rowBody = [&](int y) {
         const float fy = static_cast<float>(y);
         Sample* out = destination->row(y - bandFirst);
@@ -221,6 +224,14 @@ Image* transform(const Source& source, int width, int height, const float* cropF
             const float fx = static_cast<float>(x);
             const float sx = fx * M[0] + fy * M[4] + M[12];
             const float sy = fx * M[1] + fy * M[5] + M[13];
+            if (x % kAheadEvery == 0) {
+                // A turned row crosses the source's rows, which the hardware does not
+                // foresee: the two rows a pixel further on reads are asked for now.
+                const int ahead = clampToIndex(sy + aheadY, H);
+                const auto* p = source.row(ahead) + static_cast<std::size_t>(clampToIndex(sx + aheadX, W)) * sc;
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + (ahead + 1 < H ? static_cast<std::size_t>(W) * sc : 0));
+            }
             if (nearest) {
                 const auto* p = source.row(clampToIndex(sy + 0.5f, H)) +
                                   static_cast<std::size_t>(clampToIndex(sx + 0.5f, W)) * sc;

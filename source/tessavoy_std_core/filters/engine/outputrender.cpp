@@ -265,6 +265,8 @@ bool render(const Source& source, IntImage& output, int width, int height, GrowA
                 setFailureReasonFromErrno(ENOMEM);
                 return false;
             }
+            // Its faults are taken while the decoder gets to the first rows the render reads.
+            touchPages(output.data, output.byteCount());
             if (info)
                 info->fBitDepth = output.depth == IntImage::Depth16 ? 16 : 8;
             early->start();

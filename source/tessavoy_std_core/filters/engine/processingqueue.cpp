@@ -333,8 +333,23 @@ bool ProcessingQueue::renderStill(const GrowString& source, const GrowString& de
         rows.width = stream->width();
         rows.height = stream->height();
         rows.waitForRows = [&](int wanted) { return stream->waitForRows(wanted); };
-        saved = renderAndSaveRows(rows, [&] { return decoded = stream->finish(); }, info, destination, width, height,
-                                  list, quality, false);
+        // Asked once the render has read its last row: the decoded picture goes back to
+        // the system beside the end of the save.
+        struct Freeing
+        {
+            std::thread thread;
+            ~Freeing()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } freeing;
+        const auto decodedWhole = [&] {
+            decoded = stream->finish();
+            freeing.thread = std::thread([spent = std::move(stream)]() mutable { spent.reset(); });
+            return decoded;
+        };
+        saved = renderAndSaveRows(rows, decodedWhole, info, destination, width, height, list, quality, false);
     } else {
         saved = renderAndSaveImage(image, info, destination, width, height, list, quality, false);
     }
