@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -22,6 +23,53 @@ namespace {
 // Deeper documents are read up to this depth; the elements below it are skipped, so a
 // hostile file cannot exhaust the stack of the recursive copy, write and destruction.
 constexpr std::size_t kMaxDepth = 256;
+
+// Exchanges what two values hold, fields and all, without copying a byte of it.
+template <typename T>
+void swapContents(GrowArray<T>& a, GrowArray<T>& b)
+{
+    std::swap(a.items, b.items);
+    std::swap(a.count, b.count);
+    std::swap(a.capacity, b.capacity);
+}
+
+void swapContents(GrowString& a, GrowString& b)
+{
+    std::swap(a.data, b.data);
+    std::swap(a.storedLength, b.storedLength);
+    std::swap(a.capacity, b.capacity);
+}
+
+static_assert(sizeof(XmlElement) == 3 * sizeof(GrowArray<XmlElement>) + 2 * sizeof(GrowString),
+              "swapContents exchanges every field of an element");
+
+void swapContents(XmlElement& a, XmlElement& b)
+{
+    swapContents(a.children, b.children);
+    swapContents(a.text, b.text);
+    swapContents(a.tag, b.tag);
+    swapContents(a.attributeNames, b.attributeNames);
+    swapContents(a.attributeValues, b.attributeValues);
+}
+
+// GrowArray::append, except that the value and, on a growth, every element are handed to
+// their slots instead of copied: the copies of strings and subtrees are deep, and a tree
+// of many siblings would be copied again at every doubling.
+template <typename T>
+void appendMoving(GrowArray<T>& list, T value)
+{
+    if (list.count >= list.capacity) {
+        const int newCapacity = list.items ? list.capacity * 2 : 2;
+        T* block = new T[newCapacity]();
+        for (int i = 0; i < list.count; ++i)
+            swapContents(block[i], list.items[i]);
+        delete[] list.items;
+        list.items = block;
+        list.capacity = newCapacity;
+    }
+    swapContents(list.items[list.count], value);
+    ++list.count;
+}
 
 bool isXmlBlank(char c)
 {
@@ -156,9 +204,9 @@ void readAttributes(TokenScanner& tokens, XmlElement& element)
         if (last[attributes[i].name] != i)
             continue;
         const std::string_view quoted = attributes[i].quoted;
-        element.attributeNames.append(GrowString(std::string(attributes[i].name).c_str()));
-        element.attributeValues.append(
-            quoted.size() > 2 ? unescape(quoted.data() + 1, quoted.size() - 2) : GrowString());
+        appendMoving(element.attributeNames, GrowString(std::string(attributes[i].name).c_str()));
+        appendMoving(element.attributeValues,
+                     quoted.size() > 2 ? unescape(quoted.data() + 1, quoted.size() - 2) : GrowString());
     }
 }
 
@@ -190,7 +238,7 @@ XmlElement* XmlElement::childOrNew(const GrowString& childTag)
 
 XmlElement* XmlElement::addChild(const GrowString& childTag, const GrowString& childText)
 {
-    children.append(XmlElement(childTag, childText));
+    appendMoving(children, XmlElement(childTag, childText));
     return &children[children.count - 1];
 }
 
@@ -212,8 +260,8 @@ void XmlElement::setAttribute(const GrowString& name, const GrowString& value)
         attributeNames.removeAt(i);
         attributeValues.removeAt(i);
     }
-    attributeNames.append(name);
-    attributeValues.append(value);
+    appendMoving(attributeNames, name);
+    appendMoving(attributeValues, value);
 }
 
 void XmlElement::setText(const GrowString& newText)
