@@ -20,9 +20,11 @@
 namespace {
 
 // What one input may cost: every filter is made, checked, written and read back, so a
-// document of thousands of copies tries few inputs a second. The reader's own bound
-// is tested with the lower one.
+// document of thousands of copies tries few inputs a second; and every curve read
+// rebuilds its table, whose cost grows with its points. The reader's own bounds are
+// tested with the lower ones.
 constexpr int kFuzzMaxFilters = 64;
+constexpr int kFuzzMaxCurvePoints = 16;
 
 class PlainFilter : public ImageMod
 {
@@ -70,9 +72,13 @@ void check(const GrowArray<ImageMod*>& list, int depth, int& filters, int& deepe
                 prototype = p;
         if (!prototype || prototype->variables.count != f->variables.count)
             __builtin_trap();
-        for (int i = 0; i < f->variables.count; ++i)
+        for (int i = 0; i < f->variables.count; ++i) {
             if (f->variables[i]->typeId() != prototype->variables[i]->typeId())
                 __builtin_trap();
+            // The prototypes' own curves are shorter than the bound.
+            if (const Curve* curve = f->variables[i]->curve(); curve && curve->points.count > kFuzzMaxCurvePoints)
+                __builtin_trap();
+        }
     }
 }
 
@@ -108,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     int status = -1;
     GrowArray<ImageMod*> first
-        = readFilterDocumentText(reinterpret_cast<const char*>(data), size, prototypes(), &status, kFuzzMaxFilters);
+        = readFilterDocumentText(reinterpret_cast<const char*>(data), size, prototypes(), &status, kFuzzMaxFilters,
+                                 kFuzzMaxCurvePoints);
     if (status < 0 || status > 2 || first.count != first.capacity)
         __builtin_trap();
     int filters = 0;
@@ -117,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (filters > kFuzzMaxFilters || depth > kMaxCompoundDepth)
         __builtin_trap();
 
+    // What is written back holds every curve of every filter, the prototypes' ones too:
+    // no more points than were read and the prototypes give, so its curves are not bounded.
     const std::string written = documentText(first);
     int againStatus = -1;
     GrowArray<ImageMod*> again

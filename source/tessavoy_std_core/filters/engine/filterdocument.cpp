@@ -205,17 +205,18 @@ void writeValue(const ImageModVariable& variable, XmlElement& var)
     }
 }
 
-// Applies one `var` element to the filter's variable of that name.
-void readVariable(ImageMod& filter, const XmlElement& var)
+// Applies one `var` element to the filter's variable of that name. False when a curve
+// has more points than curvePointsLeft, which its points are taken from; it is not read.
+bool readVariable(ImageMod& filter, const XmlElement& var, int& curvePointsLeft)
 {
     ImageModVariable* variable = filter.variableNamed(var.attribute("name"));
     if (!variable)
-        return;
+        return true;
     const int kind = kindOfTypeWord(var.attribute("type"));
     // A value stored as another kind than the filter's own would leave the kernel a
     // setting it does not read; the element is left out.
     if (kind != 0 && kind != variable->typeId())
-        return;
+        return true;
     const GrowString& text = var.text;
 
     switch (kind) {
@@ -265,14 +266,17 @@ void readVariable(ImageMod& filter, const XmlElement& var)
         GrowArray<CurvePoint> points = pairsOf(text);
         if (points.count < 2)
             break;
-        Curve curve;
+        if (points.count > curvePointsLeft)
+            return false;
+        curvePointsLeft -= points.count;
+        // Rebuilt in place, once, with the variable's own rule for the ends; the offset is
+        // a new curve's unless the document gives one.
+        static const float kNewCurveHueOffset = Curve().hueOffset;
+        Curve& curve = *variable->curve();
         curve.points = points;
         const GrowString hueOffset = var.attribute("hueOffset");
-        if (hueOffset.length() > 0)
-            curve.hueOffset = static_cast<float>(hueOffset.toDouble());
-        curve.cyclic = variable->curve()->cyclic; // the variable keeps its own; one rebuild with it
+        curve.hueOffset = hueOffset.length() > 0 ? static_cast<float>(hueOffset.toDouble()) : kNewCurveHueOffset;
         curve.smooth();
-        variable->setCurve(curve);
         break;
     }
     case kVariableButton: {
@@ -280,7 +284,7 @@ void readVariable(ImageMod& filter, const XmlElement& var)
         variable->setButton(id ? truncatedInt(id->text.toDouble()) : 0);
         if (const XmlElement* stored = childTagged(var, "storedtext"))
             variable->buttonData()->storedText = stored->text.replaceAll("\r\n", "\n");
-        return; // a button press is not a change of settings
+        return true; // a button press is not a change of settings
     }
     case kVariableBoundary: {
         TokenScanner tokens(text);
@@ -296,6 +300,7 @@ void readVariable(ImageMod& filter, const XmlElement& var)
         break; // a kind the reader does not know: the value stays
     }
     filter.variableChanged(filter.variables.indexOf(variable));
+    return true;
 }
 
 void readAttribute(ImageMod& filter, const XmlElement& attr)
@@ -316,11 +321,12 @@ class DocumentReader
 {
 public:
     DocumentReader(GrowArray<ImageMod*>& documentPrototypes, const GrowArray<ImageMod*>& prototypes, int* status,
-                   int maxFilters)
+                   int maxFilters, int maxCurvePoints = INT_MAX)
         : documentPrototypes(documentPrototypes)
         , prototypes(prototypes)
         , status(status ? status : &ignoredStatus)
         , filtersLeft(maxFilters)
+        , curvePointsLeft(maxCurvePoints)
     { }
 
     // A failed allocation frees the filters made here before it goes on up.
@@ -369,8 +375,8 @@ public:
         for (const XmlElement& child : mod.children) {
             if (child.tag == GrowString("attr"))
                 readAttribute(*filter, child);
-            else if (child.tag == GrowString("var"))
-                readVariable(*filter, child);
+            else if (child.tag == GrowString("var") && !readVariable(*filter, child, curvePointsLeft))
+                fail();
         }
         return filter.release();
     }
@@ -424,10 +430,11 @@ private:
     int ignoredStatus = 0;
     int* status;
     int filtersLeft;
+    int curvePointsLeft;
 };
 
 GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<ImageMod*>& prototypes, int* status,
-                                  int maxFilters = kMaxDocumentFilters)
+                                  int maxFilters = kMaxDocumentFilters, int maxCurvePoints = INT_MAX)
 {
     int ignored = 0;
     int& result = status ? *status : ignored;
@@ -439,7 +446,7 @@ GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<Imag
     if (truncatedInt(numberOf(root.attribute("version"))) > kFilterDocumentVersion)
         result = kDocumentNewerVersion;
     GrowArray<ImageMod*> documentPrototypes;
-    DocumentReader reader(documentPrototypes, prototypes, &result, maxFilters);
+    DocumentReader reader(documentPrototypes, prototypes, &result, maxFilters, maxCurvePoints);
     GrowArray<ImageMod*> filters;
     try {
         filters = reader.readElements(root, 0);
@@ -479,7 +486,8 @@ GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<
 }
 
 GrowArray<ImageMod*> readFilterDocumentText(
-    const char* bytes, std::size_t size, const GrowArray<ImageMod*>& prototypes, int* status, int maxFilters)
+    const char* bytes, std::size_t size, const GrowArray<ImageMod*>& prototypes, int* status, int maxFilters,
+    int maxCurvePoints)
 {
     if (status)
         *status = kDocumentRead;
@@ -487,7 +495,8 @@ GrowArray<ImageMod*> readFilterDocumentText(
     XmlElement holder;
     if (bytes)
         holder.parseChildren(bytes, size);
-    return readDocument(holder, prototypes, status, std::clamp(maxFilters, 0, kMaxDocumentFilters));
+    return readDocument(holder, prototypes, status, std::clamp(maxFilters, 0, kMaxDocumentFilters),
+                        std::max(maxCurvePoints, 0));
 }
 
 void writeFilterElement(const ImageMod& filter, XmlElement& parent)

@@ -22,6 +22,7 @@
 
 #include "filters/engine/imagemod.h"
 
+#include <climits>
 #include <cstddef>
 
 class XmlElement;
@@ -49,11 +50,14 @@ bool writeFilterDocument(const GrowArray<ImageMod*>& filters, const GrowString& 
 // large for the memory gives kDocumentIncomplete with the failure reason set
 // (platform/failurereason.h).
 GrowArray<ImageMod*> readFilterDocument(const GrowString& path, const GrowArray<ImageMod*>& prototypes, int* status);
-// The same for a document held in memory; maxFilters lowers the bound on the filters
-// made (a reader that must stay fast on any bytes: the fuzz target).
+// The same for a document held in memory, for a reader that must stay fast on any bytes
+// (the fuzz target): maxFilters lowers the bound on the filters made, and maxCurvePoints
+// bounds the points of all the curves read, each costing a rebuild of its table. A curve
+// past what is left is not read (its setting stays) and the document is incomplete.
 GrowArray<ImageMod*> readFilterDocumentText(const char* bytes, std::size_t size,
                                             const GrowArray<ImageMod*>& prototypes, int* status,
-                                            int maxFilters = kMaxDocumentFilters);
+                                            int maxFilters = kMaxDocumentFilters,
+                                            int maxCurvePoints = INT_MAX);
 
 // Appends the filter's elements to the parent: its `mod`, after a `submod` for a compound.
 void writeFilterElement(const ImageMod& filter, XmlElement& parent);

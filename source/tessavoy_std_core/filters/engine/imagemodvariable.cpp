@@ -94,6 +94,16 @@ ImageModVariable& ImageModVariable::setPixel(float x, float y, bool draggable, b
 
 ImageModVariable& ImageModVariable::setCurve(const Curve& source)
 {
+    if (!curveData()) {
+        // A new curve is the source's copy under a new curve's rule for the ends (not
+        // cyclic), rather than an identity whose table is built only to be replaced.
+        auto* data = new ImageModVariableDataCurve(source);
+        data->curve.cyclic = false;
+        replaceValue(data);
+        if (source.cyclic != data->curve.cyclic)
+            data->curve.smooth();
+        return *this;
+    }
     Curve& own = ensureCurve()->curve;
     if (&own == &source)
         return *this;

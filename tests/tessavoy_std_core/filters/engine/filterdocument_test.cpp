@@ -647,6 +647,42 @@ TEST(FilterDocument, NestingAndCopiesAreBounded)
         EXPECT_EQ(within.status, 0);
         EXPECT_EQ(within.list.count, 3);
     }
+    {
+        // A caller may bound the points of all the curves read. A curve past what is
+        // left keeps the filter's own (the identity) and makes the document incomplete;
+        // a shorter one after it is still read.
+        auto tone = [](int points) {
+            std::string values;
+            for (int i = 0; i < points; ++i)
+                values += number(static_cast<float>(i) / static_cast<float>(points - 1)) + " 0.5 ";
+            return "<mod name=\"Every Kind\"><var name=\"Tone\" type=\"curve\">" + values + "</var></mod>";
+        };
+        const std::string text = document(tone(3) + tone(5) + tone(2));
+        const struct
+        {
+            int bound;
+            int status;
+            std::vector<int> points; // of each filter's Tone; 0: not read
+        } cases[] = {
+            { INT_MAX, 0, { 3, 5, 2 } }, { 10, 0, { 3, 5, 2 } }, { 9, 2, { 3, 5, 0 } },
+            { 7, 2, { 3, 0, 2 } },       { 2, 2, { 0, 0, 2 } }, { 0, 2, { 0, 0, 0 } },
+        };
+        for (const auto& c : cases) {
+            ReadFilters read;
+            read.list = readFilterDocumentText(text.data(), text.size(), docs.registry.prototypes(), &read.status,
+                                               kMaxDocumentFilters, c.bound);
+            EXPECT_EQ(read.status, c.status) << c.bound;
+            ASSERT_EQ(read.list.count, 3) << c.bound;
+            for (int i = 0; i < 3; ++i) {
+                const Curve& curve = *read[i]->variables[EveryKindFilter::kTone]->curve();
+                const bool wasRead = curve.points[0].y == 0.5f;
+                EXPECT_EQ(wasRead ? curve.points.count : 0, c.points[i]) << c.bound << " filter " << i;
+                if (!wasRead) {
+                    EXPECT_EQ(curve.points.count, 2) << c.bound << " filter " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(FilterDocument, FailedWriteReportsFalse)
