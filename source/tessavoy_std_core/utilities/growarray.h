@@ -7,7 +7,10 @@
 
 #include "utilities/growstring.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 template <typename T>
 class GrowArray
@@ -35,13 +38,21 @@ public:
     {
         if (this == &other)
             return *this;
+        // Plain values into a block of exactly their number (a curve table into another)
+        // need no new block: every slot is written, as in a new one.
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (items && other.items && other.count > 0 && capacity == other.count) {
+                std::memcpy(static_cast<void*>(items), other.items, sizeof(T) * static_cast<unsigned>(other.count));
+                count = other.count;
+                return *this;
+            }
+        }
         clear();
         if (other.count <= 0)
             return *this;
         items = new T[other.count];
         capacity = count = other.count;
-        for (int i = 0; i < count; ++i)
-            items[i] = other.items[i];
+        std::copy(other.items, other.items + count, items);
         return *this;
     }
 
