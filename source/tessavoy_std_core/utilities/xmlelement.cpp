@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -56,19 +56,31 @@ void swapContents(XmlElement& a, XmlElement& b)
 // their slots instead of copied: the copies of strings and subtrees are deep, and a tree
 // of many siblings would be copied again at every doubling.
 template <typename T>
+void growMoving(GrowArray<T>& list, int newCapacity)
+{
+    T* block = new T[newCapacity]();
+    for (int i = 0; i < list.count; ++i)
+        swapContents(block[i], list.items[i]);
+    delete[] list.items;
+    list.items = block;
+    list.capacity = newCapacity;
+}
+
+template <typename T>
 void appendMoving(GrowArray<T>& list, T value)
 {
-    if (list.count >= list.capacity) {
-        const int newCapacity = list.items ? list.capacity * 2 : 2;
-        T* block = new T[newCapacity]();
-        for (int i = 0; i < list.count; ++i)
-            swapContents(block[i], list.items[i]);
-        delete[] list.items;
-        list.items = block;
-        list.capacity = newCapacity;
-    }
+    if (list.count >= list.capacity)
+        growMoving(list, list.items ? list.capacity * 2 : 2);
     swapContents(list.items[list.count], value);
     ++list.count;
+}
+
+// Room for n more in one block: every slot of a block made is an allocated empty value.
+template <typename T>
+void reserveMoving(GrowArray<T>& list, int n)
+{
+    if (list.count + n > list.capacity)
+        growMoving(list, list.count + n);
 }
 
 bool isXmlBlank(char c)
@@ -196,12 +208,23 @@ void readAttributes(TokenScanner& tokens, XmlElement& element)
         else
             attributes.push_back({ token.substr(0, equals), token.substr(equals + 1) });
     }
-    std::unordered_map<std::string_view, std::size_t> last;
-    last.reserve(attributes.size());
-    for (std::size_t i = 0; i < attributes.size(); ++i)
-        last[attributes[i].name] = i;
+    // The positions sorted by name, each name's in their order: the last of a run is kept.
+    std::vector<std::size_t> byName(attributes.size());
+    std::iota(byName.begin(), byName.end(), std::size_t(0));
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](std::size_t a, std::size_t b) { return attributes[a].name < attributes[b].name; });
+    std::vector<bool> kept(attributes.size(), false);
+    int keptCount = 0;
+    for (std::size_t k = 0; k < byName.size(); ++k) {
+        if (k + 1 == byName.size() || attributes[byName[k + 1]].name != attributes[byName[k]].name) {
+            kept[byName[k]] = true;
+            ++keptCount;
+        }
+    }
+    reserveMoving(element.attributeNames, keptCount);
+    reserveMoving(element.attributeValues, keptCount);
     for (std::size_t i = 0; i < attributes.size(); ++i) {
-        if (last[attributes[i].name] != i)
+        if (!kept[i])
             continue;
         const std::string_view quoted = attributes[i].quoted;
         appendMoving(element.attributeNames, GrowString(std::string(attributes[i].name).c_str()));
@@ -394,8 +417,10 @@ void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
             for (; pos < size && bytes[pos] != '<'; ++pos)
                 if (bytes[pos] != '>' || (pos + 1 < size && bytes[pos + 1] == '<'))
                     raw += bytes[pos];
-            if (skipped == 0)
-                current->text = unescape(raw.data(), raw.size());
+            if (skipped == 0) {
+                GrowString text = unescape(raw.data(), raw.size());
+                swapContents(current->text, text);
+            }
             continue;
         }
 
