@@ -21,6 +21,12 @@ echo "== fuzz targets"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTL_BUILD_FUZZ=ON -DTL_BUILD_TESTS=OFF -DTL_BUILD_BENCH=OFF
 seconds=${TL_FUZZ_SECONDS:-10}
+# The targets that read a path write each input to a file, and the archive target unpacks
+# every entry to disk: in a memory-backed folder where there is one, so that the disk's
+# own pace does not set theirs.
+fuzztmp=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$fuzztmp"' EXIT
+export TMPDIR=$fuzztmp
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
