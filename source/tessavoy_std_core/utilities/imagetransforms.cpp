@@ -208,17 +208,19 @@ Image* transform(const Source& source, int width, int height, const float* cropF
     constexpr int kAheadEvery = 8;
     const float aheadX = 24.0f * M[0];
     const float aheadY = 24.0f * M[1];
+    const bool wholePixels = written == static_cast<int>(dc);
     const auto rowBody = [&](int y) {
         const float fy = static_cast<float>(y);
         Sample* out = destination->row(y - bandFirst);
-        if (clearRows) { // as clearOpaque: black, alpha 255
-            Sample* p = out;
-            for (int x = 0; x < width; ++x, p += dc) {
-                p[0] = p[1] = p[2] = Sample(0);
-                if (dc == 4)
-                    p[3] = Sample(255);
-            }
-        }
+        const auto clear = [&](Sample* p) { // as clearOpaque: black, alpha 255
+            p[0] = p[1] = p[2] = Sample(0);
+            if (dc == 4)
+                p[3] = Sample(255);
+        };
+        // A sample that writes every channel leaves only the pixels it misses to clear.
+        if (clearRows && !wholePixels)
+            for (int x = 0; x < width; ++x)
+                clear(out + static_cast<std::size_t>(x) * dc);
         Sample sample[kMaxSampleChannels];
         for (int x = 0; x < width; ++x, out += dc) {
             const float fx = static_cast<float>(x);
@@ -238,6 +240,8 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 store(out, p, written);
             } else if (source.sampleArea(sx, sy, footprint, sample)) {
                 store(out, sample, written);
+            } else if (clearRows && wholePixels) {
+                clear(out);
             }
         }
     };
