@@ -512,11 +512,6 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
     return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage, ready), errorMessage);
 }
 
-namespace {
-// Set in the row count once the decode has ended.
-constexpr int kStreamEnded = 1 << 30;
-} // namespace
-
 StillRowStream::StillRowStream() : image(std::make_unique<IntImage>(0, 0, IntImage::RGB, IntImage::Depth8)) {}
 
 StillRowStream::~StillRowStream()
@@ -573,23 +568,16 @@ bool StillRowStream::open(const std::string& path, MediaInfo& mediaInfo,
         const std::size_t stride = static_cast<std::size_t>(image->width) * 3;
         const bool ok = decoder->copyPixelsRgb(image->data, stride, 8);
         ended.store(ok ? 1 : -1, std::memory_order_release);
-        // The end always changes the count, so a reader waiting for rows wakes.
-        const int done = ok ? image->height : rows.load(std::memory_order_relaxed) & ~kStreamEnded;
-        rows.store(done | kStreamEnded, std::memory_order_release);
-        rows.notify_all();
+        if (ok)
+            rows.publish(image->height);
+        rows.end();
     });
     return true;
 }
 
 int StillRowStream::waitForRows(int wanted)
 {
-    for (;;) {
-        const int value = rows.load(std::memory_order_acquire);
-        const int done = value & ~kStreamEnded;
-        if (done >= wanted || (value & kStreamEnded))
-            return done;
-        rows.wait(value, std::memory_order_acquire);
-    }
+    return rows.wait(wanted);
 }
 
 bool StillRowStream::finish()

@@ -99,7 +99,7 @@ public:
 private:
     std::unique_ptr<IntImage> image;
     std::unique_ptr<ImageDecoder> decoder;
-    std::atomic<int> rows{0};
+    RowCount rows;
     std::atomic<int> ended{0}; // 1 decoded, -1 failed
     std::thread thread;
 };

@@ -100,10 +100,10 @@ public:
     // do; the base decodes the 16-bit frame and narrows it.
     virtual bool copyPixelsRgb(void* buffer, std::size_t stride, int bitsPerSample);
 
-    // While copyPixelsRgb runs, decoders that write rows one by one (JPEG) store the
-    // number of rows written so far in the counter (release order, with a notify), so
-    // another thread may read those rows before the decode ends. Others leave it.
-    void reportRowsTo(std::atomic<int>* counter) { rowsWritten = counter; }
+    // While copyPixelsRgb runs, decoders that write rows one by one (JPEG) publish the
+    // number of rows written so far in the counter, so another thread may read those
+    // rows before the decode ends. Others leave it.
+    void reportRowsTo(RowCount* counter) { rowsWritten = counter; }
 
     // Makes the decoder give the smallest picture the file offers cheaply that is at
     // least minWidth x minHeight as stored (before any turn): a JPEG at a DCT scale of
@@ -132,7 +132,7 @@ protected:
     int fullFrameWidth = 0;
     int fullFrameHeight = 0;
     CodecPixelFormat format = CodecPixelFormat::Unknown;
-    std::atomic<int>* rowsWritten = nullptr;
+    RowCount* rowsWritten = nullptr;
 
 private:
     bool hasMetadata;

@@ -250,8 +250,7 @@ private:
                     }
                     const int written = static_cast<int>(info.output_scanline);
                     if (rowsWritten && (written % 8 == 0 || written == frameHeight) && !errors.corrupt) {
-                        rowsWritten->store(written, std::memory_order_release);
-                        rowsWritten->notify_all();
+                        rowsWritten->publish(written);
                     }
                 }
                 // Past the last row only a file that ends early fails, as it always did.

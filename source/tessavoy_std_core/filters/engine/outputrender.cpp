@@ -22,7 +22,6 @@
 #include "utilities/intimageops.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -199,42 +198,25 @@ public:
     void start()
     {
         saver = std::thread([this] {
-            const RowsReady ready = [this](int wanted) { return waitForRows(wanted); };
+            const RowsReady ready = [this](int wanted) { return final.wait(wanted); };
             save(ready);
         });
     }
-    void publish(int rows)
-    {
-        final.store(rows, std::memory_order_release);
-        final.notify_all();
-    }
+    void publish(int rows) { final.publish(rows); }
     // Returns once the saver has ended: with whole, after it had every row.
     void finish(bool whole, int height = 0)
     {
         if (!started())
             return;
         if (whole)
-            publish(height);
-        final.fetch_or(kEnded, std::memory_order_release);
-        final.notify_all();
+            final.publish(height);
+        final.end();
         saver.join();
     }
 
 private:
-    static constexpr int kEnded = 1 << 30;
-    std::atomic<int> final{0};
+    RowCount final;
     std::thread saver;
-
-    int waitForRows(int wanted)
-    {
-        for (;;) {
-            const int value = final.load(std::memory_order_acquire);
-            const int rows = value & ~kEnded;
-            if (rows >= wanted || (value & kEnded))
-                return rows;
-            final.wait(value, std::memory_order_acquire);
-        }
-    }
 };
 
 template <typename Source>
