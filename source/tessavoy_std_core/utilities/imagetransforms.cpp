@@ -89,7 +89,7 @@ Image* transform(const Source& source, int width, int height, const float* cropF
     if (destination) {
         destination->resize(width, bandRows > 0 ? bandRows : height, source.channels);
     } else {
-        made = new Image(width, height, source.channels);
+        made = new Image(width, bandRows > 0 ? bandRows : height, source.channels);
         destination = made;
     }
     if (width > 0 && height > 0 && !destination->buffer) {
