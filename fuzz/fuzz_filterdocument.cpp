@@ -23,7 +23,7 @@ namespace {
 // document of thousands of copies tries few inputs a second; and every curve read
 // rebuilds its table, whose cost grows with its points. The reader's own bounds are
 // tested with the lower ones.
-constexpr int kFuzzMaxFilters = 64;
+constexpr int kFuzzMaxFilters = 16;
 constexpr int kFuzzMaxCurvePoints = 16;
 
 class PlainFilter : public ImageMod
