@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,7 @@ void growMoving(GrowArray<T>& list, int newCapacity)
 }
 
 template <typename T>
-void appendMoving(GrowArray<T>& list, T value)
+void appendMoving(GrowArray<T>& list, T&& value)
 {
     if (list.count >= list.capacity)
         growMoving(list, list.items ? list.capacity * 2 : 2);
@@ -151,9 +152,30 @@ char32_t characterReference(const char* body, std::size_t length)
     return value;
 }
 
-// Undoes the escapes; an ampersand that starts no known reference stays as it is.
-GrowString unescape(const char* p, std::size_t n)
+// The bytes up to the first NUL among them, held as GrowString(const char*) holds a text,
+// in one allocation.
+GrowString textOf(std::string_view bytes)
 {
+    if (const void* nul = std::memchr(bytes.data(), 0, bytes.size()))
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) - 2)
+        throw std::bad_alloc();
+    const int n = static_cast<int>(bytes.size());
+    GrowString text(static_cast<const char*>(nullptr));
+    text.reset(n + 2);
+    std::memcpy(text.data, bytes.data(), bytes.size());
+    text.data[n] = 0;
+    text.storedLength = n + 1;
+    return text;
+}
+
+// Undoes the escapes; an ampersand that starts no known reference stays as it is.
+GrowString unescape(std::string_view escaped)
+{
+    const char* p = escaped.data();
+    const std::size_t n = escaped.size();
+    if (!std::memchr(p, '&', n))
+        return textOf(escaped);
     static const struct {
         const char* name;
         char c;
@@ -184,53 +206,7 @@ GrowString unescape(const char* p, std::size_t n)
         }
         out += p[i];
     }
-    return GrowString(out.c_str());
-}
-
-// Stores the attribute tokens of a tag. A repeated name keeps its last value at the
-// place of its last occurrence, as setting the attributes one by one would leave them,
-// without searching the names stored so far for every token.
-void readAttributes(TokenScanner& tokens, XmlElement& element)
-{
-    struct Attribute
-    {
-        std::string_view name;
-        std::string_view quoted; // the value with the writer's quotes
-    };
-    std::vector<Attribute> attributes;
-    while (!tokens.atEnd()) {
-        const std::string_view token = tokens.take();
-        if (token.empty())
-            continue;
-        const std::size_t equals = token.find('=');
-        if (equals == std::string_view::npos)
-            attributes.push_back({ token, {} });
-        else
-            attributes.push_back({ token.substr(0, equals), token.substr(equals + 1) });
-    }
-    // The positions sorted by name, each name's in their order: the last of a run is kept.
-    std::vector<std::size_t> byName(attributes.size());
-    std::iota(byName.begin(), byName.end(), std::size_t(0));
-    std::stable_sort(byName.begin(), byName.end(),
-                     [&](std::size_t a, std::size_t b) { return attributes[a].name < attributes[b].name; });
-    std::vector<bool> kept(attributes.size(), false);
-    int keptCount = 0;
-    for (std::size_t k = 0; k < byName.size(); ++k) {
-        if (k + 1 == byName.size() || attributes[byName[k + 1]].name != attributes[byName[k]].name) {
-            kept[byName[k]] = true;
-            ++keptCount;
-        }
-    }
-    reserveMoving(element.attributeNames, keptCount);
-    reserveMoving(element.attributeValues, keptCount);
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        if (!kept[i])
-            continue;
-        const std::string_view quoted = attributes[i].quoted;
-        appendMoving(element.attributeNames, GrowString(std::string(attributes[i].name).c_str()));
-        appendMoving(element.attributeValues,
-                     quoted.size() > 2 ? unescape(quoted.data() + 1, quoted.size() - 2) : GrowString());
-    }
+    return textOf(out);
 }
 
 void parseXml(XmlElement& holder, const char* bytes, std::size_t size);
@@ -242,6 +218,8 @@ void writeIndent(std::FILE* file, int depth)
 }
 
 } // namespace
+
+XmlElement::XmlElement() : text(static_cast<const char*>(nullptr)), tag(static_cast<const char*>(nullptr)) {}
 
 XmlElement::XmlElement(const GrowString& newTag, const GrowString& newText) : text(newText), tag(newTag) {}
 
@@ -259,10 +237,15 @@ XmlElement* XmlElement::childOrNew(const GrowString& childTag)
     return child ? child : addChild(childTag, GrowString());
 }
 
-XmlElement* XmlElement::addChild(const GrowString& childTag, const GrowString& childText)
+XmlElement* XmlElement::addChild(GrowString childTag, GrowString childText)
 {
-    appendMoving(children, XmlElement(childTag, childText));
-    return &children[children.count - 1];
+    // Filled in its slot, so that neither text is copied again.
+    if (children.count >= children.capacity)
+        growMoving(children, children.items ? children.capacity * 2 : 2);
+    XmlElement& child = children.items[children.count++];
+    swapContents(child.tag, childTag);
+    swapContents(child.text, childText);
+    return &child;
 }
 
 bool XmlElement::hasAttribute(const GrowString& name) const
@@ -276,20 +259,20 @@ GrowString XmlElement::attribute(const GrowString& name) const
     return i >= 0 ? attributeValues[i] : GrowString();
 }
 
-void XmlElement::setAttribute(const GrowString& name, const GrowString& value)
+void XmlElement::setAttribute(GrowString name, GrowString value)
 {
     const int i = attributeNames.indexOf(name);
     if (i >= 0) {
         attributeNames.removeAt(i);
         attributeValues.removeAt(i);
     }
-    appendMoving(attributeNames, name);
-    appendMoving(attributeValues, value);
+    appendMoving(attributeNames, std::move(name));
+    appendMoving(attributeValues, std::move(value));
 }
 
-void XmlElement::setText(const GrowString& newText)
+void XmlElement::setText(GrowString newText)
 {
-    text = newText;
+    swapContents(text, newText);
 }
 
 void XmlElement::write(std::FILE* file, int depth) const
@@ -374,10 +357,109 @@ void XmlElement::parseChildren(const char* bytes, std::size_t size)
 
 namespace {
 
-void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
+// The parse runs in two steps: the first reads the structure as views into the bytes,
+// the second builds the tree with every block made at its final size, since each slot of
+// a block made is an element or a string allocated empty.
+struct ParsedAttribute
 {
-    XmlElement* current = &holder;
-    std::vector<XmlElement*> open; // opened and not yet closed, innermost last
+    std::string_view name;
+    std::string_view quoted; // the value with the writer's quotes
+    bool kept = true;        // false for a name repeated later in its tag
+};
+
+struct ParsedElement
+{
+    std::size_t parent = 0; // index + 1 into the elements, 0 for the holder
+    std::string_view tag;
+    std::size_t firstAttribute = 0;
+    std::size_t attributeCount = 0;
+    int keptAttributes = 0;
+    int childCount = 0;
+    bool hasText = false; // the last text read inside it
+    std::string_view text;
+};
+
+class XmlStructure
+{
+public:
+    std::vector<ParsedElement> elements; // in document order, each after its parent
+    std::vector<ParsedAttribute> attributes;
+    int holderChildren = 0;
+    bool holderHasText = false;
+    std::string_view holderText;
+
+    void read(const char* bytes, std::size_t size);
+
+private:
+    std::deque<std::string> rewritten_; // texts and tags whose bytes had to change; views point here
+    struct NameKey
+    {
+        std::uint64_t prefix; // the name's first bytes
+        std::size_t size;
+        std::size_t index; // into the attributes
+    };
+    std::vector<NameKey> keys_; // reused for every tag's attributes
+
+    void readAttributes(TokenScanner& tokens, ParsedElement& element);
+};
+
+// Stores the attribute tokens of a tag. A repeated name keeps its last value at the
+// place of its last occurrence, as setting the attributes one by one would leave them,
+// without searching the names stored so far for every token.
+void XmlStructure::readAttributes(TokenScanner& tokens, ParsedElement& element)
+{
+    element.firstAttribute = attributes.size();
+    while (!tokens.atEnd()) {
+        const std::string_view token = tokens.take();
+        if (token.empty())
+            continue;
+        const std::size_t equals = token.find('=');
+        if (equals == std::string_view::npos)
+            attributes.push_back({ token, {} });
+        else
+            attributes.push_back({ token.substr(0, equals), token.substr(equals + 1) });
+    }
+    element.attributeCount = attributes.size() - element.firstAttribute;
+    element.keptAttributes = static_cast<int>(element.attributeCount);
+    if (element.attributeCount < 2)
+        return;
+    // The positions sorted by name, each name's in their order: the last of a run is kept.
+    // Names are ordered by their first eight bytes and their length before their bytes,
+    // which most pairs of names then never compare.
+    keys_.clear();
+    for (std::size_t a = element.firstAttribute; a < attributes.size(); ++a) {
+        const std::string_view name = attributes[a].name;
+        std::uint64_t prefix = 0;
+        std::memcpy(&prefix, name.data(), std::min<std::size_t>(name.size(), sizeof prefix));
+        keys_.push_back({ prefix, name.size(), a });
+    }
+    const auto sameName = [&](const NameKey& a, const NameKey& b) {
+        return a.prefix == b.prefix && a.size == b.size
+            && (a.size <= sizeof a.prefix || attributes[a.index].name == attributes[b.index].name);
+    };
+    std::sort(keys_.begin(), keys_.end(), [&](const NameKey& a, const NameKey& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        if (a.size != b.size)
+            return a.size < b.size;
+        if (a.size > sizeof a.prefix) {
+            const int byName = attributes[a.index].name.compare(attributes[b.index].name);
+            if (byName != 0)
+                return byName < 0;
+        }
+        return a.index < b.index;
+    });
+    for (std::size_t k = 0; k + 1 < keys_.size(); ++k) {
+        if (sameName(keys_[k], keys_[k + 1])) {
+            attributes[keys_[k].index].kept = false;
+            --element.keptAttributes;
+        }
+    }
+}
+
+void XmlStructure::read(const char* bytes, std::size_t size)
+{
+    std::vector<std::size_t> open; // opened and not yet closed, innermost last (index + 1)
     std::size_t skipped = 0;       // open elements below the depth limit
     std::size_t pos = 0;
 
@@ -388,7 +470,6 @@ void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
         }
         if (!open.empty())
             open.pop_back();
-        current = open.empty() ? &holder : open.back();
     };
 
     for (;;) {
@@ -413,27 +494,45 @@ void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
 
         if (bytes[pos] != '<') {
             // A text runs to the next "<"; a ">" in it survives only right before that "<".
-            std::string raw;
-            for (; pos < size && bytes[pos] != '<'; ++pos)
-                if (bytes[pos] != '>' || (pos + 1 < size && bytes[pos + 1] == '<'))
-                    raw += bytes[pos];
+            const char* lt = static_cast<const char*>(std::memchr(bytes + pos, '<', size - pos));
+            const std::size_t end = lt ? static_cast<std::size_t>(lt - bytes) : size;
+            std::string_view raw(bytes + pos, end - pos);
+            const std::size_t checked = lt ? raw.size() - 1 : raw.size();
+            if (std::memchr(raw.data(), '>', checked)) {
+                std::string& kept = rewritten_.emplace_back();
+                for (std::size_t i = pos; i < end; ++i)
+                    if (bytes[i] != '>' || (i + 1 < size && bytes[i + 1] == '<'))
+                        kept += bytes[i];
+                raw = kept;
+            }
+            pos = end;
             if (skipped == 0) {
-                GrowString text = unescape(raw.data(), raw.size());
-                swapContents(current->text, text);
+                if (open.empty()) {
+                    holderHasText = true;
+                    holderText = raw;
+                } else {
+                    elements[open.back() - 1].hasText = true;
+                    elements[open.back() - 1].text = raw;
+                }
             }
             continue;
         }
 
         ++pos;
-        std::string tagText;
-        for (; pos < size && bytes[pos] != '>'; ++pos)
-            if (bytes[pos] != '<')
-                tagText += bytes[pos];
-        if (pos < size)
-            ++pos; // the ">"
+        const char* gt = static_cast<const char*>(std::memchr(bytes + pos, '>', size - pos));
+        const std::size_t end = gt ? static_cast<std::size_t>(gt - bytes) : size;
+        std::string_view tagText(bytes + pos, end - pos);
+        if (std::memchr(tagText.data(), '<', tagText.size())) {
+            std::string& kept = rewritten_.emplace_back();
+            for (const char c : tagText)
+                if (c != '<')
+                    kept += c;
+            tagText = kept;
+        }
+        pos = gt ? end + 1 : size;
         const bool emptyElement = !tagText.empty() && tagText.back() == '/';
         if (emptyElement)
-            tagText.pop_back();
+            tagText.remove_suffix(1);
 
         // The name is the tag's first token, the attributes the tokens after it.
         TokenScanner tokens(tagText.data(), tagText.size());
@@ -451,13 +550,62 @@ void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
             continue;
         }
 
-        XmlElement* element = current->addChild(GrowString(std::string(name).c_str()), GrowString());
-        readAttributes(tokens, *element);
-        open.push_back(element);
-        current = element;
+        ParsedElement element;
+        element.parent = open.empty() ? 0 : open.back();
+        element.tag = name;
+        readAttributes(tokens, element);
+        elements.push_back(element);
+        ++(element.parent == 0 ? holderChildren : elements[element.parent - 1].childCount);
+        open.push_back(elements.size());
         if (emptyElement)
             close();
     }
+}
+
+void parseXml(XmlElement& holder, const char* bytes, std::size_t size)
+{
+    // A structure cut short by the memory still gives the elements read until then.
+    XmlStructure structure;
+    bool outOfMemory = false;
+    try {
+        structure.read(bytes, size);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+
+    if (structure.holderHasText) {
+        GrowString text = unescape(structure.holderText);
+        swapContents(holder.text, text);
+    }
+    reserveMoving(holder.children, structure.holderChildren);
+    std::vector<XmlElement*> built(structure.elements.size());
+    for (std::size_t i = 0; i < structure.elements.size(); ++i) {
+        const ParsedElement& parsed = structure.elements[i];
+        // Every block was made at its final size, so the slot is there and no element moves.
+        GrowArray<XmlElement>& siblings = parsed.parent == 0 ? holder.children : built[parsed.parent - 1]->children;
+        GrowString tag = textOf(parsed.tag);
+        XmlElement& element = siblings.items[siblings.count++];
+        built[i] = &element;
+        swapContents(element.tag, tag);
+        if (parsed.hasText) {
+            GrowString text = unescape(parsed.text);
+            swapContents(element.text, text);
+        }
+        reserveMoving(element.attributeNames, parsed.keptAttributes);
+        reserveMoving(element.attributeValues, parsed.keptAttributes);
+        for (std::size_t a = parsed.firstAttribute; a < parsed.firstAttribute + parsed.attributeCount; ++a) {
+            const ParsedAttribute& attribute = structure.attributes[a];
+            if (!attribute.kept)
+                continue;
+            appendMoving(element.attributeNames, textOf(attribute.name));
+            appendMoving(element.attributeValues,
+                         attribute.quoted.size() > 2 ? unescape(attribute.quoted.substr(1, attribute.quoted.size() - 2))
+                                                     : GrowString());
+        }
+        reserveMoving(element.children, parsed.childCount);
+    }
+    if (outOfMemory)
+        throw std::bad_alloc();
 }
 
 } // namespace

@@ -40,18 +40,20 @@ public:
     GrowArray<GrowString> attributeNames;  // parallel to attributeValues
     GrowArray<GrowString> attributeValues;
 
-    XmlElement() = default;
+    // Tag and text empty and unallocated: every slot of a children block is one of
+    // these, so a block costs one allocation, not two more per slot.
+    XmlElement();
     XmlElement(const GrowString& newTag, const GrowString& newText);
 
     XmlElement* findChild(const GrowString& childTag); // first child with that tag, or null
     XmlElement* childOrNew(const GrowString& childTag);
-    XmlElement* addChild(const GrowString& childTag, const GrowString& childText);
+    XmlElement* addChild(GrowString childTag, GrowString childText);
 
     bool hasAttribute(const GrowString& name) const;
     GrowString attribute(const GrowString& name) const; // empty when missing
     // Removes an attribute of that name, then appends the pair at the end.
-    void setAttribute(const GrowString& name, const GrowString& value);
-    void setText(const GrowString& newText);
+    void setAttribute(GrowString name, GrowString value);
+    void setText(GrowString newText);
 
     // Writes this element and its subtree, indented two spaces per depth level.
     void write(std::FILE* file, int depth) const;

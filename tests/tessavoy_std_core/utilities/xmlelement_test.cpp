@@ -250,6 +250,10 @@ TEST(XmlReader, ReadsWhatItIsGiven)
         {"<a v=abc w></a>", "a[v=b,w=]"},                        // the writer's quotes are taken off
         {"<a v=\"1\" v=\"2\"></a>", "a[v=2]"},
         {"<a v=\"1\" w=\"2\" v=\"3\" x></a>", "a[w=2,v=3,x=]"},     // a repeated name moves to its last place
+        // names alike in their first eight bytes or their length
+        {"<a position1=\"1\" position2=\"2\" position1=\"3\" abcdefgh=\"4\" abcdefghi=\"5\"></a>",
+         "a[position2=2,position1=3,abcdefgh=4,abcdefghi=5]"},
+        {"<a <b c=\"1\">t</a>", "a[b=,c=1]\"t\""},             // a "<" inside a tag is dropped
         {"<a>  \tlost blanks</a>", "a\"lost blanks\""},
         {"<a>x\r\ny</a>", "a\"x\r\ny\""},
         {"<a>x>y></a>", "a\"xy>\""},                             // ">" survives only before "<"
