@@ -30,17 +30,19 @@ void subdivisionPass(const std::vector<CurvePoint>& in, std::vector<CurvePoint>&
 {
     const std::size_t m = in.size();
     out.resize(2 * m - 1);
+    const CurvePoint* from = in.data();
+    CurvePoint* to = out.data();
     for (std::size_t i = 0; i + 1 < m; ++i) {
-        out[2 * i] = in[i];
-        out[2 * i + 1] = midpoint(in[i], in[i + 1]);
+        to[2 * i] = from[i];
+        to[2 * i + 1] = midpoint(from[i], from[i + 1]);
     }
     for (std::size_t i = 1; i + 1 < m; ++i) {
-        const CurvePoint& before = out[2 * i - 1];
-        const CurvePoint& after = out[2 * i + 1];
-        out[2 * i].x = (after.x + before.x) * 0.25f + in[i].x * 0.5f;
-        out[2 * i].y = (after.y + before.y) * 0.25f + in[i].y * 0.5f;
+        const CurvePoint& before = to[2 * i - 1];
+        const CurvePoint& after = to[2 * i + 1];
+        to[2 * i].x = (after.x + before.x) * 0.25f + from[i].x * 0.5f;
+        to[2 * i].y = (after.y + before.y) * 0.25f + from[i].y * 0.5f;
     }
-    out[2 * m - 2] = in[m - 1];
+    to[2 * m - 2] = from[m - 1];
 }
 
 // The polyline through the subdivided working points, read front to back. Indices
@@ -62,7 +64,7 @@ public:
     {
         while (index > windowEnd)
             loadWindow(nextSegment);
-        return window[windowOffset + (index - windowFirst)];
+        return window.data()[windowOffset + (index - windowFirst)];
     }
 
 private:
