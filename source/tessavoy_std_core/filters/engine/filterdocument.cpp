@@ -107,11 +107,35 @@ int entryNamed(const ImageModVariableDataChoice& choice, const GrowString& name)
     return -1;
 }
 
-const XmlElement* childTagged(const XmlElement& element, const char* tag)
+// The tags and attribute names the reader looks for, made once: it compares them for
+// every element it reads.
+struct DocumentWords
 {
-    const GrowString wanted(tag);
+    const GrowString filter{ "filter" };
+    const GrowString mod{ "mod" };
+    const GrowString submod{ "submod" };
+    const GrowString var{ "var" };
+    const GrowString attr{ "attr" };
+    const GrowString selection{ "selection" };
+    const GrowString id{ "id" };
+    const GrowString storedText{ "storedtext" };
+    const GrowString name{ "name" };
+    const GrowString type{ "type" };
+    const GrowString enabled{ "enabled" };
+    const GrowString version{ "version" };
+    const GrowString hueOffset{ "hueOffset" };
+};
+
+const DocumentWords& words()
+{
+    static const DocumentWords kWords;
+    return kWords;
+}
+
+const XmlElement* childTagged(const XmlElement& element, const GrowString& tag)
+{
     for (const XmlElement& child : element.children)
-        if (child.tag == wanted)
+        if (child.tag == tag)
             return &child;
     return nullptr;
 }
@@ -209,10 +233,10 @@ void writeValue(const ImageModVariable& variable, XmlElement& var)
 // has more points than curvePointsLeft, which its points are taken from; it is not read.
 bool readVariable(ImageMod& filter, const XmlElement& var, int& curvePointsLeft)
 {
-    ImageModVariable* variable = filter.variableNamed(var.attribute("name"));
+    ImageModVariable* variable = filter.variableNamed(var.attribute(words().name));
     if (!variable)
         return true;
-    const int kind = kindOfTypeWord(var.attribute("type"));
+    const int kind = kindOfTypeWord(var.attribute(words().type));
     // A value stored as another kind than the filter's own would leave the kernel a
     // setting it does not read; the element is left out.
     if (kind != 0 && kind != variable->typeId())
@@ -234,7 +258,7 @@ bool readVariable(ImageMod& filter, const XmlElement& var, int& curvePointsLeft)
         ImageModVariableDataMultiChoice* multi = variable->multiChoiceData();
         multi->selectedIndices.clear();
         for (const XmlElement& child : var.children) {
-            if (!(child.tag == GrowString("selection")))
+            if (!(child.tag == words().selection))
                 continue;
             const int index = multi->names.indexOf(child.text);
             if (index >= 0 && multi->selectedIndices.indexOf(index) < 0)
@@ -274,15 +298,15 @@ bool readVariable(ImageMod& filter, const XmlElement& var, int& curvePointsLeft)
         static const float kNewCurveHueOffset = Curve().hueOffset;
         Curve& curve = *variable->curve();
         curve.points = points;
-        const GrowString hueOffset = var.attribute("hueOffset");
+        const GrowString hueOffset = var.attribute(words().hueOffset);
         curve.hueOffset = hueOffset.length() > 0 ? static_cast<float>(hueOffset.toDouble()) : kNewCurveHueOffset;
         curve.smooth();
         break;
     }
     case kVariableButton: {
-        const XmlElement* id = childTagged(var, "id");
+        const XmlElement* id = childTagged(var, words().id);
         variable->setButton(id ? truncatedInt(id->text.toDouble()) : 0);
-        if (const XmlElement* stored = childTagged(var, "storedtext"))
+        if (const XmlElement* stored = childTagged(var, words().storedText))
             variable->buttonData()->storedText = stored->text.replaceAll("\r\n", "\n");
         return true; // a button press is not a change of settings
     }
@@ -305,7 +329,7 @@ bool readVariable(ImageMod& filter, const XmlElement& var, int& curvePointsLeft)
 
 void readAttribute(ImageMod& filter, const XmlElement& attr)
 {
-    const GrowString name = attr.attribute("name");
+    const GrowString name = attr.attribute(words().name);
     const int i = filter.attributeNames.indexOf(name);
     if (i >= 0) {
         filter.attributeValues[i] = attr.text;
@@ -335,13 +359,13 @@ public:
         GrowArray<ImageMod*> filters;
         try {
             for (const XmlElement& child : element.children) {
-                if (child.tag == GrowString("mod")) {
+                if (child.tag == words().mod) {
                     std::unique_ptr<ImageMod> filter(readElement(child));
                     if (filter) {
                         filters.append(filter.get());
                         filter.release();
                     }
-                } else if (child.tag == GrowString("submod")) {
+                } else if (child.tag == words().submod) {
                     readCompound(child, depth);
                 }
             }
@@ -355,9 +379,10 @@ public:
 
     ImageMod* readElement(const XmlElement& mod)
     {
-        const GrowString name = mod.attribute("name");
-        const bool enabled = !mod.hasAttribute("enabled") || numberOf(mod.attribute("enabled")) != 0.0;
-        const int version = mod.hasAttribute("version") ? truncatedInt(numberOf(mod.attribute("version"))) : 1;
+        const DocumentWords& w = words();
+        const GrowString name = mod.attribute(w.name);
+        const bool enabled = !mod.hasAttribute(w.enabled) || numberOf(mod.attribute(w.enabled)) != 0.0;
+        const int version = mod.hasAttribute(w.version) ? truncatedInt(numberOf(mod.attribute(w.version))) : 1;
 
         const ImageMod* prototype = nullptr;
         if (prototypes.count > 0) {
@@ -373,9 +398,9 @@ public:
         filter->enabled = enabled;
         filter->setVersion(version);
         for (const XmlElement& child : mod.children) {
-            if (child.tag == GrowString("attr"))
+            if (child.tag == w.attr)
                 readAttribute(*filter, child);
-            else if (child.tag == GrowString("var") && !readVariable(*filter, child, curvePointsLeft))
+            else if (child.tag == w.var && !readVariable(*filter, child, curvePointsLeft))
                 fail();
         }
         return filter.release();
@@ -398,7 +423,7 @@ private:
         }
         std::unique_ptr<ImageModCompound> compound;
         try {
-            compound = std::make_unique<ImageModCompound>(submod.attribute("name").c_str());
+            compound = std::make_unique<ImageModCompound>(submod.attribute(words().name).c_str());
             compound->subFilters = subs;
         } catch (const std::bad_alloc&) {
             if (compound)
@@ -438,12 +463,12 @@ GrowArray<ImageMod*> readDocument(const XmlElement& holder, const GrowArray<Imag
 {
     int ignored = 0;
     int& result = status ? *status : ignored;
-    if (holder.children.count == 0 || !(holder.children[0].tag == GrowString("filter"))) {
+    if (holder.children.count == 0 || !(holder.children[0].tag == words().filter)) {
         result = kDocumentIncomplete;
         return GrowArray<ImageMod*>();
     }
     const XmlElement& root = holder.children[0];
-    if (truncatedInt(numberOf(root.attribute("version"))) > kFilterDocumentVersion)
+    if (truncatedInt(numberOf(root.attribute(words().version))) > kFilterDocumentVersion)
         result = kDocumentNewerVersion;
     GrowArray<ImageMod*> documentPrototypes;
     DocumentReader reader(documentPrototypes, prototypes, &result, maxFilters, maxCurvePoints);
