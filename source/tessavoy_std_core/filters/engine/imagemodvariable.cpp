@@ -7,10 +7,18 @@ ImageModVariable::ImageModVariable(GrowString name, bool shown)
     , name(name)
 { }
 
+// Member by member rather than through assignment: every filter clone copies all its
+// variables, and assignment would first make empty strings to replace.
 ImageModVariable::ImageModVariable(const ImageModVariable& other)
-{
-    *this = other;
-}
+    : shownInPanel(other.shownInPanel)
+    , name(other.name)
+    , value(other.value ? other.value->clone() : nullptr)
+    , controlStyle(other.controlStyle)
+    , label(other.label ? new GrowString(*other.label) : nullptr)
+    , hoverPreview(other.hoverPreview)
+    , helpText(other.helpText)
+    , displayHints(other.displayHints)
+{ }
 
 ImageModVariable& ImageModVariable::operator=(const ImageModVariable& other)
 {
