@@ -61,14 +61,6 @@ void acceptOptionsThen(OfferedOptions& offered, std::function<void(Next*)> then)
     });
 }
 
-std::unique_ptr<MainWindow> windowWith(const std::string& photo)
-{
-    auto window = openWindow();
-    if (window && !window->openMediaFile(QString::fromStdString(photo)))
-        return nullptr;
-    return window;
-}
-
 } // namespace
 
 TEST(MainWindowSaving, SaveOverOriginalTakesTheFormatOfTheFileAndAsksBeforeOverwriting)

@@ -31,6 +31,18 @@ inline std::unique_ptr<MainWindow> openWindow(int width = 1200, int height = 800
     return window;
 }
 
+// A window with the file at the path open; with `settled`, its display has rendered it
+// too. Null when a step failed.
+inline std::unique_ptr<MainWindow> windowWith(const std::string& path, bool settled = false)
+{
+    auto window = openWindow();
+    if (!window || !window->openMediaFile(QString::fromStdString(path)))
+        return nullptr;
+    if (settled && !settle(*window->currentDocument().fDisplay))
+        return nullptr;
+    return window;
+}
+
 // A flat picture through Qt's writer; the format follows the extension.
 inline bool writePicture(const std::string& path, int width, int height, QColor colour = QColor(90, 120, 150))
 {

@@ -80,6 +80,15 @@ bool anyLockedActionEnabled(MainWindow& window)
     return false;
 }
 
+// A window with a clip of 40 frames open and shown, the clip written into the folder.
+std::unique_ptr<MainWindow> windowWithClip(testsupport::TempFolder& folder)
+{
+    TestClipSettings clip;
+    clip.path = folder.file("clip.mp4");
+    clip.frames = 40;
+    return writeTestClip(clip) ? windowWith(clip.path, true) : nullptr;
+}
+
 } // namespace
 
 TEST(MainWindowTools, SpotHealOverThePhotoThenDone)
@@ -275,13 +284,8 @@ TEST(MainWindowTools, TheInMarkerSetsTheStartTimeInItsTimescale)
 TEST(MainWindowTools, SettingAMarkerMovesItsTimeAtOnceByMenuKeyOrDrag)
 {
     testsupport::TempFolder folder;
-    TestClipSettings clip;
-    clip.path = folder.file("clip.mp4");
-    clip.frames = 40;
-    ASSERT_TRUE(writeTestClip(clip));
-    auto window = openWindow();
-    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
-    ASSERT_TRUE(settleCurrent(*window));
+    auto window = windowWithClip(folder);
+    ASSERT_TRUE(window);
     DocumentTab& document = window->currentDocument();
     TSShuttleControl& shuttle = *document.fShuttle;
     const VideoLoaderSaverTime duration = document.fDuration;
@@ -344,13 +348,8 @@ TEST(MainWindowTools, SettingAMarkerMovesItsTimeAtOnceByMenuKeyOrDrag)
 TEST(MainWindowTools, AMarkerMovedBackToTheClipsStartOrEndGivesThatEndAgain)
 {
     testsupport::TempFolder folder;
-    TestClipSettings clip;
-    clip.path = folder.file("clip.mp4");
-    clip.frames = 40;
-    ASSERT_TRUE(writeTestClip(clip));
-    auto window = openWindow();
-    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
-    ASSERT_TRUE(settleCurrent(*window));
+    auto window = windowWithClip(folder);
+    ASSERT_TRUE(window);
     DocumentTab& document = window->currentDocument();
     TSShuttleControl& shuttle = *document.fShuttle;
     const VideoLoaderSaverTime duration = document.fDuration;
@@ -430,13 +429,8 @@ TEST(MainWindowTools, AMarkerMovedBackToTheClipsStartOrEndGivesThatEndAgain)
 TEST(MainWindowTools, FrameStepsAfterAMarkerDragLeaveTheMarkers)
 {
     testsupport::TempFolder folder;
-    TestClipSettings clip;
-    clip.path = folder.file("clip.mp4");
-    clip.frames = 40;
-    ASSERT_TRUE(writeTestClip(clip));
-    auto window = openWindow();
-    ASSERT_TRUE(window->openMediaFile(QString::fromStdString(clip.path)));
-    ASSERT_TRUE(settleCurrent(*window));
+    auto window = windowWithClip(folder);
+    ASSERT_TRUE(window);
     DocumentTab& document = window->currentDocument();
     TSShuttleControl& shuttle = *document.fShuttle;
 
