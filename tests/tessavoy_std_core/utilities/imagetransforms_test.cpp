@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -427,3 +429,50 @@ TEST(EllipticalSpotTest, StretchAlongYThenRotate)
 }
 
 } // namespace
+
+// Rows streamed in bands from a geometry that leaves nothing of the source: every row is
+// still laid, once, in order and band by band, and black as the whole-picture transform.
+TEST(TransformImageFromRowsTest, ABandRoadWithNothingToSampleLaysEveryRowBlack)
+{
+    constexpr int kWidth = 6;
+    constexpr int kHeight = 10;
+    constexpr int kBand = 4;
+    std::vector<std::uint8_t> bytes(12 * 8 * 3, 200);
+    FloatImage whole(12, 8, 3);
+    std::fill(whole.buffer, whole.buffer + whole.sampleCount(), 200.0f);
+
+    const float nothing[4] = {0.6f, 0.6f, 0, 0};
+    const ImageInsets noInside{3, 3, 0, 0};
+    struct Case
+    {
+        const char* what;
+        const float* crop;
+        const ImageInsets* insets;
+    } cases[] = {{"crop fractions", nothing, nullptr}, {"insets", nullptr, &noInside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FloatImage expected;
+        transformImage(whole, kWidth, kHeight, c.crop, 0.0f, c.insets, &expected);
+
+        std::vector<int> finished(kHeight, 0);
+        std::vector<std::pair<int, int>> bands;
+        bool rowsMatch = true;
+        StreamedRows rows;
+        rows.buffer = bytes.data();
+        rows.width = 12;
+        rows.height = 8;
+        rows.waitForRows = [](int n) { return n; };
+        rows.rowsLaid = [&](int first, int end) { bands.emplace_back(first, end); };
+        rows.rowFinished = [&](int y, float* row) {
+            ++finished[y];
+            rowsMatch = rowsMatch && std::equal(row, row + kWidth * 3, expected.row(y));
+        };
+        rows.bandRows = kBand;
+        FloatImage band;
+        ASSERT_EQ(transformImageFromRows(rows, kWidth, kHeight, c.crop, 0.0f, c.insets, &band), &band);
+        EXPECT_EQ(band.height, kBand);
+        EXPECT_TRUE(rowsMatch);
+        EXPECT_EQ(finished, std::vector<int>(kHeight, 1));
+        EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{0, 4}, {4, 8}, {8, 10}}));
+    }
+}
