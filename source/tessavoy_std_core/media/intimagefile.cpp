@@ -352,16 +352,6 @@ bool loadThroughCodecs(const std::string& path, IntImage& image, bool convertToD
     return true;
 }
 
-// Waits for every row of a picture still being made; false, with the reason, when it
-// stopped short.
-bool allRowsMade(const RowsReady* ready, int height)
-{
-    if (!ready || (*ready)(height) >= height)
-        return true;
-    setFailureReason("the picture was not finished");
-    return false;
-}
-
 bool saveThroughCodecs(const std::string& path, const std::string& ext, const IntImage& image, float quality,
                        const MediaInfo* mediaInfo, std::string* errorMessage, const RowsReady* ready)
 {
@@ -415,7 +405,7 @@ bool saveThroughCodecs(const std::string& path, const std::string& ext, const In
         return encoder->writePixels(image.height, rowBytes, rowBytes * image.height, image.data8(), ready) &&
                encoder->commit();
     }
-    if (!allRowsMade(ready, image.height))
+    if (!allRowsFinal(ready, image.height))
         return false;
     const int bytes = codecBytesPerSample(format);
     const int samples = codecSamplesPerPixel(format);
@@ -508,7 +498,7 @@ bool saveIntImageFile(const std::string& path, const IntImage& image, float qual
         errorMessage->clear();
     const std::string ext = lowerExtension(path);
     if (ext == "tli")
-        return withReason(allRowsMade(ready, image.height) && writeRawImageFile(path, image), errorMessage);
+        return withReason(allRowsFinal(ready, image.height) && writeRawImageFile(path, image), errorMessage);
     return withReason(saveThroughCodecs(path, ext, image, quality, mediaInfo, errorMessage, ready), errorMessage);
 }
 

@@ -349,12 +349,10 @@ bool ImageEncoder::writePixels(int lineCount, std::size_t stride, std::size_t bu
     if (colorContext.type == CodecColorContext::Type::Profile)
         job.iccProfile = &colorContext.profile;
     // The JPEG encoder takes rows as they come; the others want them all at once.
-    if (ready && container == ContainerFormat::Jpeg) {
+    if (ready && container == ContainerFormat::Jpeg)
         job.ready = ready;
-    } else if (ready && (*ready)(frameHeight) < frameHeight) {
-        setFailureReason("the picture was not finished");
+    else if (!allRowsFinal(ready, frameHeight))
         return false;
-    }
     bool ok = false;
     switch (container) {
     case ContainerFormat::Jpeg:

@@ -346,7 +346,7 @@ bool encodeJpeg(const EncodeJob& job, std::vector<std::uint8_t>& out)
         }
         if (cut) {
             jpeg_abort_compress(&info);
-            std::snprintf(errors.problem, sizeof errors.problem, "%s", "the picture was not finished");
+            std::snprintf(errors.problem, sizeof errors.problem, "%s", kPictureNotFinished);
         } else {
             jpeg_finish_compress(&info);
             ok = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/failurereason.h"
+
 #include <atomic>
 #include <functional>
 
@@ -7,6 +9,19 @@
 // until rows 0 .. wanted - 1 are final and returns how many are (at least wanted), or
 // fewer than wanted once no more will come.
 using RowsReady = std::function<int(int wanted)>;
+
+// The reason a save of rows that stopped short gives.
+inline constexpr const char* kPictureNotFinished = "the picture was not finished";
+
+// Waits until all `rows` rows are final (at once without ready); false, with the reason,
+// when they stopped short.
+inline bool allRowsFinal(const RowsReady* ready, int rows)
+{
+    if (!ready || (*ready)(rows) >= rows)
+        return true;
+    setFailureReason(kPictureNotFinished);
+    return false;
+}
 
 // The count behind a RowsReady: the thread that makes the rows publishes how many are
 // final and ends the count when no more will come; other threads wait on it.

@@ -30,6 +30,13 @@ float rotationFillScale(float width, float height, float degrees)
 
 namespace {
 
+// An 8-bit row as the floats it converts to (v becomes v.0).
+void rowAsFloats(const std::uint8_t* from, float* out, std::size_t samples)
+{
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<float>(from[i]);
+}
+
 template <typename Image>
 void clearToOpaqueBlack(Image& image)
 {
@@ -138,10 +145,8 @@ Image* transform(const Source& source, int width, int height, const float* cropF
                 source.waitForRows(H);
             const std::size_t samples = static_cast<std::size_t>(W) * source.channels;
             parallelFor(0, H, [&](int y) {
-                const std::uint8_t* in = source.row(y);
                 float* out = destination->row(y);
-                for (std::size_t i = 0; i < samples; ++i)
-                    out[i] = static_cast<float>(in[i]);
+                rowAsFloats(source.row(y), out, samples);
                 if (source.rowFinished)
                     source.rowFinished(y, out);
             });
@@ -255,12 +260,7 @@ Image* transform(const Source& source, int width, int height, const float* cropF
         // for the sample's footprint and rounding; rows go in bands as the rows arrive.
         // A picture copied as it is into a band: row y reads source row y alone.
         const std::size_t samples = static_cast<std::size_t>(W) * source.channels;
-        const auto copyRow = [&](int y) {
-            const std::uint8_t* from = source.row(y);
-            float* out = destination->row(y - bandFirst);
-            for (std::size_t i = 0; i < samples; ++i)
-                out[i] = static_cast<float>(from[i]);
-        };
+        const auto copyRow = [&](int y) { rowAsFloats(source.row(y), destination->row(y - bandFirst), samples); };
         std::vector<int> needed(static_cast<std::size_t>(height));
         int most = 0;
         for (int y = 0; y < height; ++y) {

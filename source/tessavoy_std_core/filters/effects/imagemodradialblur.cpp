@@ -104,6 +104,15 @@ bool isLongKernel(float reach)
     return reach > 0.0f && kernelHalf(reach) > kLongestTapHalf;
 }
 
+// The separable kernel of a reach, tap by tap.
+void buildKernel(float reach, bool gaussian, GrowArray<float>& kernel)
+{
+    if (gaussian)
+        buildEaseKernel(reach, kernel);
+    else
+        buildBoxKernel(reach, kernel);
+}
+
 // The disc's half width: the samples' disc stops at a reach of 1024.
 int discHalf(float reach)
 {
@@ -386,12 +395,6 @@ void shortKernelsOfRow(Image& image, const Image& source, int y, int xa, int xb,
     const int width = image.width;
     const int channels = image.channels;
     Sample* out = image.row(y);
-    const auto build = [&](float reach, GrowArray<float>& kernel) {
-        if (gaussian)
-            buildEaseKernel(reach, kernel);
-        else
-            buildBoxKernel(reach, kernel);
-    };
     // The line through pixel x, where its taps start and how many samples it has.
     const auto lineOf = [&](int x) {
         return alongRows ? source.row(y) : source.buffer + static_cast<std::size_t>(x) * channels;
@@ -409,7 +412,7 @@ void shortKernelsOfRow(Image& image, const Image& source, int y, int xa, int xb,
                 inside = reach > 0.0f && !isLongKernel(reach);
                 if (!inside)
                     break;
-                build(reach, s.group[i]);
+                buildKernel(reach, gaussian, s.group[i]);
                 n[i] = s.group[i].count;
                 taps[i] = s.group[i].items;
                 const int first = (alongRows ? x + i : y) - n[i] / 2;
@@ -429,7 +432,7 @@ void shortKernelsOfRow(Image& image, const Image& source, int y, int xa, int xb,
         }
         const float reach = reaches[x];
         if (reach > 0.0f && !isLongKernel(reach)) {
-            build(reach, s.kernel);
+            buildKernel(reach, gaussian, s.kernel);
             float acc[kMaxSampleChannels];
             sumAlong<CH>(lineOf(x), step, count, alongRows ? x : y, s.kernel.items, s.kernel.count, channels, acc);
             Sample* p = out + static_cast<std::size_t>(x) * channels;
@@ -531,10 +534,7 @@ void longKernelsOfRun(const Sample* line, std::size_t pitch, int n, int pa, int 
                     out[c] = storeWeightedSum<Sample>(static_cast<float>(acc[c]));
                 continue;
             }
-            if (gaussian)
-                buildEaseKernel(r, s.kernel);
-            else
-                buildBoxKernel(r, s.kernel);
+            buildKernel(r, gaussian, s.kernel);
             float acc[kMaxSampleChannels] = {};
             sumAlong<CH>(line + static_cast<std::size_t>(j) * ch, pitch, n, p, s.kernel.items, s.kernel.count, ch, acc);
             for (int c = 0; c < ch; ++c)

@@ -390,12 +390,7 @@ bool ProcessingQueue::renderAndSave(const Source& source, const std::function<bo
     const bool made = renderCatchingMemory(source, output, width, height, list, convertToSrgb, &rendered, &spent,
                                            complete ? &early : nullptr);
     // Giving a large picture back to the system takes a while: done beside the save.
-    std::thread freeing([&spent] { spent.reset(); });
-    struct Join
-    {
-        std::thread& thread;
-        ~Join() { thread.join(); }
-    } join{freeing};
+    const std::jthread freeing([&spent] { spent.reset(); });
     const bool whole = (!complete || (*complete)()) && made;
     if (early.started()) {
         early.finish(whole, output.height);

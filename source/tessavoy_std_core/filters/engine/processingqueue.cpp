@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -335,18 +336,10 @@ bool ProcessingQueue::renderStill(const GrowString& source, const GrowString& de
         rows.waitForRows = [&](int wanted) { return stream->waitForRows(wanted); };
         // Asked once the render has read its last row: the decoded picture goes back to
         // the system beside the end of the save.
-        struct Freeing
-        {
-            std::thread thread;
-            ~Freeing()
-            {
-                if (thread.joinable())
-                    thread.join();
-            }
-        } freeing;
+        std::jthread freeing;
         const auto decodedWhole = [&] {
             decoded = stream->finish();
-            freeing.thread = std::thread([spent = std::move(stream)]() mutable { spent.reset(); });
+            freeing = std::jthread([spent = std::move(stream)]() mutable { spent.reset(); });
             return decoded;
         };
         saved = renderAndSaveRows(rows, decodedWhole, info, destination, width, height, list, quality, false);
