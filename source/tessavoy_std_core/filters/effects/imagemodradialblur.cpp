@@ -104,14 +104,9 @@ bool isLongKernel(float reach)
     return reach > 0.0f && kernelHalf(reach) > kLongestTapHalf;
 }
 
-// The separable kernel of a reach, tap by tap.
-void buildKernel(float reach, bool gaussian, GrowArray<float>& kernel)
-{
-    if (gaussian)
-        buildEaseKernel(reach, kernel);
-    else
-        buildBoxKernel(reach, kernel);
-}
+// The separable kernel of a reach, tap by tap; defined after the kernel builders, since
+// a multiversioned builder may not be called before its definition.
+void buildKernel(float reach, bool gaussian, GrowArray<float>& kernel);
 
 // The disc's half width: the samples' disc stops at a reach of 1024.
 int discHalf(float reach)
@@ -972,6 +967,18 @@ void buildBoxKernel(float reach, GrowArray<float>& kernel)
         taps[k] = tap;
     taps[0] = taps[2 * n] = fraction / total;
 }
+
+namespace {
+
+void buildKernel(float reach, bool gaussian, GrowArray<float>& kernel)
+{
+    if (gaussian)
+        buildEaseKernel(reach, kernel);
+    else
+        buildBoxKernel(reach, kernel);
+}
+
+} // namespace
 
 ImageModRadialBlur::ImageModRadialBlur(float amount, float radius, int method)
     : ImageMod(GrowString("Radial Blur"), GrowString("Circular Blur"))
